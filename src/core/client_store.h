@@ -1,0 +1,119 @@
+#pragma once
+// The SQLite client store: the Clients table in Data/Clients.db3.
+// Every value reaches SQLite as a bound parameter of a prepared statement; the
+// statements otherwise keep the shapes the program has always used.
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/client_record.h"
+#include "core/messages.h"
+
+namespace vt {
+
+// The exact statement that creates the table of a new store.
+extern const char* const kCreateClientsTable;
+
+// A prepared statement that finalizes itself.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, const char* sql);
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+  int prepareCode() const { return prepare_rc_; }
+  void Bind(int index, const std::string& text);
+  void Bind(int index, int64_t value);
+  void BindNull(int index);
+  int Step();  // SQLITE_ROW, SQLITE_DONE or an error code
+  void Reset();
+  // Column by name as text; NULL or absent reads as "".
+  std::string Text(const char* column) const;
+  int64_t Int(const char* column) const;
+  int ColumnIndex(const char* column) const;
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int prepare_rc_ = SQLITE_OK;
+};
+
+// One row of the list query, as the main list shows it.
+struct ListRow {
+  int64_t recNum = 0;
+  int64_t followDate = 0;  // 0 when empty
+  std::string client, contact, phone, ext, gatekeeper;
+};
+
+struct SaveOutcome {
+  bool saved = false;
+  int recNum = 0;  // the row written; for an insert the number SQLite gave the new row
+};
+
+class ClientStore {
+ public:
+  explicit ClientStore(Messages& messages);
+  ~ClientStore();
+  ClientStore(const ClientStore&) = delete;
+  ClientStore& operator=(const ClientStore&) = delete;
+
+  // Opens path, or creates it with the Clients table. false (after a "DB Error" box)
+  // when a new file cannot be created.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  const std::string& path() const { return path_; }
+  sqlite3* handle() const { return db_; }
+
+  // Fills rec from row recNum; false (after a plain box with the error) when the query fails.
+  bool LoadClient(int recNum, ClientRecord& rec);
+  // Inserts (isExisting false) or updates row recNum. silent suppresses the insert
+  // failure messages. Sets ClientsChanged on success.
+  SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum, bool silent);
+  // SQLite result code of the delete; 0 = deleted.
+  int DeleteClient(int recNum);
+  // "UPDATE Clients SET FollowDate = day WHERE RecNum = n"; SQLite result code, 0 = done.
+  int SetFollowDate(int recNum, int day);
+  // "SELECT Email FROM Clients WHERE RecNum = n"; "" when absent.
+  std::string EmailOf(int recNum);
+
+  // The list query "SELECT * FROM Clients ORDER BY Client"; false when it fails.
+  bool ForEachListRow(const std::function<void(const ListRow&)>& row);
+  // "SELECT * FROM Clients" in table order; the callback gets RecNum and the record.
+  bool ForEachClient(const std::function<void(int recNum, const ClientRecord&)>& row);
+
+  // Bulk inserts (the import): one prepared insert inside transactions committed in batches.
+  // A refused row fails only its own statement. Returns SQLITE_OK or the error code.
+  int BeginBatch();
+  int CommitBatch();
+  // Inserts rec without any message; SQLite result code (SQLITE_DONE becomes 0).
+  int InsertQuietly(const ClientRecord& rec, int* newRecNum = nullptr);
+
+  // Copies a write-ahead log into the main file so the file alone is complete.
+  void Checkpoint();
+
+  std::string LastError() const;
+  int LastErrorCode() const;
+
+  bool clientsChanged = false;  // set by every successful SaveClient
+
+  // SqlQuote: every apostrophe doubled (kept for texts shown in SQL-shaped messages).
+  static std::string SqlQuote(const std::string& text);
+
+ private:
+  Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
+
+  Messages& messages_;
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  std::unique_ptr<Statement> insert_, update_, load_;
+};
+
+}  // namespace vt

@@ -1,0 +1,33 @@
+#pragma once
+// Day serials: a date as its Julian Day Number (1 January 2000 is 2451545); 0 means no date.
+#include <array>
+#include <string>
+
+#include "core/clock.h"
+
+namespace vt {
+
+struct CalendarDate {
+  int month = 0, day = 0, year = 0;
+  bool operator==(const CalendarDate&) const = default;
+};
+
+// Month lengths of a common year, indexed 1..12 (index 0 unused).
+using MonthTable = std::array<int, 13>;
+MonthTable CommonYearMonthDays();
+
+int DayToSerial(int month, int day, int year);
+CalendarDate SerialToDay(int serial);
+// layout is "MDY" or "YMD"; 0 when the text is not a complete date.
+int ParseDay(const std::string& text, const std::string& layout);
+int TodaySerial(const Clock& clock);
+std::string FormatDay(int serial);                  // YYYY-MM-DD
+std::string ReorderDayText(const std::string& text);  // a-b-c -> c-a-b
+std::string NormalizeDayText(const std::string& text);
+int IsLeapYear(int year);
+int DaysInMonth(int month, int year);
+std::string FormatTimeOfDay(const Clock& clock);  // h:mm:ss am/pm
+// The local date as month-day-year with two-digit month and day ("02-26-2009").
+std::string SystemDateText(const Clock& clock);
+
+}  // namespace vt

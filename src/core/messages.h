@@ -1,0 +1,27 @@
+#pragma once
+// How plain logic shows questions and notices without knowing the GUI.
+// The shell implements it with the markup message box and the toolkit's plain box;
+// tests implement it with a recorder that answers from a script.
+#include <string>
+
+namespace vt {
+
+struct MarkupArgs {
+  std::string parent;  // FormName of the owner; "" for none
+  std::string title, message, detail, checkText, buttons, picture;
+  int preset = 1;
+  std::string style = "C";
+};
+
+class Messages {
+ public:
+  virtual ~Messages() = default;
+  // The markup message box; returns the button number, 99 for Escape/close (negated when checked).
+  virtual int MarkupMsgBox(const MarkupArgs& args) = 0;
+  // The toolkit's plain box with an "OK" button.
+  virtual void PlainBox(const std::string& text, const std::string& title) = 0;
+  // The FormName of the form in front, for callers that pass "the current form".
+  virtual std::string CurrentForm() const { return ""; }
+};
+
+}  // namespace vt

@@ -1,0 +1,57 @@
+#pragma once
+// The user's options, loaded once at start-up from VT3.ini.
+#include <cstdint>
+#include <string>
+
+namespace vt {
+
+struct Settings {
+  std::string UserName;
+  std::string UserEmail;
+  uint8_t PrintStyle = 0;
+  uint8_t BackupType = 0;      // 0 daily, 1 weekly, 2 monthly
+  uint8_t BackupSequence = 0;  // 0 1st .. 3 4th, 4 last
+  uint8_t BackupDOW = 0;       // 0 Monday .. 6 Sunday
+  bool EnableBackup = false;
+  bool AutoNames = true;
+  bool Preview = true;
+  bool DoScan = false;
+  bool RollPastDue = false;
+  bool EmailValid = false;  // never stored
+  bool AsktoExit = false;
+  bool AutoUpdate = true;
+  bool ScanDates = false;
+  bool ScanOnce = false;
+  bool SelectedOnly = false;  // the export wizard's in-memory copies
+  bool OmitHeader = false;
+};
+
+Settings LoadSettings(const std::string& iniPath);
+// Copies the working copy over current and writes the options keys in their fixed order.
+void SaveSettings(const std::string& iniPath, const Settings& working, Settings& current);
+
+// Placement of a form from its saved keys (RestoreGeometry), all in character cells.
+struct SavedGeometry {
+  double row = -1, col = -1, width = 0, height = 0;
+};
+SavedGeometry ReadGeometry(const std::string& iniPath, const std::string& formName);
+struct Placement {
+  bool centre = false;
+  double col = 0, row = 0, width = 0, height = 0;
+};
+// formWidth/Height are the form's present size in cells.
+Placement ComputeRestore(const SavedGeometry& saved, bool applySize, double formWidth,
+                         double formHeight);
+
+// SaveGeometry: clamps a pixel rectangle onto the screen and writes the cell values.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+struct ScreenSize {
+  int width = 0, height = 0;
+};
+SavedGeometry ClampToScreen(const PixelRect& outer, const ScreenSize& screen, double formWidthCells,
+                            double formHeightCells);
+void WriteGeometry(const std::string& iniPath, const std::string& formName, const SavedGeometry& g);
+
+}  // namespace vt
