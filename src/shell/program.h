@@ -1,0 +1,152 @@
+#pragma once
+// The one object that owns what the forms share: paths, settings, the client store, the
+// current client, the contact context, the list in use, the help context, the toolkit and
+// the desktop services. There are no mutable globals; a test builds a fresh Program over a
+// temporary program folder and the headless toolkit.
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "core/client_record.h"
+#include "core/client_store.h"
+#include "core/clock.h"
+#include "core/day_serial.h"
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "gui/platform.h"
+#include "gui/toolkit.h"
+#include "shell/form_module.h"
+
+namespace vt {
+
+// Program version and build date as the main window and the update check show them.
+inline constexpr const char* kVersion = "3.0.038";
+inline constexpr const char* kBuildDate = "02-26-2009";
+inline constexpr const char* kProgramName = "Ventaro";
+
+// Which client the contact form shows and its neighbours in the current list.
+struct ContactContext {
+  bool IsExisting = false;
+  int RecNum = 0;
+  int PrevRecNum = 0;
+  int NextRecNum = 0;
+  int ListIndex = 0;
+};
+
+// A client list the contact form steps through and the print form prints from.
+struct ListRef {
+  std::string form = "VT";
+  int id = 100;
+  bool operator==(const ListRef&) const = default;
+};
+
+// Font slots.
+namespace font {
+constexpr int kRegular = 6;  // Tahoma 8
+constexpr int kBold = 7;     // Tahoma 8 bold
+constexpr int kLarge = 8;    // Arial 12 bold
+constexpr int kSymbol = 9;   // Webdings 16
+constexpr int kHeading = 10; // Arial 10 bold
+}  // namespace font
+
+// Colour slots.
+namespace color {
+constexpr int kText = 0;
+constexpr int kEmphasis = 4;
+constexpr int kMenu = 32;
+constexpr int kWindow = 33;
+constexpr int kButtonFace = 34;
+constexpr int kTooltip = 35;
+constexpr int kPastDue = 45;
+constexpr int kMsgBoxFace = 750;
+}  // namespace color
+
+// Image lists of the toolbars.
+namespace images {
+constexpr int kNormal = 5;
+constexpr int kHot = 6;
+constexpr int kDisabled = 7;
+}  // namespace images
+
+struct Services {
+  HelpViewer* help = nullptr;
+  InstanceGuard* instance = nullptr;
+};
+
+class Program : public Handler, public Messages {
+ public:
+  Program(Toolkit& toolkit, const Clock& clock, Services services, const std::string& appFolder);
+  ~Program() override;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Start-up in the program's order, then the main window until it closes. Returns the exit code.
+  int Run();
+  // Start-up steps before the main window (tables, paths, folders, settings); false when another
+  // copy is running.
+  bool Prepare();
+
+  // ---- routing
+  // Takes a module and routes the named forms to it.
+  template <class T>
+  T& AddModule(std::unique_ptr<T> module, const std::vector<std::string>& formNames) {
+    T& ref = *module;
+    modulesByType_[std::type_index(typeid(T))] = module.get();
+    for (const auto& name : formNames) modulesByForm_[name] = module.get();
+    modules_.push_back(std::move(module));
+    return ref;
+  }
+  template <class T>
+  T& Module() {
+    return *static_cast<T*>(modulesByType_.at(std::type_index(typeid(T))));
+  }
+  template <class T>
+  bool HasModule() const {
+    return modulesByType_.count(std::type_index(typeid(T))) != 0;
+  }
+  void Design(const std::string& form) override;
+  void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
+
+  // ---- messages
+  int MarkupMsgBox(const MarkupArgs& args) override;
+  void PlainBox(const std::string& text, const std::string& title) override;
+  std::string CurrentForm() const override;
+
+  // ---- shared operations
+  // MakeDir: 1 when the folder exists or was created; a failure has been shown.
+  bool MakeDir(const std::string& path);
+  void MakePath(const std::string& path);
+  // Saves the current client through the contact context; a new client, once inserted, is
+  // edited as that row from then on.
+  bool SaveClient(bool silent);
+  void ShowHelpTopic(int context);
+  void ShowHelpContents();
+  void ShowHelpIndex();
+  int Today() const { return TodaySerial(clock); }
+
+  // ---- shared state
+  Toolkit& tk;
+  const Clock& clock;
+  Services services;
+  Paths paths;
+  Settings settings;
+  ClientStore store;
+  ClientRecord client;
+  ContactContext contact;
+  ListRef currentList;
+  int helpContext = 100;
+  int restoreMode = 0;
+
+ private:
+  std::map<std::string, FormModule*> modulesByForm_;
+  std::map<std::type_index, FormModule*> modulesByType_;
+  std::vector<std::unique_ptr<FormModule>> modules_;
+};
+
+// Registers every form module of the program (shell/forms.cpp).
+void RegisterForms(Program& program);
+
+}  // namespace vt
