@@ -11,6 +11,12 @@ class FormModule {
   virtual ~FormModule() = default;
   virtual void Design(const std::string& form) = 0;
   virtual void Events(const std::string& form, int id, Event code, int& value, int& cancel) = 0;
+  // Title, size and properties of a form this module owns (Program::OpenForm fills the parent).
+  virtual FormSpec Spec(const std::string& form) const {
+    FormSpec spec;
+    spec.name = form;
+    return spec;
+  }
 };
 
 }  // namespace vt

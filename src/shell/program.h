@@ -107,6 +107,9 @@ class Program : public Handler, public Messages {
   bool HasModule() const {
     return modulesByType_.count(std::type_index(typeid(T))) != 0;
   }
+  // Opens a form of a registered module modally over parent; false when no module owns it.
+  bool OpenForm(const std::string& form, const std::string& parent);
+  bool HasForm(const std::string& form) const { return modulesByForm_.count(form) != 0; }
   void Design(const std::string& form) override;
   void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
 
