@@ -294,7 +294,7 @@ class Toolkit {
                           int disabledList, const std::vector<ToolButton>& buttons) = 0;
   virtual void SetStatusParts(const std::string& form, int id,
                               const std::vector<int>& percents) = 0;
-  // A text that starts with a tab is centred in its part.
+  // Parts count from 0. A text that starts with a tab is centred in its part.
   virtual void SetStatusText(const std::string& form, int id, int part,
                              const std::string& text) = 0;
   virtual std::string StatusText(const std::string& form, int id, int part) const = 0;

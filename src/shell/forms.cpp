@@ -1,0 +1,13 @@
+#include "msgbox/msgbox_form.h"
+#include "shell/main_window.h"
+#include "shell/program.h"
+
+namespace vt {
+
+void RegisterForms(Program& program) {
+  if (!program.HasModule<MsgBox>())
+    program.AddModule(std::make_unique<MsgBox>(program.tk), {MsgBox::kForm});
+  program.AddModule(std::make_unique<MainWindow>(program), {MainWindow::kForm});
+}
+
+}  // namespace vt

@@ -1,0 +1,563 @@
+#include "shell/main_window.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "core/day_serial.h"
+#include "core/ini_file.h"
+#include "core/launch.h"
+#include "core/settings.h"
+#include "core/text_util.h"
+#include "shell/program.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kContactForm = "CD";
+constexpr const char* kPrintForm = "PC";
+constexpr const char* kOptionsForm = "PS";
+constexpr const char* kImportForm = "IC";
+constexpr const char* kExportForm = "XP";
+constexpr const char* kBackupForm = "BU";
+constexpr const char* kAboutForm = "AB";
+
+constexpr int kMainHelpContext = 100;
+constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
+
+const Column kColumns[MainWindow::kColumnCount] = {
+    {"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}};
+
+}  // namespace
+
+MainWindow::MainWindow(Program& program) : p_(program) {}
+
+FormSpec MainWindow::Spec(const std::string& form) const {
+  FormSpec spec;
+  spec.name = form;
+  spec.title = kProgramName;
+  spec.rect = {0, 0, 71.5, 23};
+  spec.flags = form::kMainWindow;
+  spec.menus = {
+      {kMenuContact,
+       "&Contact",
+       {{kMenuNew, "&New"},
+        {kMenuEdit, "&Edit"},
+        {9015, "-"},
+        {kMenuPrint, "&Print"},
+        {kMenuEmail, "E&mail"},
+        {9030, "-"},
+        {kMenuDelete, "&Delete"},
+        {9040, "-"},
+        {kMenuExit, "E&xit"}}},
+      {kMenuTools,
+       "&Tools",
+       {{kMenuOptions, "&Options"},
+        {kMenuScan, "&Scan for Past-Due Followups"},
+        {9115, "-"},
+        {kMenuImport, "&Import Data from Ventaro 2"},
+        {kMenuExport, "&Export Data to File"},
+        {9130, "-"},
+        {kMenuBackup, "&Backup Data"},
+        {kMenuRestore, "&Restore from Backup"}}},
+      {kMenuHelp,
+       "&Help",
+       {{kMenuHelpTopics, "Help &Topics"},
+        {kMenuHelpIndex, "Help &Index"},
+        {9215, "-"},
+        {kMenuWebsite, "&Kestrion Website"},
+        {kMenuCheckUpdate, "&Check for Program Update"},
+        {kMenuReportBug, "Report a &Bug"},
+        {9235, "-"},
+        {kMenuAbout, "&About Ventaro"}}},
+  };
+  return spec;
+}
+
+void MainWindow::Design(const std::string& form) {
+  Toolkit& tk = p_.tk;
+  ControlSpec bar;
+  bar.kind = Ctl::Toolbar;
+  bar.id = kToolbar;
+  tk.AddControl(form, bar);
+  tk.SetToolbar(form, kToolbar, images::kNormal, images::kHot, images::kDisabled,
+                {{"New", 0},
+                 {"Edit", 1},
+                 {"Delete", 2},
+                 {"Print", 3, true},
+                 {"Email", 4},
+                 {"Options", 5, true},
+                 {"Help", 6},
+                 {"Exit", 7}});
+
+  ControlSpec list;
+  list.kind = Ctl::ReportList;
+  list.id = kList;
+  list.rect = {1.75, 3.375, 67.875, 17.375};
+  list.style = style::kMultiSelect;
+  list.font = font::kRegular;
+  tk.AddControl(form, list);
+  tk.SetColumns(form, kList, std::vector<Column>(std::begin(kColumns), std::end(kColumns)));
+
+  ControlSpec status;
+  status.kind = Ctl::StatusBar;
+  status.id = kStatus;
+  status.font = font::kRegular;
+  tk.AddControl(form, status);
+}
+
+void MainWindow::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
+  (void)form;
+  switch (id) {
+    case 0:
+      if (code == Event::Loaded) OnLoaded();
+      if (code == Event::Shown) OnStarted();
+      if (code == Event::Close) {
+        if (p_.settings.AsktoExit) {
+          MarkupArgs box;
+          box.parent = kForm;
+          box.title = std::string("Exit ") + kProgramName + "?";
+          box.message = "Are you SURE you want to exit?{f10}";
+          box.buttons = "*{G,f7}|&Yes|&No";
+          box.preset = 2;
+          if (p_.MarkupMsgBox(box) == 2) {
+            cancel = 1;
+            return;
+          }
+        }
+        int x = 0, y = 0, w = 0, h = 0, sw = 0, sh = 0;
+        p_.tk.FormPixels(kForm, x, y, w, h);
+        p_.tk.ScreenPixels(sw, sh);
+        CellRect rect = p_.tk.FormRect(kForm);
+        WriteGeometry(p_.paths.IniPath, kForm,
+                      ClampToScreen({x, y, w, h}, {sw, sh}, rect.width, rect.height));
+      }
+      return;
+    case kList:
+      switch (code) {
+        case Event::Change:
+          OnHeaderClick(value);
+          break;
+        case Event::SelectionChanged:
+          UpdateSelectionState();
+          break;
+        case Event::DoubleClick:
+          if (p_.tk.SelectedCount(kForm, kList) > 0 && CommandAvailable(kMenuEdit))
+            EditSelectedClient(kForm, kList);
+          break;
+        case Event::RawMessage:
+          if (value == kRightButtonDown) {
+            value = 0;  // consumed
+            ShowListPopup();
+          }
+          break;
+        case Event::DrawRow: {
+          DrawTarget target = p_.tk.CurrentDraw();
+          if (target.row >= 0 && p_.tk.RowValue(kForm, kList, target.row) < 0)
+            p_.tk.SetDrawColors(-1, color::kPastDue);
+          break;
+        }
+        case Event::Tooltip:
+          p_.tk.SetTooltip(kForm, kList, "");
+          p_.tk.SetTooltip(kForm, kList, "Right-click for options");
+          break;
+        default:
+          break;
+      }
+      return;
+    default:
+      break;
+  }
+  if (id > kToolbar && id <= kToolExit) {
+    if (code == Event::Tooltip) OnTooltip(id);
+    if (code == Event::Click) {
+      switch (id) {
+        case kToolNew: OnCommand(kMenuNew); break;
+        case kToolEdit: OnCommand(kMenuEdit); break;
+        case kToolDelete: OnCommand(kMenuDelete); break;
+        case kToolPrint: OnCommand(kMenuPrint); break;
+        case kToolEmail: OnCommand(kMenuEmail); break;
+        case kToolOptions: OnCommand(kMenuOptions); break;
+        case kToolHelp: OnCommand(kMenuHelpTopics); break;
+        case kToolExit: OnCommand(kMenuExit); break;
+        default: break;
+      }
+    }
+    return;
+  }
+  if (code == Event::Click) OnCommand(id);
+}
+
+void MainWindow::OnLoaded() {
+  Toolkit& tk = p_.tk;
+  if (!p_.store.Open(p_.paths.ClientsPath())) tk.MessageBox(kForm, "No database.", "");
+  ApplyUserTitle();
+  tk.SetFormIcon(kForm, p_.paths.ImagesFolder + "Ventaro.png");
+  tk.SetStatusParts(kForm, kStatus, {18, 18, 19, 20, 25});
+  tk.SetStatusText(kForm, kStatus, 4,
+                   std::string("\t") + kVersion + " - " + NormalizeDayText(kBuildDate));
+
+  CellRect rect = tk.FormRect(kForm);
+  Placement place =
+      ComputeRestore(ReadGeometry(p_.paths.IniPath, kForm), false, rect.width, rect.height);
+  if (place.centre) {
+    tk.CentreForm(kForm);
+  } else {
+    tk.MoveForm(kForm, place.col, place.row);
+  }
+
+  sortColumn_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "SelCol", "0"));
+  sortOrder_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "LastOrder", "0"));
+  if (sortColumn_ >= kColumnCount) sortColumn_ = 0;
+
+  FillClientList();
+  ShowSortColumn(sortColumn_);
+  ShowClientCount();
+  UpdateSelectionState();
+
+  tk.AddAccelerator(kForm, "F1,911");
+  tk.AddAccelerator(kForm, "DEL,4004");
+
+  // Commands whose forms are not part of this build stay visible but disabled.
+  for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuExport, kMenuBackup, kMenuRestore,
+                   kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate, kMenuReportBug, kMenuAbout})
+    tk.SetEnabled(kForm, item, CommandAvailable(item));
+  tk.SetEnabled(kForm, kToolOptions, CommandAvailable(kMenuOptions));
+  tk.SetEnabled(kForm, kToolHelp, CommandAvailable(kMenuHelpTopics));
+  p_.helpContext = kMainHelpContext;
+}
+
+void MainWindow::OnStarted() {
+  if (started_) return;
+  started_ = true;
+  if (p_.settings.DoScan && hooks.startupScan) {
+    hooks.startupScan();
+    p_.helpContext = kMainHelpContext;
+  }
+  if (p_.settings.EnableBackup && hooks.backupReminder) hooks.backupReminder();
+  if (p_.settings.AutoUpdate && hooks.autoUpdateCheck) hooks.autoUpdateCheck();
+  p_.tk.SetFocus(kForm, kList);
+}
+
+bool MainWindow::CommandAvailable(int id) const {
+  switch (id) {
+    case kMenuEdit:
+    case kMenuNew:
+      return p_.HasForm(kContactForm);
+    case kMenuPrint:
+    case kPopupPrint:
+      return p_.HasForm(kPrintForm);
+    case kMenuEmail:
+      return static_cast<bool>(hooks.emailSelected);
+    case kMenuOptions:
+      return p_.HasForm(kOptionsForm);
+    case kMenuScan:
+      return static_cast<bool>(hooks.scan);
+    case kMenuImport:
+      return p_.HasForm(kImportForm);
+    case kMenuExport:
+      return p_.HasForm(kExportForm);
+    case kMenuBackup:
+    case kMenuRestore:
+      return p_.HasForm(kBackupForm);
+    case kMenuHelpTopics:
+    case kMenuHelpIndex:
+      return p_.services.help != nullptr;
+    case kMenuCheckUpdate:
+      return static_cast<bool>(hooks.checkForUpdate);
+    case kMenuReportBug:
+      return static_cast<bool>(hooks.reportBug);
+    case kMenuAbout:
+      return p_.HasForm(kAboutForm);
+    default:
+      return true;
+  }
+}
+
+void MainWindow::OpenFormFromMain(const std::string& form) {
+  p_.OpenForm(form, kForm);
+  p_.helpContext = kMainHelpContext;
+}
+
+void MainWindow::OnCommand(int id) {
+  if (!CommandAvailable(id)) return;
+  switch (id) {
+    case kMenuNew:
+      NewClient();
+      break;
+    case kMenuEdit:
+      if (p_.tk.SelectedCount(kForm, kList) == 1) EditSelectedClient(kForm, kList);
+      break;
+    case kMenuPrint:
+    case kPopupPrint:
+      p_.currentList = {kForm, kList};
+      OpenFormFromMain(kPrintForm);
+      break;
+    case kMenuEmail:
+      hooks.emailSelected();
+      break;
+    case kMenuDelete:
+    case kPopupDelete:
+      DeleteSelectedClients();
+      break;
+    case kMenuExit:
+      RequestClose();
+      break;
+    case kMenuOptions:
+      OpenFormFromMain(kOptionsForm);
+      break;
+    case kMenuScan:
+      p_.settings.ScanDates = true;
+      hooks.scan();
+      p_.helpContext = kMainHelpContext;
+      break;
+    case kMenuImport:
+      OpenFormFromMain(kImportForm);
+      break;
+    case kMenuExport:
+      OpenFormFromMain(kExportForm);
+      break;
+    case kMenuBackup:
+      p_.restoreMode = 0;
+      OpenFormFromMain(kBackupForm);
+      break;
+    case kMenuRestore:
+      p_.restoreMode = 1;
+      OpenFormFromMain(kBackupForm);
+      break;
+    case kMenuHelpTopics:
+      p_.ShowHelpContents();
+      break;
+    case kMenuHelpIndex:
+      p_.ShowHelpIndex();
+      break;
+    case kMenuWebsite:
+      OpenWebAddress(IniGet(p_.paths.IniPath, "Support", "Website", kDefaultWebsite));
+      break;
+    case kMenuCheckUpdate:
+      IniPut(p_.paths.IniPath, "Update", "LastCheck", std::to_string(p_.Today() + 10));
+      hooks.checkForUpdate();
+      break;
+    case kMenuReportBug:
+      hooks.reportBug();
+      break;
+    case kMenuAbout:
+      OpenFormFromMain(kAboutForm);
+      break;
+    case kPopupSelectAll:
+      p_.tk.SelectAll(kForm, kList, true);
+      UpdateSelectionState();
+      break;
+    case kPopupUnselectAll:
+      p_.tk.SelectAll(kForm, kList, false);
+      UpdateSelectionState();
+      break;
+    case kHelpCommand:
+      p_.ShowHelpTopic(p_.helpContext);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::RequestClose() { p_.tk.CloseForm(kForm); }
+
+void MainWindow::ApplyUserTitle() {
+  const std::string& name = p_.settings.UserName;
+  if (name.empty()) return;
+  char last = static_cast<char>(std::tolower(static_cast<unsigned char>(name.back())));
+  std::string title = name + (last == 's' ? "'" : "'s") + " " + kProgramName;
+  p_.tk.SetTitle(kForm, title);
+}
+
+void MainWindow::FillClientList() {
+  Toolkit& tk = p_.tk;
+  if (!p_.store.IsOpen()) {
+    tk.ClearRows(kForm, kList);
+    pastDueCount_ = 0;
+    tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: 0");
+    return;
+  }
+  const int today = p_.Today();
+  int pastDue = 0;
+  bool started = false;
+  bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
+    if (!started) {
+      // Only once the query has produced its first row is the old content dropped.
+      tk.SetRedraw(kForm, kList, false);
+      tk.ClearRows(kForm, kList);
+      started = true;
+    }
+    int32_t value = static_cast<int32_t>(row.recNum);
+    if (row.followDate >= 1 && row.followDate < today) {
+      ++pastDue;
+      value = -value;
+    }
+    int r = tk.AddRow(kForm, kList, row.client, value);
+    tk.SetCell(kForm, kList, r, 1, row.contact);
+    tk.SetCell(kForm, kList, r, 2, row.phone);
+    tk.SetCell(kForm, kList, r, 3, row.ext);
+    tk.SetCell(kForm, kList, r, 4, row.gatekeeper);
+  });
+  if (!ok) {
+    if (started) tk.SetRedraw(kForm, kList, true);
+    return;  // the list keeps what it showed
+  }
+  if (!started) {
+    tk.SetRedraw(kForm, kList, false);
+    tk.ClearRows(kForm, kList);
+  }
+  pastDueCount_ = pastDue;
+  tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
+  tk.SetRedraw(kForm, kList, true);
+  tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: " + std::to_string(pastDueCount_));
+}
+
+void MainWindow::OnHeaderClick(int column) {
+  if (column == sortColumn_ || column < 0) {
+    sortOrder_ = sortOrder_ == 0 ? 255 : 0;
+  } else if (column < kColumnCount) {
+    sortColumn_ = column;
+    sortOrder_ = 0;
+    IniPut(p_.paths.IniPath, "Sort", "SelCol", std::to_string(column));
+    ShowSortColumn(column);
+  } else {
+    return;
+  }
+  p_.tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
+  IniPut(p_.paths.IniPath, "Sort", "LastOrder", std::to_string(sortOrder_));
+}
+
+void MainWindow::ShowSortColumn(int column) {
+  std::string caption;
+  if (column >= 0) {
+    caption = p_.tk.ColumnCaption(kForm, kList, column);
+    IniPut(p_.paths.IniPath, "Sort", "LastSort", caption);
+  } else {
+    caption = IniGet(p_.paths.IniPath, "Sort", "LastSort", "Client");
+  }
+  p_.tk.SetStatusText(kForm, kStatus, 3, "\tSort: " + caption);
+}
+
+void MainWindow::ShowClientCount() {
+  p_.tk.SetStatusText(kForm, kStatus, 0,
+                      "\tClients: " + std::to_string(p_.tk.RowCount(kForm, kList)));
+}
+
+std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {
+  std::vector<int> out;
+  const Toolkit& tk = p_.tk;
+  if (selectedOnly) {
+    for (int r = tk.NextSelected(kForm, kList, -1); r >= 0; r = tk.NextSelected(kForm, kList, r))
+      out.push_back(std::abs(tk.RowValue(kForm, kList, r)));
+  } else {
+    const int rows = tk.RowCount(kForm, kList);
+    out.reserve(rows);
+    for (int r = 0; r < rows; ++r) out.push_back(std::abs(tk.RowValue(kForm, kList, r)));
+  }
+  return out;
+}
+
+void MainWindow::SetCommandEnabled(int menuId, int toolId, bool enabled) {
+  p_.tk.SetEnabled(kForm, menuId, enabled);
+  p_.tk.SetEnabled(kForm, toolId, enabled);
+}
+
+void MainWindow::UpdateSelectionState() {
+  Toolkit& tk = p_.tk;
+  const int n = tk.SelectedCount(kForm, kList);
+  tk.SetStatusText(kForm, kStatus, 1, "\tSelected: " + std::to_string(n));
+  SetCommandEnabled(kMenuEdit, kToolEdit, n == 1 && CommandAvailable(kMenuEdit));
+  SetCommandEnabled(kMenuDelete, kToolDelete, n >= 1);
+  bool email = n >= 1 && p_.settings.EmailValid && CommandAvailable(kMenuEmail) &&
+               hooks.allHaveEmail && hooks.allHaveEmail(ListRecNums(true));
+  SetCommandEnabled(kMenuEmail, kToolEmail, email);
+  SetCommandEnabled(kMenuPrint, kToolPrint,
+                    tk.RowCount(kForm, kList) >= 1 && CommandAvailable(kMenuPrint));
+  SetCommandEnabled(kMenuNew, kToolNew, CommandAvailable(kMenuNew));
+}
+
+void MainWindow::OnTooltip(int id) {
+  const int n = p_.tk.SelectedCount(kForm, kList);
+  std::string text;
+  switch (id) {
+    case kToolNew: text = "Add a new client"; break;
+    case kToolEdit: text = "Edit the selected client"; break;
+    case kToolDelete: text = std::string("Delete the selected ") + (n > 1 ? "clients" : "client"); break;
+    case kToolPrint: text = "Print selected client information"; break;
+    case kToolEmail:
+      text = n > 1 ? "Send a bulk email to these selected clients" : "Send an email to this client";
+      break;
+    case kToolOptions: text = std::string("Set program options for ") + kProgramName; break;
+    case kToolHelp: text = std::string("Get help on using ") + kProgramName; break;
+    case kToolExit: text = std::string("Exit ") + kProgramName; break;
+    default: return;
+  }
+  p_.tk.SetTooltip(kForm, id, "");
+  p_.tk.SetTooltip(kForm, id, text);
+}
+
+void MainWindow::ShowListPopup() {
+  const bool any = p_.tk.SelectedCount(kForm, kList) > 0;
+  int chosen = p_.tk.PopupMenu(kForm, {{kPopupSelectAll, "&Select All"},
+                                       {kPopupUnselectAll, "&Unselect All"},
+                                       {4002, "-"},
+                                       {kPopupPrint, "&Print Clients", CommandAvailable(kPopupPrint)},
+                                       {kPopupDelete, "&Delete Clients", any}});
+  if (chosen != 0) OnCommand(chosen);
+}
+
+void MainWindow::EditSelectedClient(const std::string& form, int listId) {
+  Toolkit& tk = p_.tk;
+  const int row = tk.NextSelected(form, listId, -1);
+  if (row < 0) return;
+  ContactContext& c = p_.contact;
+  c.ListIndex = row;
+  c.IsExisting = true;
+  c.RecNum = std::abs(tk.RowValue(form, listId, row));
+  c.PrevRecNum = row > 0 ? std::abs(tk.RowValue(form, listId, row - 1)) : 0;
+  c.NextRecNum =
+      row + 1 < tk.RowCount(form, listId) ? std::abs(tk.RowValue(form, listId, row + 1)) : 0;
+  p_.currentList = {form, listId};
+  p_.OpenForm(kContactForm, form);
+  p_.helpContext = kMainHelpContext;
+}
+
+void MainWindow::NewClient() {
+  ContactContext& c = p_.contact;
+  c.IsExisting = false;
+  c.RecNum = 0;
+  c.NextRecNum = 0;
+  c.PrevRecNum = 0;
+  p_.OpenForm(kContactForm, kForm);
+  p_.helpContext = kMainHelpContext;
+}
+
+void MainWindow::DeleteSelectedClients() {
+  Toolkit& tk = p_.tk;
+  const int n = tk.SelectedCount(kForm, kList);
+  if (n == 0) return;
+  const std::string plural = n > 1 ? "s" : "";
+  const std::string pronoun = n > 1 ? "Them" : "It";
+  MarkupArgs box;
+  box.parent = p_.CurrentForm();
+  box.title = "Delete Selected Client" + plural;
+  box.message = "Are you SURE you want to pemanently remove the highlighted client" + plural +
+                "?{f10}";
+  box.detail = "(This action cannot be undone.){f6}";
+  box.buttons = "*{G,f7}|&Yes, Delete " + pronoun + "|No, Keep " + pronoun;
+  box.preset = 2;
+  if (p_.MarkupMsgBox(box) != 1) return;
+
+  for (int recNum : ListRecNums(true)) {
+    if (p_.store.DeleteClient(recNum) != 0) {
+      tk.MessageBox(p_.CurrentForm(), p_.store.LastError(), "");
+      break;
+    }
+  }
+  FillClientList();
+  ShowClientCount();
+  UpdateSelectionState();
+}
+
+}  // namespace vt

@@ -1,0 +1,96 @@
+#pragma once
+// The main window "VT": menus, toolbar, the client list and the status bar.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/form_module.h"
+
+namespace vt {
+
+class Program;
+
+class MainWindow : public FormModule {
+ public:
+  static constexpr const char* kForm = "VT";
+
+  // Controls.
+  static constexpr int kToolbar = 50;
+  static constexpr int kToolNew = 51, kToolEdit = 52, kToolDelete = 53, kToolPrint = 54,
+                       kToolEmail = 55, kToolOptions = 56, kToolHelp = 57, kToolExit = 58;
+  static constexpr int kList = 100;
+  static constexpr int kStatus = 110;
+
+  // Menus and their items.
+  static constexpr int kMenuContact = 9000, kMenuNew = 9005, kMenuEdit = 9010, kMenuPrint = 9020,
+                       kMenuEmail = 9025, kMenuDelete = 9035, kMenuExit = 9045;
+  static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110,
+                       kMenuImport = 9120, kMenuExport = 9125, kMenuBackup = 9135,
+                       kMenuRestore = 9140;
+  static constexpr int kMenuHelp = 9200, kMenuHelpTopics = 9205, kMenuHelpIndex = 9210,
+                       kMenuWebsite = 9220, kMenuCheckUpdate = 9225, kMenuReportBug = 9230,
+                       kMenuAbout = 9240;
+
+  // Pop-up menu of the list and shortcuts.
+  static constexpr int kPopupSelectAll = 4000, kPopupUnselectAll = 4001, kPopupPrint = 4003,
+                       kPopupDelete = 4004;
+
+  // Columns of the list.
+  static constexpr int kColumnCount = 5;
+
+  explicit MainWindow(Program& program);
+
+  FormSpec Spec(const std::string& form) const override;
+  void Design(const std::string& form) override;
+  void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
+
+  // ---- list operations other forms use
+  void FillClientList();
+  void ShowClientCount();
+  void UpdateSelectionState();
+  void ShowSortColumn(int column);
+  // Opens the contact form for the first selected row of a list ("VT" or "SR").
+  void EditSelectedClient(const std::string& form, int listId);
+  void NewClient();
+  void DeleteSelectedClients();
+  // RecNums of the selected rows (or all rows) of the main list, top to bottom.
+  std::vector<int> ListRecNums(bool selectedOnly) const;
+  void ApplyUserTitle();
+  void RequestClose();
+
+  int sortColumn() const { return sortColumn_; }
+  int sortOrder() const { return sortOrder_; }
+  int pastDueCount() const { return pastDueCount_; }
+
+  // Work other subsystems plug in; a command without its hook is shown disabled.
+  struct Hooks {
+    std::function<void()> startupScan;      // follow-up scan on first show
+    std::function<void()> backupReminder;   // backup reminder on first show
+    std::function<void()> autoUpdateCheck;  // automatic update check on first show
+    std::function<void()> emailSelected;    // e-mail the selected clients
+    std::function<bool(const std::vector<int>&)> allHaveEmail;  // every RecNum has a valid address
+    std::function<void()> checkForUpdate;   // the menu's update check
+    std::function<void()> reportBug;
+    std::function<void()> scan;             // open the scan form
+  };
+  Hooks hooks;
+
+ private:
+  void OnLoaded();
+  void OnStarted();
+  void OnCommand(int id);
+  void OnHeaderClick(int column);
+  void ShowListPopup();
+  void OnTooltip(int id);
+  bool CommandAvailable(int id) const;
+  void OpenFormFromMain(const std::string& form);
+  void SetCommandEnabled(int menuId, int toolId, bool enabled);
+
+  Program& p_;
+  int sortColumn_ = 0;
+  int sortOrder_ = 0;  // 0 ascending, 255 descending
+  int pastDueCount_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace vt
