@@ -4,6 +4,7 @@
 // statements otherwise keep the shapes the program has always used.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,18 +65,22 @@ class ClientStore {
   ClientStore(const ClientStore&) = delete;
   ClientStore& operator=(const ClientStore&) = delete;
 
-  // Opens path, or creates it with the Clients table. false (after a "DB Error" box)
-  // when a new file cannot be created.
+  // Opens path, or creates it with the Clients table. false (after a "DB Error" box with
+  // "Error: " and the database's message) when a new file cannot be created or an existing
+  // file is not a database; such a file is left untouched. A store that opens but cannot be
+  // written (read-only file or folder) is usable for reading after a "DB Error" notice.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& path() const { return path_; }
   sqlite3* handle() const { return db_; }
 
-  // Fills rec from row recNum; false (after a plain box with the error) when the query fails.
+  // Fills rec from row recNum; false (after a plain box with the error) when the query fails
+  // or the row does not exist (rec is then cleared).
   bool LoadClient(int recNum, ClientRecord& rec);
   // Inserts (isExisting false) or updates row recNum. silent suppresses the insert
-  // failure messages. Sets ClientsChanged on success.
+  // failure messages. Sets ClientsChanged on success. An update that matches no row is a
+  // failure (plain box), not a silent success.
   SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum, bool silent);
   // SQLite result code of the delete; 0 = deleted.
   int DeleteClient(int recNum);
@@ -109,11 +114,16 @@ class ClientStore {
 
  private:
   Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
+  void Remember(int code);  // keeps the code and the database's message for LastError
+  bool FailOpen(sqlite3* db, int code);
+  int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);
 
   Messages& messages_;
   sqlite3* db_ = nullptr;
   std::string path_;
   std::unique_ptr<Statement> insert_, update_, load_;
+  std::string lastError_;
+  int lastCode_ = SQLITE_OK;
 };
 
 }  // namespace vt

@@ -1,0 +1,478 @@
+#include "core/client_store.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace vt {
+
+const char* const kCreateClientsTable =
+    "CREATE TABLE Clients (RecNum INTEGER PRIMARY KEY NOT NULL, "
+    "Client UNIQUE COLLATE NOCASE, Address TEXT, City TEXT, State TEXT, "
+    "Zip TEXT, Contact TEXT, Phone TEXT, Ext TEXT, "
+    "Fax TEXT, Mobile TEXT, Gatekeeper TEXT, Email TEXT, "
+    "FollowFlag TEXT, FollowDate INTEGER, Action TEXT, Notes TEXT);";
+
+namespace {
+
+constexpr const char* kListQuery = "SELECT * FROM Clients ORDER BY Client";
+constexpr const char* kAllQuery = "SELECT * FROM Clients";
+constexpr const char* kLoadQuery = "SELECT * FROM Clients WHERE RecNum = ?";
+constexpr const char* kInsert =
+    "INSERT INTO Clients VALUES (NULL,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+constexpr const char* kUpdate =
+    "UPDATE Clients SET Client = ?, Address = ?, City = ?, State = ?, Zip = ?, Contact = ?, "
+    "Phone = ?, Ext = ?, Fax = ?, Mobile = ?, Gatekeeper = ?, Email = ?, Followflag = ?, "
+    "FollowDate = ?, Action = ?, Notes = ? WHERE RecNum = ?;";
+constexpr const char* kDelete = "DELETE FROM Clients WHERE RecNum = ?";
+constexpr const char* kSetFollowDate = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
+constexpr const char* kEmailQuery = "SELECT Email FROM Clients WHERE RecNum = ?";
+// Reading the schema forces SQLite to read the file's header, so a file that is not a
+// database is found at open time instead of at the first query.
+constexpr const char* kProbe = "SELECT count(*) FROM sqlite_master";
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr const char* kDbErrorTitle = "DB Error";
+constexpr const char* kNotFound = "The client was not found in the database.";
+constexpr const char* kNoDatabase = "No database.";
+
+// Column positions of the 16 fields (and RecNum) in a result row, found once per query.
+struct RecordColumns {
+  int recNum = -1;
+  int field[kFieldCount] = {};
+
+  explicit RecordColumns(const Statement& st) {
+    recNum = st.ColumnIndex("RecNum");
+    for (int i = 0; i < kFieldCount; ++i) field[i] = st.ColumnIndex(kFieldColumns[i]);
+  }
+};
+
+std::string ColumnText(sqlite3_stmt* st, int col) {
+  if (col < 0) return std::string();
+  const unsigned char* text = sqlite3_column_text(st, col);
+  if (text == nullptr) return std::string();
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(st, col)));
+}
+
+void ReadRecord(const Statement& st, const RecordColumns& cols, ClientRecord& rec) {
+  for (int i = 0; i < kFieldCount; ++i) rec.values[i] = ColumnText(st.get(), cols.field[i]);
+}
+
+void BindRecord(Statement& st, const ClientRecord& rec) {
+  // Every field, FollowDate included, goes in as text: with the column's INTEGER affinity
+  // digits become an integer and "" stays "", so each value reads back exactly as written.
+  for (int i = 0; i < kFieldCount; ++i) st.Bind(i + 1, rec.values[i]);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+Statement::Statement(sqlite3* db, const char* sql) {
+  prepare_rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  if (prepare_rc_ != SQLITE_OK && stmt_ != nullptr) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+  if (prepare_rc_ == SQLITE_OK && stmt_ == nullptr) prepare_rc_ = SQLITE_MISUSE;  // empty text
+}
+
+Statement::~Statement() {
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), prepare_rc_(other.prepare_rc_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    prepare_rc_ = other.prepare_rc_;
+  }
+  return *this;
+}
+
+void Statement::Bind(int index, const std::string& text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void Statement::Bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+
+void Statement::BindNull(int index) { sqlite3_bind_null(stmt_, index); }
+
+int Statement::Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+
+void Statement::Reset() {
+  if (stmt_ != nullptr) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+}
+
+int Statement::ColumnIndex(const char* column) const {
+  if (stmt_ == nullptr) return -1;
+  const int n = sqlite3_column_count(stmt_);
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(stmt_, i);
+    if (name != nullptr && sqlite3_stricmp(name, column) == 0) return i;
+  }
+  return -1;
+}
+
+std::string Statement::Text(const char* column) const {
+  return ColumnText(stmt_, ColumnIndex(column));
+}
+
+int64_t Statement::Int(const char* column) const {
+  const int col = ColumnIndex(column);
+  return col < 0 ? 0 : sqlite3_column_int64(stmt_, col);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ClientStore
+
+ClientStore::ClientStore(Messages& messages) : messages_(messages) {}
+
+ClientStore::~ClientStore() { Close(); }
+
+void ClientStore::Close() {
+  insert_.reset();
+  update_.reset();
+  load_.reset();
+  if (db_ != nullptr) {
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+void ClientStore::Remember(int code) {
+  lastCode_ = code;
+  lastError_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+}
+
+bool ClientStore::FailOpen(sqlite3* db, int code) {
+  lastCode_ = code;
+  lastError_ = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  if (db != nullptr) sqlite3_close_v2(db);
+  db_ = nullptr;
+  messages_.PlainBox("Error: " + lastError_, kDbErrorTitle);
+  return false;
+}
+
+bool ClientStore::Open(const std::string& path) {
+  namespace fs = std::filesystem;
+  Close();
+  path_ = path;
+  lastCode_ = SQLITE_OK;
+  lastError_.clear();
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) return FailOpen(db, rc);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+  int64_t schemaObjects = 0;
+  {
+    Statement probe(db, kProbe);
+    rc = probe.ok() ? probe.Step() : probe.prepareCode();
+    if (rc != SQLITE_ROW) {
+      probe = Statement();
+      FailOpen(db, rc);
+      if (!exists) fs::remove(path, ec);
+      return false;
+    }
+    schemaObjects = sqlite3_column_int64(probe.get(), 0);
+  }
+  // A new file gets the table. So does an existing file that holds no schema at all (a file of
+  // zero bytes is an empty database); any other existing database is used as it is.
+  if (!exists || schemaObjects == 0) {
+    rc = sqlite3_exec(db, kCreateClientsTable, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      FailOpen(db, rc);
+      if (!exists) fs::remove(path, ec);
+      return false;
+    }
+  }
+  db_ = db;
+
+  // Say so at once when changes cannot be saved, instead of at the first save.
+  const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".")
+                                                               : fs::path(path).parent_path();
+  if (sqlite3_db_readonly(db_, "main") == 1 || ::access(path.c_str(), W_OK) != 0) {
+    messages_.PlainBox("Error: the client database " + path +
+                           " is read-only; changes to clients cannot be saved.",
+                       kDbErrorTitle);
+  } else if (::access(folder.c_str(), W_OK) != 0) {
+    messages_.PlainBox("Error: the folder " + folder.string() +
+                           " is read-only; changes to clients cannot be saved.",
+                       kDbErrorTitle);
+  }
+  return true;
+}
+
+Statement& ClientStore::Prepared(std::unique_ptr<Statement>& slot, const char* sql) {
+  if (!slot || !slot->ok()) slot = std::make_unique<Statement>(db_, sql);
+  return *slot;
+}
+
+std::string ClientStore::LastError() const { return lastError_; }
+
+int ClientStore::LastErrorCode() const { return lastCode_; }
+
+std::string ClientStore::SqlQuote(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
+bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
+  if (db_ == nullptr) {
+    messages_.PlainBox(kNoDatabase, "");
+    return false;
+  }
+  Statement& st = Prepared(load_, kLoadQuery);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    messages_.PlainBox(lastError_, "");
+    return false;
+  }
+  st.Bind(1, static_cast<int64_t>(recNum));
+  const int rc = st.Step();
+  if (rc == SQLITE_ROW) {
+    ReadRecord(st, RecordColumns(st), rec);
+    st.Reset();
+    return true;
+  }
+  if (rc == SQLITE_DONE) {
+    // The row has gone: an empty record, and no pretending that it was loaded.
+    st.Reset();
+    rec.Clear();
+    lastCode_ = SQLITE_NOTFOUND;
+    lastError_ = kNotFound;
+    messages_.PlainBox(kNotFound, "");
+    return false;
+  }
+  Remember(rc);
+  st.Reset();
+  messages_.PlainBox(lastError_, "");
+  return false;
+}
+
+SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, int recNum,
+                                    bool silent) {
+  SaveOutcome out;
+  if (db_ == nullptr) {
+    lastCode_ = SQLITE_MISUSE;
+    lastError_ = kNoDatabase;
+    if (!silent || isExisting) messages_.PlainBox(kNoDatabase, "");
+    return out;
+  }
+  if (!isExisting) {
+    int newRecNum = 0;
+    const int rc = InsertQuietly(rec, &newRecNum);
+    if (rc == SQLITE_OK) {
+      out.saved = true;
+      out.recNum = newRecNum;
+      return out;
+    }
+    if (silent) return out;
+    if (rc == SQLITE_CONSTRAINT) {
+      MarkupArgs box;
+      box.parent = messages_.CurrentForm();
+      box.title = "Duplicate Name";
+      box.message = "The name \"" + rec[Field::Client] + "\" is already " +
+                    "|present in the database.{f10,t4}";
+      box.detail = "Unfortunately, duplicate names are not allowed.{f7}";
+      box.buttons = "&OK{G,f7}";
+      box.preset = 1;
+      box.style = "C";
+      messages_.MarkupMsgBox(box);
+    } else {
+      messages_.PlainBox(lastError_, "");
+    }
+    return out;
+  }
+
+  Statement& st = Prepared(update_, kUpdate);
+  int rc = st.ok() ? SQLITE_OK : st.prepareCode();
+  if (rc == SQLITE_OK) {
+    BindRecord(st, rec);
+    st.Bind(kFieldCount + 1, static_cast<int64_t>(recNum));
+    rc = st.Step();
+    if (rc != SQLITE_DONE) Remember(rc);
+    st.Reset();
+  } else {
+    Remember(rc);
+  }
+  if (rc != SQLITE_DONE) {
+    messages_.PlainBox(lastError_, "");
+    return out;
+  }
+  if (sqlite3_changes(db_) == 0) {
+    // Nothing matched the number: reporting success would lose the user's changes.
+    lastCode_ = SQLITE_NOTFOUND;
+    lastError_ = kNotFound;
+    messages_.PlainBox(kNotFound, "");
+    return out;
+  }
+  clientsChanged = true;
+  out.saved = true;
+  out.recNum = recNum;
+  return out;
+}
+
+int ClientStore::InsertQuietly(const ClientRecord& rec, int* newRecNum) {
+  if (db_ == nullptr) {
+    lastCode_ = SQLITE_MISUSE;
+    lastError_ = kNoDatabase;
+    return SQLITE_MISUSE;
+  }
+  Statement& st = Prepared(insert_, kInsert);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return lastCode_;
+  }
+  BindRecord(st, rec);
+  const int rc = st.Step();
+  if (rc != SQLITE_DONE) {
+    Remember(rc);
+    st.Reset();
+    return rc;
+  }
+  st.Reset();
+  if (newRecNum != nullptr) *newRecNum = static_cast<int>(sqlite3_last_insert_rowid(db_));
+  clientsChanged = true;
+  return SQLITE_OK;
+}
+
+int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, int count) {
+  if (db_ == nullptr) {
+    lastCode_ = SQLITE_MISUSE;
+    lastError_ = kNoDatabase;
+    return SQLITE_MISUSE;
+  }
+  Statement st(db_, sql);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return lastCode_;
+  }
+  st.Bind(1, first);
+  if (count > 1) st.Bind(2, second);
+  const int rc = st.Step();
+  if (rc != SQLITE_DONE) {
+    Remember(rc);
+    return rc;
+  }
+  return SQLITE_OK;
+}
+
+int ClientStore::DeleteClient(int recNum) {
+  return RunWithNumbers(kDelete, recNum, 0, 1);
+}
+
+int ClientStore::SetFollowDate(int recNum, int day) {
+  return RunWithNumbers(kSetFollowDate, day, recNum, 2);
+}
+
+std::string ClientStore::EmailOf(int recNum) {
+  if (db_ == nullptr) return std::string();
+  Statement st(db_, kEmailQuery);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return std::string();
+  }
+  st.Bind(1, static_cast<int64_t>(recNum));
+  const int rc = st.Step();
+  if (rc == SQLITE_ROW) return ColumnText(st.get(), 0);
+  if (rc != SQLITE_DONE) Remember(rc);
+  return std::string();
+}
+
+bool ClientStore::ForEachListRow(const std::function<void(const ListRow&)>& row) {
+  if (db_ == nullptr) return false;
+  Statement st(db_, kListQuery);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return false;
+  }
+  const int cRecNum = st.ColumnIndex("RecNum");
+  const int cFollowDate = st.ColumnIndex("FollowDate");
+  const int cClient = st.ColumnIndex("Client");
+  const int cContact = st.ColumnIndex("Contact");
+  const int cPhone = st.ColumnIndex("Phone");
+  const int cExt = st.ColumnIndex("Ext");
+  const int cGatekeeper = st.ColumnIndex("Gatekeeper");
+  sqlite3_stmt* s = st.get();
+  ListRow r;
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    r.recNum = cRecNum < 0 ? 0 : sqlite3_column_int64(s, cRecNum);
+    r.followDate = cFollowDate < 0 ? 0 : sqlite3_column_int64(s, cFollowDate);
+    r.client = ColumnText(s, cClient);
+    r.contact = ColumnText(s, cContact);
+    r.phone = ColumnText(s, cPhone);
+    r.ext = ColumnText(s, cExt);
+    r.gatekeeper = ColumnText(s, cGatekeeper);
+    row(r);
+  }
+  if (rc != SQLITE_DONE) {
+    Remember(rc);
+    return false;
+  }
+  return true;
+}
+
+bool ClientStore::ForEachClient(const std::function<void(int recNum, const ClientRecord&)>& row) {
+  if (db_ == nullptr) return false;
+  Statement st(db_, kAllQuery);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return false;
+  }
+  const RecordColumns cols(st);
+  ClientRecord rec;
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    ReadRecord(st, cols, rec);
+    const int recNum = cols.recNum < 0 ? 0 : sqlite3_column_int(st.get(), cols.recNum);
+    row(recNum, rec);
+  }
+  if (rc != SQLITE_DONE) {
+    Remember(rc);
+    return false;
+  }
+  return true;
+}
+
+int ClientStore::BeginBatch() {
+  if (db_ == nullptr) return SQLITE_MISUSE;
+  const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Remember(rc);
+  return rc;
+}
+
+int ClientStore::CommitBatch() {
+  if (db_ == nullptr) return SQLITE_MISUSE;
+  const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Remember(rc);
+  return rc;
+}
+
+void ClientStore::Checkpoint() {
+  if (db_ == nullptr) return;
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+}  // namespace vt

@@ -1,0 +1,266 @@
+#include "core/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "core/text_util.h"
+
+namespace vt {
+namespace {
+
+constexpr size_t kNameLimit = 299;   // path, section, key and default
+constexpr size_t kValueLimit = 999;  // a value read or written
+
+// Cuts s to at most n characters, never inside a UTF-8 sequence.
+std::string CutChars(std::string_view s, size_t n) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) {
+      if (chars == n) return std::string(s.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(s);
+}
+
+// Line breaks inside a name or value would split the line; they become blanks.
+std::string OneLine(std::string s) {
+  for (char& c : s) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return s;
+}
+
+// The file as lines; false when it cannot be read (missing or unreadable).
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, bool& crlf,
+               bool& endsWithBreak) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return false;
+  const std::string data = buf.str();
+  crlf = data.find("\r\n") != std::string::npos;
+  endsWithBreak = data.empty() || data.back() == '\n';
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t pos = data.find('\n', start);
+    if (pos == std::string::npos) pos = data.size();
+    std::string line = data.substr(start, pos - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = pos + 1;
+  }
+  return true;
+}
+
+// A UTF-8 byte-order mark at the start of the file does not belong to the first line's text.
+std::string_view WithoutBom(std::string_view line, size_t index) {
+  if (index == 0 && StartsWith(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
+  return line;
+}
+
+// "[name]" gives name (trimmed); anything else gives nothing.
+bool SectionName(std::string_view line, std::string& name) {
+  const std::string t = Trim(line);
+  if (t.empty() || t[0] != '[') return false;
+  size_t close = t.find(']', 1);
+  if (close == std::string::npos) close = t.size();
+  name = Trim(std::string_view(t).substr(1, close - 1));
+  return true;
+}
+
+// "key = value" gives key and value (both trimmed); comments and other lines give nothing.
+bool KeyValue(std::string_view line, std::string& key, std::string& value) {
+  const std::string t = Trim(line);
+  if (t.empty() || t[0] == ';') return false;
+  const size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  key = Trim(std::string_view(t).substr(0, eq));
+  value = Trim(std::string_view(t).substr(eq + 1));
+  return true;
+}
+
+// Writes data to a new file beside path, flushes it to disk and renames it over path.
+bool ReplaceFile(const std::string& path, const std::string& data) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string target = path;
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (ec) return false;
+    target = resolved.string();
+  }
+  mode_t mode = 0666;
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return false;
+    // A write-protected settings file stays as it is.
+    if (::access(target.c_str(), W_OK) != 0) return false;
+    mode = st.st_mode & 07777;
+  }
+  static std::atomic<unsigned> counter{0};
+  const std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" +
+                          std::to_string(counter.fetch_add(1));
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  if (exists && ::fchmod(fd, mode) != 0) ok = false;
+  size_t done = 0;
+  while (ok && done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  std::string dir = fs::path(target).parent_path().string();
+  if (dir.empty()) dir = ".";
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string IniGet(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& def) {
+  const std::string file = CutChars(path, kNameLimit);
+  const std::string wantSection = Trim(CutChars(section, kNameLimit));
+  const std::string wantKey = Trim(CutChars(key, kNameLimit));
+  const std::string fallback = Trim(CutChars(def, kNameLimit));
+  std::vector<std::string> lines;
+  bool crlf = false, endsWithBreak = true;
+  if (!ReadLines(file, lines, crlf, endsWithBreak)) return fallback;
+  bool inSection = false;
+  std::string name, k, v;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = WithoutBom(lines[i], i);
+    if (SectionName(line, name)) {
+      inSection = EqualsNoCase(name, wantSection);
+      continue;
+    }
+    if (inSection && KeyValue(line, k, v) && EqualsNoCase(k, wantKey)) {
+      return Trim(CutChars(v, kValueLimit));
+    }
+  }
+  return fallback;
+}
+
+bool IniPut(const std::string& path, const std::string& section, const std::string& key,
+            const std::string& value) {
+  const std::string file = Trim(CutChars(path, kNameLimit));
+  const std::string sec = OneLine(Trim(CutChars(Trim(section), kNameLimit)));
+  const std::string k = OneLine(Trim(CutChars(Trim(key), kNameLimit)));
+  const std::string val = OneLine(Trim(CutChars(Trim(value), kValueLimit)));
+  if (file.empty() || sec.empty() || k.empty()) return false;
+  // An "=" in a key or a "]" in a section name would not read back as written.
+  if (k.find('=') != std::string::npos || k[0] == '[' || k[0] == ';') return false;
+  if (sec.find(']') != std::string::npos) return false;
+
+  std::vector<std::string> lines;
+  bool crlf = false, endsWithBreak = true;
+  std::error_code ec;
+  if (!ReadLines(file, lines, crlf, endsWithBreak) && std::filesystem::exists(file, ec)) {
+    return false;  // there but unreadable: leave it alone
+  }
+  const std::string entry = k + "=" + val;
+
+  // Find the section and, inside it, the key; remember where the section's content ends.
+  bool inSection = false;
+  bool sectionFound = false;
+  size_t insertAt = lines.size();
+  bool replaced = false;
+  std::string name, lk, lv;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = WithoutBom(lines[i], i);
+    if (SectionName(line, name)) {
+      if (inSection) break;  // the wanted section ended without the key
+      inSection = EqualsNoCase(name, sec);
+      if (inSection) {
+        sectionFound = true;
+        insertAt = i + 1;
+      }
+      continue;
+    }
+    if (!inSection) continue;
+    if (KeyValue(line, lk, lv) && EqualsNoCase(lk, k)) {
+      const std::string bom = (i == 0 && line.size() != lines[i].size()) ? "\xEF\xBB\xBF" : "";
+      lines[i] = bom + entry;
+      replaced = true;
+      break;
+    }
+    if (!Trim(line).empty()) insertAt = i + 1;
+  }
+  if (!replaced) {
+    if (sectionFound) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    } else {
+      if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+      lines.push_back("[" + sec + "]");
+      lines.push_back(entry);
+    }
+  }
+  const char* eol = crlf ? "\r\n" : "\n";
+  std::string data;
+  for (const std::string& line : lines) {
+    data += line;
+    data += eol;
+  }
+  return ReplaceFile(file, data);
+}
+
+std::string IniNumber(double value) {
+  if (!std::isfinite(value)) return "0";
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+  std::string text(buf, r.ptr);
+  if (text.find('e') != std::string::npos) {
+    // Plain digits instead of an exponent: round to seven significant digits first.
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const int decimals = 6 - exponent;
+    if (decimals <= 0) {
+      const double scale = std::pow(10.0, -decimals);
+      const double rounded = std::round(value / scale) * scale;
+      r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 0);
+    } else {
+      r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    }
+    text.assign(buf, r.ptr);
+    if (text.find('.') != std::string::npos) {
+      while (!text.empty() && text.back() == '0') text.pop_back();
+      if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+}  // namespace vt

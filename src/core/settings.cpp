@@ -1,0 +1,117 @@
+#include "core/settings.h"
+
+#include <algorithm>
+
+#include "core/ini_file.h"
+#include "core/text_util.h"
+#include "mail/valid_email.h"
+
+namespace vt {
+namespace {
+
+constexpr double kCellWidth = 8.0;    // pixels per character column
+constexpr double kCellHeight = 16.0;  // pixels per character row
+
+uint8_t ByteKey(const std::string& ini, const char* section, const char* key, const char* def) {
+  return LowByte(IniGet(ini, section, key, def));
+}
+
+bool FlagKey(const std::string& ini, const char* section, const char* key, const char* def) {
+  return LowBit(IniGet(ini, section, key, def));
+}
+
+const char* FlagText(bool on) { return on ? "1" : "0"; }
+
+}  // namespace
+
+Settings LoadSettings(const std::string& iniPath) {
+  Settings s;
+  s.UserName = IniGet(iniPath, "User", "Name", "");
+  s.UserEmail = IniGet(iniPath, "User", "Email", "");
+  s.PrintStyle = ByteKey(iniPath, "Options", "PrintStyle", "0");
+  s.BackupType = ByteKey(iniPath, "Backup", "BackupType", "0");
+  s.BackupSequence = ByteKey(iniPath, "Backup", "BackupSequence", "0");
+  s.BackupDOW = ByteKey(iniPath, "Backup", "BackupDOW", "0");
+  s.EnableBackup = FlagKey(iniPath, "Backup", "EnableBackup", "0");
+  s.AutoNames = FlagKey(iniPath, "Backup", "AutoNames", "1");
+  s.Preview = FlagKey(iniPath, "Options", "Preview", "1");
+  s.DoScan = FlagKey(iniPath, "Options", "DoScan", "0");
+  s.ScanOnce = FlagKey(iniPath, "Options", "ScanOnce", "0");
+  s.RollPastDue = FlagKey(iniPath, "Options", "RollPastDue", "0");
+  s.EmailValid = ValidEmail(s.UserEmail) == 1;
+  s.AsktoExit = FlagKey(iniPath, "Options", "AsktoExit", "0");
+  s.AutoUpdate = FlagKey(iniPath, "Options", "AutoUpdate", "1");
+  s.ScanDates = FlagKey(iniPath, "Options", "ScanDates", "0");
+  return s;
+}
+
+void SaveSettings(const std::string& iniPath, const Settings& working, Settings& current) {
+  current = working;
+  IniPut(iniPath, "User", "Name", current.UserName);
+  IniPut(iniPath, "User", "Email", current.UserEmail);
+  IniPut(iniPath, "Options", "PrintStyle", IniNumber(current.PrintStyle));
+  IniPut(iniPath, "Backup", "BackupType", IniNumber(current.BackupType));
+  IniPut(iniPath, "Backup", "BackupSequence", IniNumber(current.BackupSequence));
+  IniPut(iniPath, "Backup", "BackupDOW", IniNumber(current.BackupDOW));
+  IniPut(iniPath, "Backup", "EnableBackup", FlagText(current.EnableBackup));
+  IniPut(iniPath, "Backup", "AutoNames", FlagText(current.AutoNames));
+  IniPut(iniPath, "Options", "DoScan", FlagText(current.DoScan));
+  IniPut(iniPath, "Options", "ScanOnce", FlagText(current.ScanOnce));
+  IniPut(iniPath, "Options", "RollPastDue", FlagText(current.RollPastDue));
+  current.EmailValid = ValidEmail(current.UserEmail) == 1;
+  IniPut(iniPath, "Options", "AsktoExit", FlagText(current.AsktoExit));
+  IniPut(iniPath, "Options", "AutoUpdate", FlagText(current.AutoUpdate));
+  IniPut(iniPath, "Options", "ScanDates", FlagText(current.ScanDates));
+}
+
+SavedGeometry ReadGeometry(const std::string& iniPath, const std::string& formName) {
+  SavedGeometry g;
+  g.row = LeadingNumber(IniGet(iniPath, formName, "LastRow", "-1"));
+  g.col = LeadingNumber(IniGet(iniPath, formName, "LastCol", "-1"));
+  g.width = LeadingNumber(IniGet(iniPath, formName, "FormWid", "0"));
+  g.height = LeadingNumber(IniGet(iniPath, formName, "FormHgt", "0"));
+  return g;
+}
+
+Placement ComputeRestore(const SavedGeometry& saved, bool applySize, double formWidth,
+                         double formHeight) {
+  Placement p;
+  if (applySize && saved.width > 0 && saved.height > 0) {
+    p.width = saved.width;
+    p.height = saved.height;
+  } else {
+    p.width = formWidth;
+    p.height = formHeight;
+  }
+  p.centre = saved.row <= 0 || saved.col < 0;
+  if (!p.centre) {
+    p.col = saved.col;
+    p.row = saved.row;
+  }
+  return p;
+}
+
+SavedGeometry ClampToScreen(const PixelRect& outer, const ScreenSize& screen, double formWidthCells,
+                            double formHeightCells) {
+  // Right and bottom edges first, then left and top: a form larger than the screen keeps its
+  // top-left corner (and so its title bar) on the screen.
+  int x = std::min(outer.x, screen.width - outer.width);
+  int y = std::min(outer.y, screen.height - outer.height);
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  SavedGeometry g;
+  g.col = x / kCellWidth;
+  g.row = y / kCellHeight;
+  g.width = formWidthCells;
+  g.height = formHeightCells;
+  return g;
+}
+
+void WriteGeometry(const std::string& iniPath, const std::string& formName, const SavedGeometry& g) {
+  IniPut(iniPath, formName, "LastCol", IniNumber(g.col));
+  IniPut(iniPath, formName, "LastRow", IniNumber(g.row));
+  IniPut(iniPath, formName, "FormWid", IniNumber(g.width));
+  IniPut(iniPath, formName, "FormHgt", IniNumber(g.height));
+}
+
+}  // namespace vt
