@@ -1,0 +1,50 @@
+#pragma once
+// The CSV export writer: chosen fields of chosen clients, one line per client.
+//
+// Every value stands between double quotation marks (a quotation mark inside a value is
+// doubled), values are separated by commas, every line ends in CR LF, and an optional first
+// line holds the column names. The file is UTF-8 without a byte-order mark. It is written
+// beside the target under a temporary name and renamed over it at the end, so a failure
+// leaves any earlier file as it was.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/client_store.h"
+#include "core/messages.h"
+
+namespace vt {
+
+// What to export: the template's columns and the main list's rows in the order the user sees
+// them (only the selected ones when "Export Selected Clients Only" is on).
+struct CsvExportJob {
+  std::vector<std::string> headerNames;  // HeaderNames() of the template in use
+  std::vector<int> fieldNumbers;         // FieldNumbers(), 1..16 each
+  std::vector<int> rowValues;            // hidden row values: RecNum, negated when past due
+  bool omitHeader = false;               // "Omit Header Row"
+};
+
+// Appends value between quotation marks, each quotation mark inside it doubled.
+void AppendCsvValue(std::string& line, std::string_view value);
+// The Followup Date column: YYYY-MM-DD for a stored day serial, "" for 0 or an empty text;
+// any other stored text (not a usable day) is written as it stands.
+std::string CsvFollowDate(std::string_view stored);
+
+class CsvExporter {
+ public:
+  CsvExporter(ClientStore& store, Messages& messages);
+
+  // Writes the job to path. Returns 1 when the export ran to its end, 0 when nothing was
+  // written: an existing file the user chose to keep ("Warning!" answered other than "&Yes"),
+  // or a file that could not be written ("File Error" box). Sets ExportedCount. A row whose
+  // client cannot be read is left out and not counted.
+  int ExportToFile(const std::string& path, const CsvExportJob& job);
+
+  int ExportedCount = 0;  // clients written by the last export that went ahead
+
+ private:
+  ClientStore& store_;
+  Messages& messages_;
+};
+
+}  // namespace vt

@@ -1,0 +1,196 @@
+#include "export/export_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace vt::xp {
+namespace {
+
+constexpr size_t kBufferSize = 1 << 18;
+constexpr size_t kMaxTempBase = 80;  // keeps the temporary name within NAME_MAX
+constexpr int kTempAttempts = 100;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a symbolic link at path leads to (path itself when it is no link or leads nowhere).
+std::string FollowLink(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::error_code ec;
+  const auto real = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : real.string();
+}
+
+void SyncFolder(const std::string& folder) {
+  const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  fsync(dfd);  // durability of the rename; a failure here cannot undo it
+  close(dfd);
+}
+
+}  // namespace
+
+FileError FileErrorFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return {};
+    case ENOENT:
+    case ENOTDIR:
+      return {76, "Path not found"};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return {70, "Permission denied"};
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return {61, "Disk full"};
+    case EIO:
+      return {57, "Device I/O error"};
+    case EMFILE:
+    case ENFILE:
+      return {67, "Too many files"};
+    case ENAMETOOLONG:
+    case EINVAL:
+      return {64, "Bad file name"};
+    case EBUSY:
+    case ETXTBSY:
+      return {55, "File is open"};
+    case ENXIO:
+    case ENODEV:
+      return {68, "Device unavailable"};
+    case EEXIST:
+      return {58, "File already exists"};
+    default:
+      return {75, "Path/file access error"};
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+int AtomicFileWriter::Open(const std::string& target) {
+  Abandon();
+  error_ = 0;
+  target_ = FollowLink(target);
+  if (target_.empty()) return error_ = ENOENT;
+
+  struct stat st {};
+  const bool exists = stat(target_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return error_ = EISDIR;
+  if (!target_.empty() && target_.back() == '/') return error_ = EISDIR;
+
+  const std::string folder = FolderOf(target_);
+  std::string base = BaseOf(target_);
+  if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
+  const std::string stem = (folder == "/" ? std::string() : folder) + "/." + base + ".tmp-" +
+                           std::to_string(static_cast<long>(getpid())) + "-";
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    std::string candidate = stem + std::to_string(attempt);
+    // 0666 lets the umask decide, as for any new file the user creates.
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      temp_ = std::move(candidate);
+      // A replaced file keeps its permissions.
+      if (exists) fchmod(fd_, st.st_mode & 07777);
+      buffer_.clear();
+      buffer_.reserve(kBufferSize);
+      return 0;
+    }
+    if (errno != EEXIST) return error_ = errno;
+  }
+  return error_ = EEXIST;
+}
+
+int AtomicFileWriter::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return error_;
+}
+
+int AtomicFileWriter::Write(std::string_view data) {
+  if (error_ != 0) return error_;
+  if (fd_ < 0) return error_ = EBADF;
+  buffer_.append(data);
+  if (buffer_.size() >= kBufferSize) Flush();
+  return error_;
+}
+
+int AtomicFileWriter::Commit() {
+  if (fd_ < 0 && error_ == 0) error_ = EBADF;
+  if (error_ == 0) Flush();
+  if (error_ == 0 && fsync(fd_) != 0) error_ = errno;
+  if (fd_ >= 0) {
+    if (close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+  }
+  if (error_ == 0 && rename(temp_.c_str(), target_.c_str()) != 0) error_ = errno;
+  if (error_ != 0) {
+    Abandon();
+    return error_;
+  }
+  temp_.clear();
+  SyncFolder(FolderOf(target_));
+  return 0;
+}
+
+void AtomicFileWriter::Abandon() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+  buffer_.clear();
+}
+
+void ShowFileError(Messages& messages, const std::string& parent, const std::string& procedure,
+                   const FileError& error, const std::string& path) {
+  MarkupArgs box;
+  box.parent = parent;
+  box.title = "File Error";
+  box.message = "An error has occurred in the procedure " + procedure + "{f10,t4}";
+  box.detail = "Error " + std::to_string(error.code) + " (" + error.text + ")|" + "accessing " +
+               path + "{f7}";
+  box.buttons = "&OK{G,f7}";
+  box.preset = 1;
+  box.style = "C";
+  messages.MarkupMsgBox(box);
+}
+
+int WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  AtomicFileWriter out;
+  if (const int err = out.Open(path)) return err;
+  if (const int err = out.Write(bytes)) return err;
+  return out.Commit();
+}
+
+}  // namespace vt::xp
