@@ -1,0 +1,151 @@
+#include "backup/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace vt {
+
+int FileErrorCode(int e) {
+  switch (e) {
+    case ENOENT: return 53;        // File not found
+    case ENOTDIR: return 76;       // Path not found
+    case EACCES:
+    case EPERM:
+    case EROFS: return 70;         // Permission denied
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 61;         // Disk full
+    case EIO: return 57;           // Device I/O error
+    case EEXIST: return 58;        // File already exists
+    case EMFILE:
+    case ENFILE: return 67;        // Too many files
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return 64;        // Bad file name
+    case ENXIO:
+    case ENODEV: return 68;        // Device unavailable
+    case ENOMEDIUM: return 71;     // Disk not ready
+    case EBUSY:
+    case ETXTBSY: return 55;       // File is open
+    case EBADF: return 52;         // Bad file name or number
+    default: return 75;            // Path/file access error
+  }
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RemoveFile(const std::string& path) {
+  if (unlink(path.c_str()) == 0) return true;
+  return errno == ENOENT;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+TempFile CreateTempBeside(const std::string& target) {
+  TempFile tf;
+  const std::string stem = FolderOf(target) + "." + FileNameOf(target) + ".";
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(rd()));
+    std::string candidate = stem + tag + ".tmp";
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      tf.fd = fd;
+      tf.path = std::move(candidate);
+      return tf;
+    }
+    if (errno != EEXIST) {
+      tf.error = errno;
+      return tf;
+    }
+  }
+  tf.error = EEXIST;
+  return tf;
+}
+
+namespace {
+
+int SyncPath(const std::string& path, bool folder) {
+  const int fd = open(path.empty() ? "." : path.c_str(),
+                      (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int rc = fsync(fd) == 0 ? 0 : errno;
+  // Some file systems cannot flush a folder; that does not make the rename unsafe.
+  if (folder && rc == EINVAL) rc = 0;
+  close(fd);
+  return rc;
+}
+
+}  // namespace
+
+int CommitTemp(const std::string& tempPath, const std::string& target) {
+  if (int rc = SyncPath(tempPath, false)) return rc;
+  if (rename(tempPath.c_str(), target.c_str()) != 0) return errno;
+  SyncPath(FolderOf(target), true);  // best effort: the data are already complete on disk
+  return 0;
+}
+
+FileStamp LocalStamp(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  FileStamp s;
+  s.year = tm.tm_year + 1900;
+  s.month = tm.tm_mon + 1;
+  s.day = tm.tm_mday;
+  s.hour = tm.tm_hour;
+  s.minute = tm.tm_min;
+  s.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
+  return s;
+}
+
+std::time_t StampToTime(const FileStamp& s) {
+  std::tm tm{};
+  tm.tm_year = s.year - 1900;
+  tm.tm_mon = s.month - 1;
+  tm.tm_mday = s.day;
+  tm.tm_hour = s.hour;
+  tm.tm_min = s.minute;
+  tm.tm_sec = s.second;
+  tm.tm_isdst = -1;  // let the time zone decide
+  return std::mktime(&tm);
+}
+
+int SetFileTime(const std::string& path, std::time_t t) {
+  struct timespec times[2];
+  times[0].tv_sec = t;
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
+}
+
+int SetFileTime(int fd, std::time_t t) {
+  struct timespec times[2];
+  times[0].tv_sec = t;
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return futimens(fd, times) == 0 ? 0 : errno;
+}
+
+}  // namespace vt
