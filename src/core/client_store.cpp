@@ -223,9 +223,18 @@ Statement& ClientStore::Prepared(std::unique_ptr<Statement>& slot, const char* s
   return *slot;
 }
 
-std::string ClientStore::LastError() const { return lastError_; }
+// The database's own report of the call that failed last, also for statements that callers
+// ran on handle(); the store's own messages ("not found", "no database") otherwise.
+std::string ClientStore::LastError() const {
+  if (db_ != nullptr && sqlite3_errcode(db_) != SQLITE_OK) return sqlite3_errmsg(db_);
+  if (!lastError_.empty()) return lastError_;
+  return db_ != nullptr ? sqlite3_errmsg(db_) : kNoDatabase;
+}
 
-int ClientStore::LastErrorCode() const { return lastCode_; }
+int ClientStore::LastErrorCode() const {
+  if (db_ != nullptr && sqlite3_errcode(db_) != SQLITE_OK) return sqlite3_errcode(db_);
+  return lastCode_;
+}
 
 std::string ClientStore::SqlQuote(const std::string& text) {
   std::string out;

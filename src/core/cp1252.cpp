@@ -68,6 +68,11 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
       cp = (cp << 6) | (n & 0x3F);
     }
     i += 1 + extra;
+    // Overlong forms and surrogates are not UTF-8; code points past 0x10FFFF do not exist.
+    static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      return std::nullopt;
+    }
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
       out += static_cast<char>(cp);
       continue;

@@ -1,0 +1,415 @@
+#include "core/client_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/recording_messages.h"
+#include "core/temp_folder.h"
+
+namespace vt {
+namespace {
+
+using test::ReadAll;
+using test::RecordingMessages;
+using test::TempFolder;
+using test::WriteAll;
+
+ClientRecord Named(const std::string& name) {
+  ClientRecord r;
+  r[Field::Client] = name;
+  return r;
+}
+
+// A record whose every field holds the given text with the field number in front.
+ClientRecord Filled(const std::string& text) {
+  ClientRecord r;
+  for (int i = 1; i <= kFieldCount; ++i) r.at(i) = std::to_string(i) + text;
+  return r;
+}
+
+class ClientStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(store.Open(dbPath)); }
+
+  int Insert(const ClientRecord& rec) {
+    const SaveOutcome out = store.SaveClient(rec, false, 0, false);
+    EXPECT_TRUE(out.saved) << rec[Field::Client];
+    return out.recNum;
+  }
+
+  std::vector<std::string> ListedNames() {
+    std::vector<std::string> names;
+    EXPECT_TRUE(store.ForEachListRow([&](const ListRow& r) { names.push_back(r.client); }));
+    return names;
+  }
+
+  TempFolder dir;
+  std::string dbPath = dir / "Clients.db3";
+  RecordingMessages messages;
+  ClientStore store{messages};
+};
+
+TEST_F(ClientStoreTest, NewStoreHasTheExactTableAndNoRows) {
+  EXPECT_TRUE(messages.Quiet());
+  Statement st(store.handle(), "SELECT sql FROM sqlite_master WHERE name = 'Clients'");
+  ASSERT_EQ(st.Step(), SQLITE_ROW);
+  std::string sql = st.Text("sql");
+  // SQLite keeps the text without the closing ";".
+  EXPECT_EQ(sql + ";", kCreateClientsTable);
+  EXPECT_EQ(ListedNames().size(), 0u);
+}
+
+TEST_F(ClientStoreTest, ReopeningDoesNotCreateTheTableAgain) {
+  Insert(Named("Acme"));
+  // Mark the schema: a second CREATE TABLE would fail, and a recreated table would lose rows.
+  ASSERT_EQ(sqlite3_exec(store.handle(), "CREATE TABLE Marker (x)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  store.Close();
+  EXPECT_FALSE(store.IsOpen());
+  ASSERT_TRUE(store.Open(dbPath));
+  EXPECT_TRUE(messages.Quiet());
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"Acme"});
+}
+
+TEST_F(ClientStoreTest, EveryKindOfTextReadsBackUnchanged) {
+  const std::string texts[] = {
+      "O'Brien's",
+      "She said \"hi\"",
+      "line one\nline two\r\nline three",
+      "Gr\xC3\xBC\xC3\x9F Gott \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC",
+      "'; DROP TABLE Clients; --",
+      "  leading and trailing blanks  ",
+      std::string(100000, 'x'),
+      std::string("nul\0inside", 10),
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.substr(0, 40));
+    ClientRecord rec = Filled(t);
+    rec[Field::FollowDate] = "2454889";
+    const int n = Insert(rec);
+    ASSERT_GT(n, 0);
+    ClientRecord back;
+    ASSERT_TRUE(store.LoadClient(n, back));
+    EXPECT_EQ(back, rec);
+    // Saving the same client twice in a row changes nothing either.
+    ASSERT_TRUE(store.SaveClient(back, true, n, false).saved);
+    ASSERT_TRUE(store.SaveClient(back, true, n, false).saved);
+    ClientRecord again;
+    ASSERT_TRUE(store.LoadClient(n, again));
+    EXPECT_EQ(again, rec);
+  }
+  Statement st(store.handle(), "SELECT count(*) AS n FROM Clients");
+  ASSERT_EQ(st.Step(), SQLITE_ROW);
+  EXPECT_EQ(st.Int("n"), 8);
+  EXPECT_TRUE(messages.Quiet());
+}
+
+TEST_F(ClientStoreTest, FollowDateKeepsItsTextAndStoresDigitsAsIntegers) {
+  struct Case {
+    const char* text;
+    const char* type;
+  };
+  const Case cases[] = {{"", "text"}, {"2454889", "integer"}, {"0", "integer"},
+                        {"soon", "text"}, {"12a", "text"}};
+  for (const Case& c : cases) {
+    ClientRecord rec = Named(std::string("Client ") + c.text);
+    rec[Field::FollowDate] = c.text;
+    const int n = Insert(rec);
+    ClientRecord back;
+    ASSERT_TRUE(store.LoadClient(n, back));
+    EXPECT_EQ(back[Field::FollowDate], c.text);
+    Statement st(store.handle(), "SELECT typeof(FollowDate) AS t FROM Clients WHERE RecNum = ?");
+    st.Bind(1, int64_t{n});
+    ASSERT_EQ(st.Step(), SQLITE_ROW);
+    EXPECT_EQ(st.Text("t"), c.type) << c.text;
+  }
+}
+
+TEST_F(ClientStoreTest, DuplicateNameOnInsertShowsTheDuplicateNameBox) {
+  const int acme = Insert(Named("ACME"));
+  store.clientsChanged = false;
+  messages.currentForm = "CD";
+  ClientRecord dup = Named("Acme");
+  dup[Field::City] = "Springfield";
+  const SaveOutcome out = store.SaveClient(dup, false, 0, false);
+  EXPECT_FALSE(out.saved);
+  EXPECT_EQ(store.LastErrorCode(), SQLITE_CONSTRAINT);
+  ASSERT_EQ(messages.markup.size(), 1u);
+  EXPECT_TRUE(messages.plain.empty());
+  const MarkupArgs& box = messages.markup[0];
+  EXPECT_EQ(box.parent, "CD");
+  EXPECT_EQ(box.title, "Duplicate Name");
+  EXPECT_EQ(box.message, "The name \"Acme\" is already |present in the database.{f10,t4}");
+  EXPECT_EQ(box.detail, "Unfortunately, duplicate names are not allowed.{f7}");
+  EXPECT_EQ(box.checkText, "");
+  EXPECT_EQ(box.buttons, "&OK{G,f7}");
+  EXPECT_EQ(box.picture, "");
+  EXPECT_EQ(box.preset, 1);
+  EXPECT_EQ(box.style, "C");
+  EXPECT_FALSE(store.clientsChanged);
+
+  // Silent: refused without a word. The first client is untouched.
+  messages.Clear();
+  EXPECT_FALSE(store.SaveClient(dup, false, 0, true).saved);
+  EXPECT_TRUE(messages.Quiet());
+  ClientRecord back;
+  ASSERT_TRUE(store.LoadClient(acme, back));
+  EXPECT_EQ(back, Named("ACME"));
+}
+
+TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDatabaseText) {
+  Insert(Named("Acme"));
+  const int other = Insert(Named("Other"));
+  messages.Clear();
+  const SaveOutcome out = store.SaveClient(Named("aCME"), true, other, true);  // silent or not
+  EXPECT_FALSE(out.saved);
+  EXPECT_TRUE(messages.markup.empty());
+  ASSERT_EQ(messages.plain.size(), 1u);
+  EXPECT_EQ(messages.plain[0].title, "");
+  EXPECT_NE(messages.plain[0].text.find("UNIQUE constraint failed: Clients.Client"),
+            std::string::npos)
+      << messages.plain[0].text;
+  ClientRecord back;
+  ASSERT_TRUE(store.LoadClient(other, back));
+  EXPECT_EQ(back[Field::Client], "Other");
+}
+
+TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndSetsClientsChanged) {
+  EXPECT_FALSE(store.clientsChanged);
+  const SaveOutcome first = store.SaveClient(Named("A"), false, 0, false);
+  EXPECT_TRUE(first.saved);
+  EXPECT_EQ(first.recNum, 1);
+  EXPECT_TRUE(store.clientsChanged);
+  store.clientsChanged = false;
+
+  // Edited as that row from now on: a second save updates instead of failing as a duplicate.
+  ClientRecord edited = Named("A");
+  edited[Field::Notes] = "more";
+  const SaveOutcome second = store.SaveClient(edited, true, first.recNum, false);
+  EXPECT_TRUE(second.saved);
+  EXPECT_EQ(second.recNum, first.recNum);
+  EXPECT_TRUE(store.clientsChanged);
+  EXPECT_TRUE(messages.Quiet());
+}
+
+TEST_F(ClientStoreTest, NumbersFollowTheLargestAndMayComeBackAfterADelete) {
+  EXPECT_EQ(Insert(Named("A")), 1);
+  EXPECT_EQ(Insert(Named("B")), 2);
+  const int c = Insert(Named("C"));
+  EXPECT_EQ(c, 3);
+  EXPECT_EQ(store.DeleteClient(c), 0);
+  EXPECT_EQ(Insert(Named("D")), 3);
+  EXPECT_EQ(store.DeleteClient(1), 0);
+  EXPECT_EQ(Insert(Named("E")), 4);
+  // Deleting a number that is not there is no error.
+  EXPECT_EQ(store.DeleteClient(999), 0);
+}
+
+TEST_F(ClientStoreTest, ListQueryIsCaseInsensitiveAndCarriesTheListColumns) {
+  ClientRecord beta = Named("Beta");
+  beta[Field::Contact] = "Bob";
+  beta[Field::Phone] = "555-1234";
+  beta[Field::Ext] = "12";
+  beta[Field::Gatekeeper] = "Gail";
+  beta[Field::FollowDate] = "2454889";
+  const int betaNum = Insert(beta);
+  Insert(Named("acme"));
+  Insert(Named("beta two"));
+  Insert(Named("Zeta"));
+  std::vector<ListRow> rows;
+  ASSERT_TRUE(store.ForEachListRow([&](const ListRow& r) { rows.push_back(r); }));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].client, "acme");
+  EXPECT_EQ(rows[1].client, "Beta");
+  EXPECT_EQ(rows[2].client, "beta two");
+  EXPECT_EQ(rows[3].client, "Zeta");
+  EXPECT_EQ(rows[1].recNum, betaNum);
+  EXPECT_EQ(rows[1].followDate, 2454889);
+  EXPECT_EQ(rows[1].contact, "Bob");
+  EXPECT_EQ(rows[1].phone, "555-1234");
+  EXPECT_EQ(rows[1].ext, "12");
+  EXPECT_EQ(rows[1].gatekeeper, "Gail");
+  EXPECT_EQ(rows[0].followDate, 0);  // empty
+}
+
+TEST_F(ClientStoreTest, FollowDateEmailAndWholeTableWalk) {
+  ClientRecord a = Named("A");
+  a[Field::Email] = "a@example.com";
+  const int an = Insert(a);
+  const int bn = Insert(Named("B"));
+  EXPECT_EQ(store.SetFollowDate(an, 2454889), 0);
+  EXPECT_EQ(store.EmailOf(an), "a@example.com");
+  EXPECT_EQ(store.EmailOf(bn), "");
+  EXPECT_EQ(store.EmailOf(12345), "");
+
+  std::vector<std::pair<int, ClientRecord>> all;
+  ASSERT_TRUE(store.ForEachClient([&](int n, const ClientRecord& r) { all.emplace_back(n, r); }));
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].first, an);
+  EXPECT_EQ(all[0].second[Field::FollowDate], "2454889");
+  EXPECT_EQ(all[0].second[Field::Email], "a@example.com");
+  EXPECT_EQ(all[1].first, bn);
+}
+
+TEST_F(ClientStoreTest, MissingRowIsAFailureNotAnEmptySuccess) {
+  ClientRecord rec = Filled("x");
+  EXPECT_FALSE(store.LoadClient(42, rec));
+  EXPECT_EQ(rec, ClientRecord());
+  ASSERT_EQ(messages.plain.size(), 1u);
+  messages.Clear();
+  // An update that matches no row must not claim to have saved.
+  EXPECT_FALSE(store.SaveClient(Named("Ghost"), true, 42, false).saved);
+  EXPECT_EQ(messages.plain.size(), 1u);
+  EXPECT_FALSE(store.clientsChanged);
+}
+
+TEST_F(ClientStoreTest, BatchInsertKeepsEarlierRowsWhenOneIsRefused) {
+  ASSERT_EQ(store.BeginBatch(), SQLITE_OK);
+  int n = 0;
+  EXPECT_EQ(store.InsertQuietly(Named("One"), &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(store.InsertQuietly(Named("ONE")), SQLITE_CONSTRAINT);
+  EXPECT_NE(store.LastError().find("UNIQUE"), std::string::npos);
+  EXPECT_EQ(store.InsertQuietly(Named("Two"), &n), 0);
+  EXPECT_EQ(n, 2);
+  ASSERT_EQ(store.CommitBatch(), SQLITE_OK);
+  EXPECT_TRUE(messages.Quiet());
+  store.Checkpoint();
+  store.Close();
+  ASSERT_TRUE(store.Open(dbPath));
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"One", "Two"}));
+}
+
+TEST_F(ClientStoreTest, CheckpointLeavesTheMainFileComplete) {
+  Insert(Named("Kept"));
+  store.Checkpoint();
+  // A copy of the main file alone (what the backup archives) holds the client.
+  const std::string copy = dir / "copy.db3";
+  std::filesystem::copy_file(dbPath, copy);
+  RecordingMessages m2;
+  ClientStore other(m2);
+  ASSERT_TRUE(other.Open(copy));
+  std::vector<std::string> names;
+  other.ForEachListRow([&](const ListRow& r) { names.push_back(r.client); });
+  EXPECT_EQ(names, std::vector<std::string>{"Kept"});
+}
+
+TEST_F(ClientStoreTest, SqlQuoteDoublesApostrophesOnly) {
+  EXPECT_EQ(ClientStore::SqlQuote("O'Brien's"), "O''Brien''s");
+  EXPECT_EQ(ClientStore::SqlQuote("''"), "''''");
+  EXPECT_EQ(ClientStore::SqlQuote("\"a\"\n"), "\"a\"\n");
+  EXPECT_EQ(ClientStore::SqlQuote(""), "");
+}
+
+TEST(ClientStoreOpen, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
+  TempFolder dir;
+  const std::string path = dir / "Clients.db3";
+  std::string junk = "This is not a database, just a text file that happens to be here.\n";
+  for (int i = 0; i < 200; ++i) junk += "more text " + std::to_string(i) + "\n";
+  WriteAll(path, junk);
+  RecordingMessages messages;
+  ClientStore store(messages);
+  EXPECT_FALSE(store.Open(path));
+  EXPECT_FALSE(store.IsOpen());
+  ASSERT_EQ(messages.plain.size(), 1u);
+  EXPECT_EQ(messages.plain[0].title, "DB Error");
+  EXPECT_EQ(messages.plain[0].text, "Error: file is not a database");
+  EXPECT_EQ(ReadAll(path), junk);
+  EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+
+  // Whatever is asked of the closed store fails without touching the file.
+  messages.Clear();
+  EXPECT_FALSE(store.SaveClient(Named("X"), false, 0, true).saved);
+  EXPECT_NE(store.DeleteClient(1), 0);
+  EXPECT_FALSE(store.ForEachListRow([](const ListRow&) {}));
+  EXPECT_EQ(ReadAll(path), junk);
+}
+
+TEST(ClientStoreOpen, EmptyFileBecomesAnEmptyStore) {
+  TempFolder dir;
+  const std::string path = dir / "Clients.db3";
+  WriteAll(path, "");
+  RecordingMessages messages;
+  ClientStore store(messages);
+  ASSERT_TRUE(store.Open(path));
+  EXPECT_TRUE(messages.Quiet());
+  EXPECT_TRUE(store.SaveClient(Named("A"), false, 0, false).saved);
+}
+
+TEST(ClientStoreOpen, MissingFolderIsReportedAsDbError) {
+  TempFolder dir;
+  RecordingMessages messages;
+  ClientStore store(messages);
+  EXPECT_FALSE(store.Open(dir / "no/such/folder/Clients.db3"));
+  ASSERT_EQ(messages.plain.size(), 1u);
+  EXPECT_EQ(messages.plain[0].title, "DB Error");
+  EXPECT_EQ(messages.plain[0].text, "Error: unable to open database file");
+}
+
+TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
+  if (!test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
+  TempFolder dir;
+  const std::string data = dir / "Data";
+  std::filesystem::create_directory(data);
+  const std::string path = data + "/Clients.db3";
+  {
+    RecordingMessages m;
+    ClientStore s(m);
+    ASSERT_TRUE(s.Open(path));
+    ASSERT_TRUE(s.SaveClient(Named("Existing"), false, 0, false).saved);
+  }
+  namespace fs = std::filesystem;
+  const std::string before = ReadAll(path);
+
+  // New store in a read-only folder: creating it fails with a clear box.
+  const std::string locked = dir / "Locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    RecordingMessages m;
+    ClientStore s(m);
+    EXPECT_FALSE(s.Open(locked + "/Clients.db3"));
+    ASSERT_EQ(m.plain.size(), 1u);
+    EXPECT_EQ(m.plain[0].title, "DB Error");
+    EXPECT_EQ(m.plain[0].text.rfind("Error: ", 0), 0u) << m.plain[0].text;
+  }
+
+  // Existing store, folder read-only: it opens for reading, says so, and refuses writes.
+  fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    RecordingMessages m;
+    ClientStore s(m);
+    ASSERT_TRUE(s.Open(path));
+    ASSERT_EQ(m.plain.size(), 1u);
+    EXPECT_EQ(m.plain[0].title, "DB Error");
+    EXPECT_NE(m.plain[0].text.find("read-only"), std::string::npos);
+    std::vector<std::string> names;
+    s.ForEachListRow([&](const ListRow& r) { names.push_back(r.client); });
+    EXPECT_EQ(names, std::vector<std::string>{"Existing"});
+    m.Clear();
+    EXPECT_FALSE(s.SaveClient(Named("New"), false, 0, false).saved);
+    EXPECT_EQ(m.plain.size(), 1u);
+  }
+  fs::permissions(data, fs::perms::owner_all);
+
+  // Existing store, file read-only.
+  fs::permissions(path, fs::perms::owner_read);
+  {
+    RecordingMessages m;
+    ClientStore s(m);
+    ASSERT_TRUE(s.Open(path));
+    ASSERT_EQ(m.plain.size(), 1u);
+    EXPECT_NE(m.plain[0].text.find("read-only"), std::string::npos);
+    m.Clear();
+    EXPECT_FALSE(s.SaveClient(Named("New"), false, 0, false).saved);
+    ASSERT_EQ(m.plain.size(), 1u);
+    EXPECT_EQ(m.plain[0].text, "attempt to write a readonly database");
+  }
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+}  // namespace
+}  // namespace vt
