@@ -149,6 +149,10 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
     res.error = what + (text.empty() ? std::string(".") : ": " + text);
   };
   auto begin = [&]() {
+    if (!store.IsOpen()) {
+      res.error = "The client database is not open.";
+      return false;
+    }
     if (store.BeginBatch() != SQLITE_OK) {
       storeError("The import could not start a transaction");
       return false;
