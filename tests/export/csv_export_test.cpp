@@ -1,0 +1,221 @@
+// The CSV writer: its bytes, the rows it writes, the overwrite question and failing writes.
+#include "export/csv_export.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "export/export_support.h"
+
+namespace vt::export_test {
+namespace {
+
+ClientRecord Client(const std::string& name, const std::string& phone,
+                    const std::string& followDate, const std::string& notes) {
+  ClientRecord rec;
+  rec[Field::Client] = name;
+  rec[Field::Phone] = phone;
+  rec[Field::FollowFlag] = followDate.empty() ? "0" : "1";
+  rec[Field::FollowDate] = followDate;
+  rec[Field::Notes] = notes;
+  return rec;
+}
+
+class CsvExportTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(store_.Open(dir() + "Clients.db3"));
+    acme_ = Insert(Client("Acme", "555-0100", "2454889", "Line one\r\nLine two"));
+    beta_ = Insert(Client("Beta \"B\" Ltd", "555-0199", "", "Says \"hi\", twice"));
+    gamma_ = Insert(Client("Gamma", "", "2454890", ""));
+    target_ = dir() + "clients.csv";
+    job_.headerNames = {"Company", "Phone", "Followup Date"};
+    job_.fieldNumbers = {1, 7, 14};
+  }
+
+  int Insert(const ClientRecord& rec) {
+    int recNum = 0;
+    EXPECT_EQ(store_.InsertQuietly(rec, &recNum), 0);
+    return recNum;
+  }
+
+  RecordingMessages messages_;
+  ClientStore store_{messages_};
+  CsvExporter exporter_{store_, messages_};
+  CsvExportJob job_;
+  std::string target_;
+  int acme_ = 0, beta_ = 0, gamma_ = 0;
+};
+
+TEST_F(CsvExportTest, ExportToFile_writesQuotedValuesInListOrder) {
+  // Past-due rows carry their RecNum negated; a row whose client is gone is left out.
+  job_.rowValues = {gamma_, -beta_, 9999, -acme_};
+  job_.headerNames.push_back("Notes");
+  job_.fieldNumbers.push_back(16);
+  ASSERT_EQ(exporter_.ExportToFile(target_, job_), 1);
+  EXPECT_EQ(exporter_.ExportedCount, 3);
+  EXPECT_EQ(ReadBytes(target_),
+            "\"Company\",\"Phone\",\"Followup Date\",\"Notes\"\r\n"
+            "\"Gamma\",\"\",\"2009-02-27\",\"\"\r\n"
+            "\"Beta \"\"B\"\" Ltd\",\"555-0199\",\"\",\"Says \"\"hi\"\", twice\"\r\n"
+            "\"Acme\",\"555-0100\",\"2009-02-26\",\"Line one\r\nLine two\"\r\n");
+  EXPECT_TRUE(messages_.boxes.empty());
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Clients.db3", "clients.csv"}));
+}
+
+TEST_F(CsvExportTest, ExportToFile_headerRowAndEmptyLists) {
+  struct Case {
+    const char* label;
+    bool omitHeader;
+    std::vector<int> fields;
+    std::vector<std::string> header;
+    std::vector<int> rows;
+    std::string bytes;
+    int count;
+  };
+  const std::vector<Case> cases = {
+      {"no rows", false, {1}, {"Client"}, {}, "\"Client\"\r\n", 0},
+      {"no rows, no header", true, {1}, {"Client"}, {}, "", 0},
+      {"one field, no header", true, {1}, {"Client"}, {acme_, gamma_}, "\"Acme\"\r\n\"Gamma\"\r\n", 2},
+      {"flag and UTF-8 text", false, {13, 1}, {"Flag", "Soci\xC3\xA9t\xC3\xA9"}, {acme_},
+       "\"Flag\",\"Soci\xC3\xA9t\xC3\xA9\"\r\n\"1\",\"Acme\"\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(target_);
+    job_.omitHeader = c.omitHeader;
+    job_.fieldNumbers = c.fields;
+    job_.headerNames = c.header;
+    job_.rowValues = c.rows;
+    ASSERT_EQ(exporter_.ExportToFile(target_, job_), 1);
+    EXPECT_EQ(exporter_.ExportedCount, c.count);
+    EXPECT_EQ(ReadBytes(target_), c.bytes);
+  }
+}
+
+TEST_F(CsvExportTest, ExportToFile_existingFileAsksAndKeepsItUnlessYes) {
+  job_.rowValues = {acme_};
+  const std::string old = "old content\r\n";
+  struct Case {
+    int answer;
+    int result;
+    bool replaced;
+  };
+  for (const Case c : {Case{2, 0, false}, Case{99, 0, false}, Case{1, 1, true}}) {
+    SCOPED_TRACE(c.answer);
+    WriteBytes(target_, old);
+    exporter_.ExportedCount = 7;
+    messages_.boxes.clear();
+    messages_.answers = {c.answer};
+    EXPECT_EQ(exporter_.ExportToFile(target_, job_), c.result);
+    EXPECT_EQ(ReadBytes(target_) == old, !c.replaced);
+    EXPECT_EQ(exporter_.ExportedCount, c.replaced ? 1 : 7);
+
+    ASSERT_EQ(messages_.boxes.size(), 1u);
+    const MarkupArgs& box = messages_.boxes[0];
+    EXPECT_EQ(box.title, "Warning!");
+    EXPECT_EQ(box.message, "You are about to overwrite the file|\"" + target_ + "\".{f10,t4}");
+    EXPECT_EQ(box.detail, "Are you SURE you want to proceed?{f7}");
+    EXPECT_EQ(box.buttons, "*{G,f7}|&Yes|&No|");
+    EXPECT_EQ(box.preset, 2);
+  }
+}
+
+TEST_F(CsvExportTest, ExportToFile_unwritableTargetShowsFileError) {
+  std::filesystem::create_directory(dir() + "folder");
+  struct Case {
+    std::string path;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {dir() + "folder", "Error 75 (Path/file access error)|accessing " + dir() + "folder{f7}"},
+      {dir() + "missing/out.csv",
+       "Error 76 (Path not found)|accessing " + dir() + "missing/out.csv{f7}"},
+  };
+  job_.rowValues = {acme_};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    messages_.boxes.clear();
+    EXPECT_EQ(exporter_.ExportToFile(c.path, job_), 0);
+    EXPECT_EQ(exporter_.ExportedCount, 0);
+    ASSERT_EQ(messages_.boxes.size(), 1u);  // a folder is never offered for overwriting
+    const MarkupArgs& box = messages_.boxes[0];
+    EXPECT_EQ(box.title, "File Error");
+    EXPECT_EQ(box.message, "An error has occurred in the procedure Export Data{f10,t4}");
+    EXPECT_EQ(box.detail, c.detail);
+    EXPECT_EQ(box.buttons, "&OK{G,f7}");
+    EXPECT_EQ(box.preset, 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir() + "folder"));
+  EXPECT_FALSE(std::filesystem::exists(dir() + "missing"));
+}
+
+// A write that fails half-way (here: the file size limit, as a full disk would) leaves the
+// user's old file as it was and no temporary file behind.
+TEST_F(CsvExportTest, ExportToFile_failingWriteKeepsTheOldFile) {
+  const std::string old = "\"Company\"\r\n\"Old\"\r\n";
+  WriteBytes(target_, old);
+  job_.rowValues.assign(20000, acme_);
+
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  messages_.answers = {1, 1};
+  const int result = exporter_.ExportToFile(target_, job_);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(exporter_.ExportedCount, 0);
+  EXPECT_EQ(ReadBytes(target_), old);
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Clients.db3", "clients.csv"}));
+  ASSERT_EQ(messages_.boxes.size(), 2u);
+  EXPECT_EQ(messages_.boxes[1].detail, "Error 61 (Disk full)|accessing " + target_ + "{f7}");
+}
+
+TEST_F(CsvExportTest, ExportToFile_closedStoreWritesNothing) {
+  store_.Close();
+  job_.rowValues = {acme_};
+  EXPECT_EQ(exporter_.ExportToFile(target_, job_), 0);
+  EXPECT_FALSE(std::filesystem::exists(target_));
+  ASSERT_EQ(messages_.plain.size(), 1u);
+  EXPECT_EQ(messages_.plain[0], "|No database.");
+}
+
+TEST(CsvValues, QuotingAndFollowDates) {
+  struct Quote {
+    std::string value, csv;
+  };
+  for (const auto& c : std::vector<Quote>{{"", "\"\""},
+                                          {"a,b", "\"a,b\""},
+                                          {"say \"x\"", "\"say \"\"x\"\"\""},
+                                          {"\"", "\"\"\"\""},
+                                          {"two\r\nlines", "\"two\r\nlines\""}}) {
+    std::string line;
+    AppendCsvValue(line, c.value);
+    EXPECT_EQ(line, c.csv) << c.value;
+  }
+  struct Day {
+    std::string stored, csv;
+  };
+  for (const auto& c : std::vector<Day>{{"", ""},
+                                        {"0", ""},
+                                        {"  ", ""},
+                                        {"2454889", "2009-02-26"},
+                                        {"2451545", "2000-01-01"},
+                                        {"abc", ""},
+                                        {"99999999", "99999999"},
+                                        {"-5", "-5"}}) {
+    EXPECT_EQ(CsvFollowDate(c.stored), c.csv) << c.stored;
+  }
+}
+
+}  // namespace
+}  // namespace vt::export_test
