@@ -1,0 +1,202 @@
+#include "print/report.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "core/day_serial.h"
+#include "core/text_util.h"
+#include "print/report_layout.h"
+
+namespace vt::print {
+
+const std::array<const char*, kStyleCount> kStyleCaptions = {
+    "Contact Names, Phone Numbers, Follow-Up", "Contact Names, Phone Numbers Only",
+    "One Client per Page, Including History", "One Client per Page, No History",
+    "Client Listing by Follow-Up Date"};
+
+const char* const kNoticeLine =
+    "Ventaro 3 \xC2\xA9 2009 Ventaro Software. All rights reserved. (www.ventaro.example)";
+
+namespace {
+
+constexpr char kSelectClient[] = "SELECT * FROM Clients WHERE RecNum = ?";
+// Right end of the user's title: short of "Scan Results" or of the page number.
+constexpr double kTitleLimitWithSubtitle = 3.65;
+constexpr double kTitleLimit = 7.2;
+constexpr double kNoticeLimit = 6.0;
+
+std::string DatabaseMessage(const ClientStore& store) {
+  if (store.handle() == nullptr) return "The client database is not open.";
+  return sqlite3_errmsg(store.handle());
+}
+
+// Reads one client through the prepared statement: the record, nullopt when there is no
+// such row. error is set when the query itself fails.
+std::optional<ClientRecord> ReadClient(Statement& select, int recNum, bool& error) {
+  error = false;
+  select.Reset();
+  select.Bind(1, static_cast<int64_t>(recNum));
+  int rc = select.Step();
+  if (rc == SQLITE_ROW) {
+    ClientRecord rec;
+    for (int i = 0; i < kFieldCount; ++i) rec.values[static_cast<size_t>(i)] = select.Text(kFieldColumns[static_cast<size_t>(i)]);
+    select.Reset();
+    return rec;
+  }
+  error = rc != SQLITE_DONE;
+  select.Reset();
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ReportPage
+
+void ReportPage::Font(int style, double points) { engine_.dpFont(doc_, style, points, kFontFace); }
+void ReportPage::CaptionFont() { Font(kFontBoldCaption, 8); }
+void ReportPage::ClientFont() { Font(kFontPlain, 10); }
+
+void ReportPage::Text(double x, std::string_view text, Align align) {
+  engine_.dpText(doc_, x, y, align, text);
+}
+
+void ReportPage::TextTo(double x, std::string_view text, double limitX) {
+  engine_.dpText(doc_, x, y, Align::Left, text, limitX - x);
+}
+
+void ReportPage::Rule(double atY, double width) { engine_.dpLine(doc_, kLeft, atY, kRight, atY, width); }
+
+size_t ReportPage::WrapNotes(std::string_view text) {
+  return engine_.dpWrapText(doc_, kLeft, y, kRight, kPageLimit, kNotesStep, text);
+}
+
+void ReportPage::NewPage() { engine_.dpNewPage(doc_); }
+
+void ReportPage::TitleBlock() {
+  ++pageNo;
+  Font(kFontBoldCaption, 12);
+  engine_.dpText(doc_, kLeft, kTitleY, Align::Left, title_,
+                 (scanResults_ ? kTitleLimitWithSubtitle : kTitleLimit) - kLeft);
+  if (scanResults_) {
+    Font(kFontBold, 10);
+    engine_.dpText(doc_, kCentre, kTitleY, Align::Center, "Scan Results");
+  }
+  engine_.dpLine(doc_, kLeft, kTitleRuleY, kRight, kTitleRuleY, 1);
+  Font(kFontPlain, 9);
+  engine_.dpText(doc_, kRight, kTitleY, Align::Right, "Page " + std::to_string(pageNo));
+  Font(kFontPlain, 7);
+  engine_.dpText(doc_, kLeft, kNoticeY, Align::Left, kNoticeLine, kNoticeLimit - kLeft);
+  engine_.dpText(doc_, kRight, kNoticeY, Align::Right, "Printed: " + stamp_);
+  y = kFirstLine;
+  CaptionFont();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string PrintedStamp(const Clock& clock) {
+  std::string stamp = SystemDateText(clock) + " " + FormatTimeOfDay(clock);
+  if (stamp.size() > static_cast<size_t>(kStampMaxChars)) stamp.resize(kStampMaxChars);
+  return stamp;
+}
+
+std::vector<int> ListRecNums(int rowCount, const std::function<int32_t(int row)>& rowValue,
+                             const std::function<int(int after)>& nextSelected, bool selectedOnly) {
+  std::vector<int> out;
+  auto add = [&](int row) {
+    int64_t v = rowValue(row);
+    out.push_back(static_cast<int>(v < 0 ? -v : v));
+  };
+  if (!selectedOnly) {
+    out.reserve(static_cast<size_t>(std::max(rowCount, 0)));
+    for (int row = 0; row < rowCount; ++row) add(row);
+    return out;
+  }
+  for (int row = nextSelected(-1); row >= 0 && row < rowCount; row = nextSelected(row)) add(row);
+  return out;
+}
+
+bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, Messages& messages,
+                  const PrintRequest& request) {
+  const int doc = engine.dpStartDoc("Ventaro");
+  if (doc < 1) {
+    MarkupArgs box;
+    box.parent = messages.CurrentForm();
+    box.title = "Document Error";
+    box.message = "An error has occurred while initializing the document.{f10,t4}";
+    box.detail = "Sorry, I'm unable to continue.{f7}";
+    box.buttons = "&OK{G,f7}";
+    box.preset = 1;
+    box.style = "C";
+    messages.MarkupMsgBox(box);
+    return false;
+  }
+
+  ReportPage page(engine, doc, request.userName + " Clients", request.scanResults,
+                  PrintedStamp(clock));
+  const int style = request.style;
+
+  Statement select(store.handle(), kSelectClient);
+  if (!select.ok()) {
+    messages.PlainBox(DatabaseMessage(store), "Database Error");
+    engine.dpEndDoc(doc, EndAction::Discard);
+    return false;
+  }
+
+  // The clients in print order.
+  std::vector<int> recNums;
+  recNums.reserve(request.recNums.size());
+  if (style == kStyleByFollowUpDate) {
+    std::vector<std::pair<int, int>> dated;  // follow-up day, RecNum
+    for (int r : request.recNums) {
+      const int recNum = std::abs(r);
+      bool error = false;
+      auto rec = ReadClient(select, recNum, error);
+      if (error) {
+        messages.PlainBox(DatabaseMessage(store), "Database Error");
+        engine.dpEndDoc(doc, EndAction::Discard);
+        return false;
+      }
+      if (rec && (*rec)[Field::FollowFlag] == "1")
+        dated.emplace_back(RoundedNumber((*rec)[Field::FollowDate]), recNum);
+    }
+    // Earliest first; clients of the same day keep their list order.
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& d : dated) recNums.push_back(d.second);
+  } else {
+    for (int r : request.recNums) recNums.push_back(std::abs(r));
+  }
+
+  auto layout = MakeLayout(style);
+  auto draw = [&](const ClientRecord& client, bool anotherFollows) {
+    if (page.y == 0) {
+      page.TitleBlock();
+      layout->Captions(page);
+      page.ClientFont();
+    }
+    layout->Client(page, client, anotherFollows);
+    if (page.y > kPageLimit && anotherFollows) {
+      page.y = 0;
+      page.NewPage();
+    }
+  };
+
+  // One client is read ahead so that each block knows whether another follows; clients
+  // that cannot be read are left out.
+  std::optional<ClientRecord> pending;
+  for (int recNum : recNums) {
+    bool error = false;
+    auto rec = ReadClient(select, recNum, error);
+    if (!rec) continue;
+    if (pending) draw(*pending, true);
+    pending = std::move(rec);
+  }
+  if (pending) draw(*pending, false);
+
+  engine.dpEndDoc(doc, request.preview ? EndAction::Preview : EndAction::Print);
+  return true;
+}
+
+}  // namespace vt::print
