@@ -1,9 +1,13 @@
 #include "legacy/legacy_import.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -22,22 +26,68 @@ std::string Text(const std::array<char, W>& field) {
   return LegacyTextToUtf8(std::string_view(field.data(), W));
 }
 
-// Finds a notes file by name in the folder of Clients.dat. The old program ran where file
+enum class NotesOutcome { Missing, Read, Problem };
+
+// Reads a notes file whole with one open, one fstat and the reads: cheap enough to run for
+// every client of a large file.
+NotesOutcome ReadNotesFile(const fs::path& path, std::string& notes, std::string& problem) {
+  const std::string name = path.filename().string();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return NotesOutcome::Missing;
+    problem = name + " could not be opened: " + std::strerror(errno) + ".";
+    return NotesOutcome::Problem;
+  }
+  struct stat st {};
+  NotesOutcome outcome = NotesOutcome::Read;
+  if (::fstat(fd, &st) != 0) {
+    problem = name + " could not be read: " + std::strerror(errno) + ".";
+    outcome = NotesOutcome::Problem;
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = name + " is not a file.";
+    outcome = NotesOutcome::Problem;
+  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxNotesFileBytes) {
+    problem = name + " is larger than " + std::to_string(kMaxNotesFileBytes / 1024) + " KB.";
+    outcome = NotesOutcome::Problem;
+  } else {
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // error, or the file shrank while being read
+      done += static_cast<std::size_t>(got);
+    }
+    if (done != bytes.size()) {
+      problem = name + " could not be read to its end.";
+      outcome = NotesOutcome::Problem;
+    } else {
+      std::erase(bytes, '\0');
+      notes = Cp1252ToUtf8(bytes);
+    }
+  }
+  ::close(fd);
+  return outcome;
+}
+
+// Reads notes files by name from the folder of Clients.dat. The old program ran where file
 // names ignore letter case, so a name that is not there as written (c0042.DAT after a copy
 // through another system) is looked up again without regard to case.
 class NotesFinder {
  public:
   explicit NotesFinder(fs::path folder) : folder_(std::move(folder)) {}
 
-  // The path of the notes file; empty when there is none.
-  fs::path Find(const std::string& name) {
-    if (folder_.empty()) return {};
-    fs::path exact = folder_ / name;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+  // The notes of that file; "" when it is missing or cannot be taken (problem then says why).
+  std::string Read(const std::string& name, std::string& problem) {
+    std::string notes;
+    if (folder_.empty()) return notes;
+    if (ReadNotesFile(folder_ / name, notes, problem) != NotesOutcome::Missing) return notes;
     if (!indexed_) BuildIndex();
     const auto it = byLowerName_.find(ToLowerAscii(name));
-    return it == byLowerName_.end() ? fs::path() : folder_ / it->second;
+    if (it != byLowerName_.end() && it->second != name) {
+      ReadNotesFile(folder_ / it->second, notes, problem);
+    }
+    return notes;
   }
 
  private:
@@ -74,15 +124,11 @@ ClientRecord Convert(LegacyReader& reader, const LegacyClientRecord& r, NotesFin
   rec[Field::FollowDate] = std::to_string(reader.LegacyDayToSerial(r.FollowDate));
   rec[Field::Action] = Text(r.Action);
   if (r.HasNotesFile != 0) {
-    const std::string name = NotesFileName(r.NotesFileNo);
-    const fs::path path = notes.Find(name);
-    if (!path.empty()) {
-      std::string problem;
-      rec[Field::Notes] = ReadLegacyNotes(path.string(), &problem);
-      if (!problem.empty() && notesProblems != nullptr) {
-        notesProblems->push_back("The notes of \"" + rec[Field::Client] + "\" were not read: " +
-                                 problem);
-      }
+    std::string problem;
+    rec[Field::Notes] = notes.Read(NotesFileName(r.NotesFileNo), problem);
+    if (!problem.empty() && notesProblems != nullptr) {
+      notesProblems->push_back("The notes of \"" + rec[Field::Client] + "\" were not read: " +
+                               problem);
     }
   }
   return rec;
@@ -98,29 +144,11 @@ bool IsRefusal(int rc) { return (rc & 0xFF) == SQLITE_CONSTRAINT; }
 }  // namespace
 
 std::string ReadLegacyNotes(const std::string& path, std::string* problem) {
-  const std::string name = fs::path(path).filename().string();
-  auto fail = [&](const std::string& why) {
-    if (problem != nullptr) *problem = why;
-    return std::string();
-  };
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (!fs::exists(status)) return std::string();  // no notes file: nothing to report
-  if (!fs::is_regular_file(status)) return fail(name + " is not a file.");
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return fail(name + " could not be read.");
-  if (size > kMaxNotesFileBytes) {
-    return fail(name + " is larger than " + std::to_string(kMaxNotesFileBytes / 1024) + " KB.");
+  std::string notes, why;
+  if (ReadNotesFile(fs::path(path), notes, why) == NotesOutcome::Problem && problem != nullptr) {
+    *problem = why;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(name + " could not be opened.");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (in.gcount() != static_cast<std::streamsize>(size) || in.bad()) {
-    return fail(name + " could not be read.");
-  }
-  std::erase(bytes, '\0');
-  return Cp1252ToUtf8(bytes);
+  return notes;
 }
 
 ClientRecord ConvertLegacyRecord(LegacyReader& reader, const LegacyClientRecord& r,
@@ -177,6 +205,7 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
 
   if (n > 0 && !hooks.cancel) begin();
   Clock::time_point lastReport = Clock::now();
+  Clock::time_point lastCommit = lastReport;
   for (int i = 1; i <= n && res.error.empty(); ++i) {
     if (hooks.cancel) {
       res.cancelled = true;
@@ -196,25 +225,28 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
                  std::to_string(n));
       break;
     }
+    if (i == n) break;  // the last batch is committed below, before the last report
 
     const Clock::time_point now = Clock::now();
-    const bool due = i == n || hooks.reportInterval.count() <= 0 ||
-                     now - lastReport >= hooks.reportInterval;
-    if (!due) continue;
-    if (!commit()) break;
+    if (hooks.reportInterval.count() > 0 && now - lastReport < hooks.reportInterval) continue;
+    if (now - lastCommit >= hooks.commitInterval) {
+      if (!commit() || !begin()) break;
+      lastCommit = now;
+    }
     if (hooks.inserted && res.inserted != reportedInserted) {
       reportedInserted = res.inserted;
       hooks.inserted(res.inserted);
     }
     if (hooks.record) hooks.record(i, n);
     lastReport = Clock::now();
-    if (hooks.cancel) {
-      res.cancelled = i < n;
-      break;
-    }
-    if (i < n && !begin()) break;
   }
   commit();
+  // The last report, once everything is committed. A stop set by a hook needs none: that
+  // hook's own report was the last.
+  if (res.processed == n && n > 0 && res.error.empty()) {
+    if (hooks.inserted && res.inserted != reportedInserted) hooks.inserted(res.inserted);
+    if (hooks.record) hooks.record(n, n);
+  }
   if (res.inserted > 0) store.clientsChanged = true;
   if (hooks.finish) hooks.finish();
   return res;

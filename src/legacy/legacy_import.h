@@ -14,24 +14,32 @@ class ClientStore;
 
 // How often the import reports progress (and so how often the wizard can pump events).
 constexpr std::chrono::milliseconds kDefaultImportReportInterval{50};
+// How often, at most, it commits the clients inserted so far.
+constexpr std::chrono::milliseconds kDefaultImportCommitInterval{1000};
 
 // What the import tells its caller while it runs.
 //
 // Reporting is throttled by the steady clock, not by the program's Clock: after a record,
 // the import reports when at least reportInterval has passed since the last report, and
-// always after the last record. A report commits the clients inserted so far, then calls
-// `inserted` (when the running count changed since the last report) and then `record`
-// with i and n. A reportInterval of zero reports after every record, so `inserted` is then
-// called after each successful insert.
+// always after the last record. A report calls `inserted` (when the running count changed
+// since the last report) and then `record` with i and n. A reportInterval of zero reports
+// after every record, so `inserted` is then called after each successful insert.
+//
+// The clients go in through one prepared insert inside transactions. A report first commits
+// the open transaction when commitInterval has passed since the last commit, so a fast
+// import commits a handful of times while a slow one never holds more than about
+// commitInterval of work uncommitted. Everything is committed before the last report and
+// before `finish`. A refused client fails only its own statement.
 //
 // Any hook, or an event handler that a hook lets run, may set `cancel`: the import stops
-// after the record in hand, commits what it inserted and calls `finish`.
+// before the next record, commits what it inserted and calls `finish`.
 struct LegacyImportHooks {
   std::function<void()> start;
   std::function<void(int inserted)> inserted;
   std::function<void(int i, int n)> record;
   std::function<void()> finish;
   std::chrono::milliseconds reportInterval = kDefaultImportReportInterval;
+  std::chrono::milliseconds commitInterval = kDefaultImportCommitInterval;
   bool cancel = false;
 };
 

@@ -171,16 +171,24 @@ TEST_F(LegacyImport, DuplicatesAreRefusedSilentlyAndStoredClientsStay) {
 TEST_F(LegacyImport, HooksReportInOrderAtTheChosenPace) {
   struct Case {
     const char* what;
-    std::chrono::milliseconds interval;
+    std::chrono::milliseconds reportInterval, commitInterval;
     std::vector<std::string> calls;
   };
+  constexpr std::chrono::milliseconds kNever = std::chrono::hours(1);
+  constexpr std::chrono::milliseconds kAlways{0};
   const Case cases[] = {
-      {"every record",
-       std::chrono::milliseconds(0),
+      {"every record, one transaction",
+       kAlways,
+       kNever,
+       {"start", "inserted 1", "record 1/4", "record 2/4", "inserted 2", "record 3/4",
+        "inserted 3", "record 4/4", "finish"}},
+      {"every record, committed at each report",
+       kAlways,
+       kAlways,
        {"start", "inserted 1", "record 1/4", "record 2/4", "inserted 2", "record 3/4",
         "inserted 3", "record 4/4", "finish"}},
       // Throttled: a slow pace still reports the last record, and the final count.
-      {"throttled", std::chrono::hours(1), {"start", "inserted 3", "record 4/4", "finish"}},
+      {"throttled", kNever, kAlways, {"start", "inserted 3", "record 4/4", "finish"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,30 +198,46 @@ TEST_F(LegacyImport, HooksReportInOrderAtTheChosenPace) {
     WriteClients({Named("Alpha"), Named("alpha"), Named("Beta"), Named("Gamma")});
 
     std::vector<std::string> calls;
-    bool transactionOpenInHook = false;
-    auto checkCommitted = [&] {
-      if (sqlite3_get_autocommit(fresh.handle()) == 0) transactionOpenInHook = true;
+    std::vector<int> committedAtReport;  // rows another connection sees at each record report
+    auto committedRows = [&] {
+      sqlite3* other = nullptr;
+      EXPECT_EQ(sqlite3_open_v2(fresh.path().c_str(), &other, SQLITE_OPEN_READONLY, nullptr),
+                SQLITE_OK);
+      int rows = -1;
+      {
+        Statement count(other, "SELECT count(*) FROM Clients");
+        if (count.Step() == SQLITE_ROW) rows = sqlite3_column_int(count.get(), 0);
+      }
+      sqlite3_close_v2(other);
+      return rows;
     };
     LegacyImportHooks hooks;
-    hooks.reportInterval = c.interval;
+    hooks.reportInterval = c.reportInterval;
+    hooks.commitInterval = c.commitInterval;
     hooks.start = [&] { calls.push_back("start"); };
-    hooks.inserted = [&](int k) {
-      checkCommitted();
-      calls.push_back("inserted " + std::to_string(k));
-    };
+    hooks.inserted = [&](int k) { calls.push_back("inserted " + std::to_string(k)); };
     hooks.record = [&](int i, int n) {
-      checkCommitted();
       calls.push_back("record " + std::to_string(i) + "/" + std::to_string(n));
+      committedAtReport.push_back(committedRows());
     };
+    int committedAtFinish = -1;
     hooks.finish = [&] {
-      checkCommitted();
       calls.push_back("finish");
+      committedAtFinish = committedRows();
     };
     const auto result = ImportLegacyClients(reader, fresh, hooks);
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(result.inserted, 3);
-    // While a hook runs (and the wizard pumps events) every inserted client is committed.
-    EXPECT_FALSE(transactionOpenInHook);
+    EXPECT_EQ(committedAtFinish, 3);
+    ASSERT_FALSE(committedAtReport.empty());
+    EXPECT_EQ(committedAtReport.back(), 3);  // the last report comes after the last commit
+    if (c.commitInterval == kAlways) {
+      // Committed before each report: a stop now would keep every client counted so far.
+      const std::vector<int> expected = c.reportInterval == kAlways
+                                            ? std::vector<int>{1, 1, 2, 3}
+                                            : std::vector<int>{3};
+      EXPECT_EQ(committedAtReport, expected);
+    }
   }
 }
 
@@ -317,6 +341,7 @@ TEST_F(LegacyImport, NotesFilesThatAreOddGiveEmptyNotes) {
 }
 
 TEST_F(LegacyImport, AFullDiskStopsTheImportAndKeepsWhatWasSaved) {
+  // Committing at every record, and everything in one transaction.
   for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(3600000)}) {
     SCOPED_TRACE(interval.count());
     TempFolder folder;
@@ -346,7 +371,8 @@ TEST_F(LegacyImport, AFullDiskStopsTheImportAndKeepsWhatWasSaved) {
     ASSERT_EQ(sqlite3_exec(fresh.handle(), limit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
 
     LegacyImportHooks hooks;
-    hooks.reportInterval = interval;
+    hooks.reportInterval = std::chrono::milliseconds(0);
+    hooks.commitInterval = interval;
     int finished = 0;
     hooks.finish = [&] { ++finished; };
     const auto result = ImportLegacyClients(reader, fresh, hooks);
