@@ -1,0 +1,130 @@
+// Updater <archive-url> <sha256> [<program-folder>] <start-flag>
+//
+// Started by Ventaro's update check with the words of the version file's updater line, or by
+// hand. Downloads the release archive, refuses it unless its SHA-256 matches, unpacks it beside
+// the program folder, waits for the running program to close, brings the user's Data, Backup
+// and VT3.ini over and puts the new folder in place. With the flag 1 it then starts the program
+// (the new one, or the old one when the update failed).
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "mail/process_launcher.h"
+#include "updater/updater.h"
+
+namespace {
+
+using namespace vt::updater;
+
+constexpr int kWaitForProgramMs = 120000;
+
+fs::path OwnFolder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path(ec) : exe.parent_path();
+}
+
+// true when the process that started us is the program itself.
+bool IsProgram(pid_t pid) {
+  std::error_code ec;
+  std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+  if (ec) return false;
+  const std::string deleted = " (deleted)";
+  if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    exe.resize(exe.size() - deleted.size());
+  }
+  return fs::path(exe).filename() == kProgramFile;
+}
+
+// Waits until the program that started us has ended.
+bool WaitForExit(pid_t parent, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (::getppid() != parent) return true;
+    if (::kill(parent, 0) != 0 && errno == ESRCH) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+int Update(const Arguments& args, const fs::path& staging, bool waitForProgram, pid_t parent,
+           Log& log) {
+  const fs::path archive = staging / "release.zip";
+  const fs::path fresh = staging / "new";
+  std::string sha;
+  if (!Download(args.url, archive, sha, log)) return kDownloadFailed;
+  if (sha != args.sha256) {
+    log.Line("The archive's SHA-256 " + sha + " does not match " + args.sha256 +
+             "; nothing was installed.");
+    return kChecksumMismatch;
+  }
+  std::error_code ec;
+  if (!fs::create_directory(fresh, ec)) {
+    log.Line("Cannot create " + fresh.string() + ": " + ec.message());
+    return kInstallFailed;
+  }
+  if (!ExtractRelease(archive, fresh, log)) {
+    log.Line("The archive was refused; nothing was installed.");
+    return kArchiveRefused;
+  }
+  fs::remove(archive, ec);
+  if (waitForProgram && !WaitForExit(parent, kWaitForProgramMs)) {
+    log.Line("Ventaro is still running; close it and start the update again.");
+    return kProgramStillRunning;
+  }
+  if (!CarryOver(args.programFolder, fresh, log)) return kInstallFailed;
+  fs::path parked;
+  if (!SwapFolders(args.programFolder, fresh, parked, log)) return kInstallFailed;
+  if (!parked.empty() && parked.parent_path() != staging) {
+    fs::remove_all(parked, ec);
+    if (ec) log.Line("The old program remains in " + parked.string() + ": " + ec.message());
+  }
+  log.Line("Installed the new program in " + args.programFolder.string() + ".");
+  return kUpdated;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Log log;
+  std::vector<std::string> raw(argv + 1, argv + argc);
+  Arguments args;
+  std::string error;
+  if (!ParseArguments(raw, OwnFolder(), args, error)) {
+    log.Line(error);
+    return kUsage;
+  }
+  const pid_t parent = ::getppid();
+  const bool fromProgram = IsProgram(parent);
+
+  const fs::path staging = args.programFolder.parent_path() /
+                           ("." + args.programFolder.filename().string() + ".update-" +
+                            std::to_string(::getpid()));
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  int code = kInstallFailed;
+  if (!fs::create_directory(staging, ec)) {
+    log.Line("Cannot create " + staging.string() + " beside the program folder: " + ec.message());
+  } else {
+    code = Update(args, staging, fromProgram, parent, log);
+  }
+  fs::remove_all(staging, ec);
+  if (ec) log.Line("Cannot remove " + staging.string() + ": " + ec.message());
+  log.AppendTo(args.programFolder / "Updater.log");
+
+  if (args.startProgram) {
+    if (fromProgram && code != kUpdated && code != kProgramStillRunning &&
+        !WaitForExit(parent, kWaitForProgramMs)) {
+      return code;
+    }
+    if (code != kProgramStillRunning) {
+      vt::ProcessLauncher launcher;
+      const vt::LaunchResult r = launcher.Launch({(args.programFolder / kProgramFile).string()}, 0);
+      if (!r.started) log.Line(r.error);
+    }
+  }
+  return code;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The Updater program: downloads a release archive, refuses it unless its SHA-256 matches,
+// unpacks it safely beside the program folder and switches over, keeping the user's Data,
+// Backup and VT3.ini. The old folder stays in place until the new one has replaced it.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vt::updater {
+
+namespace fs = std::filesystem;
+
+// Exit codes of the program.
+enum ExitCode : int {
+  kUpdated = 0,
+  kUsage = 1,
+  kDownloadFailed = 2,
+  kChecksumMismatch = 3,
+  kArchiveRefused = 4,
+  kInstallFailed = 5,
+  kProgramStillRunning = 6,
+};
+
+// Limits that keep a hostile or broken archive from filling the disk or the memory.
+constexpr std::uint64_t kMaxArchiveBytes = 512ull << 20;
+constexpr std::uint64_t kMaxEntryBytes = 256ull << 20;
+constexpr std::uint64_t kMaxUnpackedBytes = 1ull << 30;
+constexpr std::uint64_t kMaxEntries = 20000;
+constexpr std::size_t kMaxEntryName = 1024;
+
+// The program file that must be in every release, and the user's own items that are never
+// taken from an archive.
+inline constexpr const char* kProgramFile = "ventaro";
+inline constexpr const char* kUpdaterFile = "Updater";
+inline const std::vector<std::string> kUserItems = {"Data", "Backup", "VT3.ini"};
+
+// Collects what the updater did, for standard error and the log file.
+class Log {
+ public:
+  void Line(const std::string& text);
+  const std::string& text() const { return text_; }
+  // Appends everything said so far to file (best effort).
+  void AppendTo(const fs::path& file) const;
+
+ private:
+  std::string text_;
+};
+
+// "Updater <archive-url> <sha256> [<program-folder>] <start-flag>"
+struct Arguments {
+  std::string url;
+  std::string sha256;   // 64 hex digits, lower case
+  fs::path programFolder;
+  bool startProgram = false;  // flag "1": start the new program when done
+};
+// false (with the reason in error) when the arguments are not usable.
+bool ParseArguments(const std::vector<std::string>& args, const fs::path& ownFolder,
+                    Arguments& out, std::string& error);
+
+// Downloads url over plain HTTP into file while computing its SHA-256 (lower-case hex).
+bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log);
+std::string Sha256OfFile(const fs::path& file);
+
+// Unpacks archive into target (an empty folder). Refuses, before or while writing, an entry
+// whose name leads outside target, a link, an encrypted entry, a damaged entry and anything
+// beyond the size and count limits. Entries under the user's own items are skipped.
+bool ExtractRelease(const fs::path& archive, const fs::path& target, Log& log);
+
+// Brings the user's items and anything else of the old folder that the release does not
+// provide into the new folder, keeping file times.
+bool CarryOver(const fs::path& oldFolder, const fs::path& newFolder, Log& log);
+// Puts newFolder in the place of programFolder. The old folder is kept until the new one is in
+// place; on failure the old folder is where it was. oldParked receives where the old folder
+// went (to be removed by the caller).
+bool SwapFolders(const fs::path& programFolder, const fs::path& newFolder, fs::path& oldParked,
+                 Log& log);
+
+}  // namespace vt::updater
