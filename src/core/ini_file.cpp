@@ -44,24 +44,43 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+// One line of the file: its text and the line break it ended with ("" for a last line
+// without one), so that a rewrite gives every untouched line back byte for byte.
+struct Line {
+  std::string text;
+  std::string eol;
+};
+
+struct IniText {
+  std::vector<Line> lines;
+  std::string eol = "\n";  // for new lines: CR LF when the file already uses it
+};
+
 // The file as lines; false when it cannot be read (missing or unreadable).
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, bool& crlf,
-               bool& endsWithBreak) {
+bool ReadLines(const std::string& path, IniText& file) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream buf;
   buf << in.rdbuf();
   if (in.bad()) return false;
   const std::string data = buf.str();
-  crlf = data.find("\r\n") != std::string::npos;
-  endsWithBreak = data.empty() || data.back() == '\n';
+  if (data.find("\r\n") != std::string::npos) file.eol = "\r\n";
   size_t start = 0;
   while (start < data.size()) {
     size_t pos = data.find('\n', start);
-    if (pos == std::string::npos) pos = data.size();
-    std::string line = data.substr(start, pos - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    Line line;
+    if (pos == std::string::npos) {
+      line.text = data.substr(start);
+      pos = data.size();
+    } else {
+      line.text = data.substr(start, pos - start);
+      line.eol = "\n";
+      if (!line.text.empty() && line.text.back() == '\r') {
+        line.text.pop_back();
+        line.eol = "\r\n";
+      }
+    }
+    file.lines.push_back(std::move(line));
     start = pos + 1;
   }
   return true;
@@ -156,13 +175,12 @@ std::string IniGet(const std::string& path, const std::string& section, const st
   const std::string wantSection = Trim(CutChars(section, kNameLimit));
   const std::string wantKey = Trim(CutChars(key, kNameLimit));
   const std::string fallback = Trim(CutChars(def, kNameLimit));
-  std::vector<std::string> lines;
-  bool crlf = false, endsWithBreak = true;
-  if (!ReadLines(file, lines, crlf, endsWithBreak)) return fallback;
+  IniText text;
+  if (!ReadLines(file, text)) return fallback;
   bool inSection = false;
   std::string name, k, v;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = WithoutBom(lines[i], i);
+  for (size_t i = 0; i < text.lines.size(); ++i) {
+    const std::string_view line = WithoutBom(text.lines[i].text, i);
     if (SectionName(line, name)) {
       inSection = EqualsNoCase(name, wantSection);
       continue;
@@ -185,10 +203,10 @@ bool IniPut(const std::string& path, const std::string& section, const std::stri
   if (k.find('=') != std::string::npos || k[0] == '[' || k[0] == ';') return false;
   if (sec.find(']') != std::string::npos) return false;
 
-  std::vector<std::string> lines;
-  bool crlf = false, endsWithBreak = true;
+  IniText text;
+  std::vector<Line>& lines = text.lines;
   std::error_code ec;
-  if (!ReadLines(file, lines, crlf, endsWithBreak) && std::filesystem::exists(file, ec)) {
+  if (!ReadLines(file, text) && std::filesystem::exists(file, ec)) {
     return false;  // there but unreadable: leave it alone
   }
   const std::string entry = k + "=" + val;
@@ -200,7 +218,7 @@ bool IniPut(const std::string& path, const std::string& section, const std::stri
   bool replaced = false;
   std::string name, lk, lv;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = WithoutBom(lines[i], i);
+    const std::string_view line = WithoutBom(lines[i].text, i);
     if (SectionName(line, name)) {
       if (inSection) break;  // the wanted section ended without the key
       inSection = EqualsNoCase(name, sec);
@@ -212,8 +230,9 @@ bool IniPut(const std::string& path, const std::string& section, const std::stri
     }
     if (!inSection) continue;
     if (KeyValue(line, lk, lv) && EqualsNoCase(lk, k)) {
-      const std::string bom = (i == 0 && line.size() != lines[i].size()) ? "\xEF\xBB\xBF" : "";
-      lines[i] = bom + entry;
+      const std::string bom =
+          (i == 0 && line.size() != lines[i].text.size()) ? "\xEF\xBB\xBF" : "";
+      lines[i].text = bom + entry;
       replaced = true;
       break;
     }
@@ -221,18 +240,17 @@ bool IniPut(const std::string& path, const std::string& section, const std::stri
   }
   if (!replaced) {
     if (sectionFound) {
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{entry, ""});
     } else {
-      if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-      lines.push_back("[" + sec + "]");
-      lines.push_back(entry);
+      if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{});
+      lines.push_back(Line{"[" + sec + "]", ""});
+      lines.push_back(Line{entry, ""});
     }
   }
-  const char* eol = crlf ? "\r\n" : "\n";
   std::string data;
-  for (const std::string& line : lines) {
-    data += line;
-    data += eol;
+  for (const Line& line : lines) {
+    data += line.text;
+    data += line.eol.empty() ? text.eol : line.eol;
   }
   return ReplaceFile(file, data);
 }
