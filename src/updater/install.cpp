@@ -126,7 +126,8 @@ bool CarryOver(const fs::path& oldFolder, const fs::path& newFolder, Log& log) {
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(oldFolder, ec)) {
     const fs::path target = newFolder / e.path().filename();
-    if (fs::exists(fs::symlink_status(target, ec))) continue;  // the release provides it
+    std::error_code present;
+    if (fs::exists(fs::symlink_status(target, present))) continue;  // the release provides it
     if (!CopyItem(e.path(), target, log)) return false;
   }
   if (ec) {

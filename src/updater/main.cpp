@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "mail/process_launcher.h"
@@ -109,7 +110,12 @@ int main(int argc, char** argv) {
   if (!fs::create_directory(staging, ec)) {
     log.Line("Cannot create " + staging.string() + " beside the program folder: " + ec.message());
   } else {
-    code = Update(args, staging, fromProgram, parent, log);
+    try {
+      code = Update(args, staging, fromProgram, parent, log);
+    } catch (const std::exception& e) {
+      log.Line(std::string("The update stopped: ") + e.what());
+      code = kInstallFailed;
+    }
   }
   fs::remove_all(staging, ec);
   if (ec) log.Line("Cannot remove " + staging.string() + ": " + ec.message());
