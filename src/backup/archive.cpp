@@ -62,6 +62,42 @@ tm_zip ZipTime(std::time_t t) {
 // An error of the zip library while writing: the system's reason when there is one.
 int WriteErrorCode(int savedErrno) { return savedErrno != 0 ? FileErrorCode(savedErrno) : 57; }
 
+// Raw deflate at the library's default level, as the zip library itself would compress.
+struct Deflater {
+  Deflater() {
+    ok = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Deflater() {
+    if (ok) deflateEnd(&zs);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // Compresses data (all of it when last) and hands each filled output piece to sink, which
+  // returns 0 or an error code.
+  template <class Sink>
+  int Push(const unsigned char* data, size_t size, bool last, Sink&& sink) {
+    zs.next_in = const_cast<Bytef*>(data);
+    zs.avail_in = static_cast<uInt>(size);
+    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      const int rc = deflate(&zs, flush);
+      if (rc == Z_STREAM_ERROR) return 57;
+      const size_t produced = out.size() - zs.avail_out;
+      if (produced > 0) {
+        if (int code = sink(out.data(), produced)) return code;
+      }
+      if (last ? rc == Z_STREAM_END : zs.avail_out != 0) return 0;
+    }
+  }
+
+  z_stream zs{};
+  bool ok = false;
+  std::vector<unsigned char> out = std::vector<unsigned char>(kCopyPiece);
+};
+
 }  // namespace
 
 std::string FileErrorText(int code) {
@@ -104,32 +140,38 @@ int ArchiveWriter::AddToArchive(const std::string& filePath, const std::string& 
   info.tmz_date = ZipTime(st.st_mtime);
   const std::string name = entryName.empty() ? DefaultEntryName(filePath) : entryName;
   const int zip64 = static_cast<uint64_t>(st.st_size) >= 0xFFFFFFFFull ? 1 : 0;
+  // The entry is written raw: the data are deflated here, so the entry's attributes stay 0
+  // (the zip library would otherwise mark text-like data as text).
   errno = 0;
-  if (zipOpenNewFileInZip64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION, zip64) != ZIP_OK) {
+  if (zipOpenNewFileInZip2_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 1, zip64) != ZIP_OK) {
     firstError_ = WriteErrorCode(errno);
     return firstError_;
   }
-
-  std::vector<char> piece(kCopyPiece);
-  int code = 0;
-  for (;;) {
+  Deflater deflater;
+  std::vector<unsigned char> piece(kCopyPiece);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint64_t total = 0;
+  int code = deflater.ok ? 0 : 57;
+  while (code == 0) {
     errno = 0;
     const size_t got = std::fread(piece.data(), 1, piece.size(), in.get());
-    if (got > 0) {
-      errno = 0;
-      if (zipWriteInFileInZip(zip_, piece.data(), static_cast<unsigned>(got)) != ZIP_OK) {
-        code = WriteErrorCode(errno);
-        break;
-      }
-    }
-    if (got < piece.size()) {
-      if (std::ferror(in.get())) code = errno != 0 ? FileErrorCode(errno) : 57;
+    if (got < piece.size() && std::ferror(in.get())) {
+      code = errno != 0 ? FileErrorCode(errno) : 57;
       break;
     }
+    const bool last = got < piece.size();
+    crc = crc32(crc, piece.data(), static_cast<uInt>(got));
+    total += got;
+    code = deflater.Push(piece.data(), got, last, [&](const unsigned char* out, size_t n) {
+      errno = 0;
+      return zipWriteInFileInZip(zip_, out, static_cast<unsigned>(n)) == ZIP_OK ? 0
+                                                                              : WriteErrorCode(errno);
+    });
+    if (last) break;
   }
   errno = 0;
-  if (zipCloseFileInZip(zip_) != ZIP_OK && code == 0) code = WriteErrorCode(errno);
+  if (zipCloseFileInZipRaw64(zip_, total, crc) != ZIP_OK && code == 0) code = WriteErrorCode(errno);
   if (code != 0 && firstError_ == 0) firstError_ = code;
   return code;
 }
