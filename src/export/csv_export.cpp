@@ -69,6 +69,26 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
   return {text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
 }
 
+// Holds a read transaction open while it lives (nothing, when one is already open).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* db) : db_(db) {
+    if (sqlite3_get_autocommit(db_) != 0 &&
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+      open_ = true;
+    }
+  }
+  ~ReadTransaction() {
+    if (open_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* db_;
+  bool open_ = false;
+};
+
 }  // namespace
 
 void AppendCsvValue(std::string& line, std::string_view value) {
@@ -120,6 +140,10 @@ int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) 
                       path);
     return 0;
   }
+
+  // One read transaction for the whole export: every client comes from the same state of the
+  // database, and SQLite takes its file lock once instead of once per client.
+  ReadTransaction snapshot(store_.handle());
 
   std::string line;
   line.reserve(1024);
