@@ -12,6 +12,8 @@
 #include "legacy/legacy_import.h"
 #include "legacy/legacy_reader.h"
 #include "legacy_fixture.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -22,18 +24,9 @@ namespace {
 using legacy_test::ClientsFile;
 using legacy_test::LegacyRow;
 using legacy_test::Named;
-using legacy_test::TempFolder;
+using test::RecordingMessages;
+using test::TempFolder;
 using legacy_test::WriteFile;
-
-class RecordingMessages : public Messages {
- public:
-  int MarkupMsgBox(const MarkupArgs& args) override {
-    shown.push_back(args.title);
-    return 1;
-  }
-  void PlainBox(const std::string& text, const std::string&) override { shown.push_back(text); }
-  std::vector<std::string> shown;
-};
 
 ClientRecord Record(std::initializer_list<std::pair<Field, std::string>> fields) {
   ClientRecord rec;
@@ -44,8 +37,8 @@ ClientRecord Record(std::initializer_list<std::pair<Field, std::string>> fields)
 class LegacyImport : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldFolder = tmp.path() / "old" / "Data";
-    ASSERT_TRUE(store.Open((tmp.path() / "Clients.db3").string()));
+    oldFolder = tmp.Path() / "old" / "Data";
+    ASSERT_TRUE(store.Open((tmp.Path() / "Clients.db3").string()));
   }
 
   // Writes Clients.dat with the given clients and reads it.
@@ -145,7 +138,8 @@ TEST_F(LegacyImport, ConvertsEveryFieldAndReadsNotesWhole) {
   };
   EXPECT_EQ(StoredClients(), expected);
   EXPECT_TRUE(store.clientsChanged);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.plain.empty());
 }
 
 TEST_F(LegacyImport, DuplicatesAreRefusedSilentlyAndStoredClientsStay) {
@@ -165,7 +159,8 @@ TEST_F(LegacyImport, DuplicatesAreRefusedSilentlyAndStoredClientsStay) {
   EXPECT_EQ(rows[0][Field::Address], "Old Road 1");
   EXPECT_EQ(rows[1][Field::Client], "Smith Motors");
   EXPECT_EQ(rows[2][Field::Client], "Beta");
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.plain.empty());
 }
 
 TEST_F(LegacyImport, HooksReportInOrderAtTheChosenPace) {
@@ -194,7 +189,7 @@ TEST_F(LegacyImport, HooksReportInOrderAtTheChosenPace) {
     SCOPED_TRACE(c.what);
     TempFolder dbFolder;
     ClientStore fresh{messages};
-    ASSERT_TRUE(fresh.Open((dbFolder.path() / "Clients.db3").string()));
+    ASSERT_TRUE(fresh.Open((dbFolder.Path() / "Clients.db3").string()));
     WriteClients({Named("Alpha"), Named("alpha"), Named("Beta"), Named("Gamma")});
 
     std::vector<std::string> calls;
@@ -257,7 +252,7 @@ TEST_F(LegacyImport, CancelStopsAfterTheRecordInHand) {
     SCOPED_TRACE(c.what);
     TempFolder dbFolder;
     ClientStore fresh{messages};
-    ASSERT_TRUE(fresh.Open((dbFolder.path() / "Clients.db3").string()));
+    ASSERT_TRUE(fresh.Open((dbFolder.Path() / "Clients.db3").string()));
     WriteClients({Named("A"), Named("B"), Named("C"), Named("D"), Named("E")});
 
     LegacyImportHooks hooks;
@@ -311,7 +306,7 @@ TEST_F(LegacyImport, NotesFilesThatAreOddGiveEmptyNotes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
-    const fs::path data = folder.path() / "Data";
+    const fs::path data = folder.Path() / "Data";
     fs::create_directories(data);
     c.make(data);
     LegacyRow row = Named("Client");
@@ -322,7 +317,7 @@ TEST_F(LegacyImport, NotesFilesThatAreOddGiveEmptyNotes) {
 
     TempFolder dbFolder;
     ClientStore fresh{messages};
-    ASSERT_TRUE(fresh.Open((dbFolder.path() / "Clients.db3").string()));
+    ASSERT_TRUE(fresh.Open((dbFolder.Path() / "Clients.db3").string()));
     LegacyImportHooks hooks;
     const auto result = ImportLegacyClients(reader, fresh, hooks);
     EXPECT_EQ(result.inserted, 1);  // the client itself always goes in
@@ -346,7 +341,7 @@ TEST_F(LegacyImport, AFullDiskStopsTheImportAndKeepsWhatWasSaved) {
     SCOPED_TRACE(interval.count());
     TempFolder folder;
     ClientStore fresh{messages};
-    ASSERT_TRUE(fresh.Open((folder.path() / "Clients.db3").string()));
+    ASSERT_TRUE(fresh.Open((folder.Path() / "Clients.db3").string()));
     ClientRecord existing;
     existing[Field::Client] = "Existing";
     ASSERT_EQ(fresh.InsertQuietly(existing), SQLITE_OK);
@@ -356,11 +351,11 @@ TEST_F(LegacyImport, AFullDiskStopsTheImportAndKeepsWhatWasSaved) {
       LegacyRow r = Named("Client " + std::to_string(i));
       r.hasNotesFile = 1;
       r.notesFileNo = i;
-      WriteFile(folder.path() / "Data" / NotesFileName(i), std::string(3000, 'x'));
+      WriteFile(folder.Path() / "Data" / NotesFileName(i), std::string(3000, 'x'));
       rows.push_back(r);
     }
-    WriteFile(folder.path() / "Data" / "Clients.dat", ClientsFile(rows));
-    ASSERT_EQ(reader.ReadLegacyClients((folder.path() / "Data" / "Clients.dat").string()), 40);
+    WriteFile(folder.Path() / "Data" / "Clients.dat", ClientsFile(rows));
+    ASSERT_EQ(reader.ReadLegacyClients((folder.Path() / "Data" / "Clients.dat").string()), 40);
 
     // Room for a few more pages only: the store fills up part way through.
     Statement pages(fresh.handle(), "PRAGMA page_count");

@@ -8,6 +8,7 @@
 #include "core/day_serial.h"
 #include "legacy/legacy_reader.h"
 #include "legacy_fixture.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,7 @@ using legacy_test::EncodeRecord;
 using legacy_test::HeaderRecord;
 using legacy_test::LegacyRow;
 using legacy_test::Named;
-using legacy_test::TempFolder;
+using test::TempFolder;
 using legacy_test::WriteFile;
 
 // ---- day numbers -----------------------------------------------------------------------------
@@ -181,7 +182,7 @@ TEST(ReadLegacyClients, CountsClientRecords) {
   TempFolder tmp;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path file = tmp.path() / "Clients.dat";
+    const fs::path file = tmp.Path() / "Clients.dat";
     WriteFile(file, c.bytes);
     LegacyReader reader;
     EXPECT_EQ(reader.ReadLegacyClients(file.string()), c.clients);
@@ -195,7 +196,7 @@ TEST(ReadLegacyClients, CountsClientRecords) {
 
 TEST(ReadLegacyClients, KeepsRecordZeroApartAndClientsInOrder) {
   TempFolder tmp;
-  const fs::path file = tmp.path() / "Clients.dat";
+  const fs::path file = tmp.Path() / "Clients.dat";
   WriteFile(file, ClientsFile({Named("Alpha"), Named("Beta")}));
   LegacyReader reader;
   ASSERT_EQ(reader.ReadLegacyClients(file.string()), 2);
@@ -207,16 +208,16 @@ TEST(ReadLegacyClients, KeepsRecordZeroApartAndClientsInOrder) {
 
 TEST(ReadLegacyClients, UnreadableFileEmptiesTheListAndSaysWhy) {
   TempFolder tmp;
-  const fs::path good = tmp.path() / "Clients.dat";
+  const fs::path good = tmp.Path() / "Clients.dat";
   WriteFile(good, ClientsFile({Named("Alpha"), Named("Beta")}));
-  const fs::path folder = tmp.path() / "Folder.dat";
+  const fs::path folder = tmp.Path() / "Folder.dat";
   fs::create_directories(folder);
-  const fs::path huge = tmp.path() / "Huge" / "Clients.dat";
+  const fs::path huge = tmp.Path() / "Huge" / "Clients.dat";
   WriteFile(huge, "");
   fs::resize_file(huge, kMaxLegacyFileBytes + 1);  // sparse: costs no disk
 
   const std::pair<std::string, std::string> cases[] = {
-      {(tmp.path() / "missing" / "Clients.dat").string(), "does not exist"},
+      {(tmp.Path() / "missing" / "Clients.dat").string(), "does not exist"},
       {"", "does not exist"},
       {folder.string(), "is not a file"},
       {huge.string(), "too large"},
@@ -239,22 +240,22 @@ TEST(ReadLegacyClients, UnreadableFileEmptiesTheListAndSaysWhy) {
 TEST(FindLegacyClientFile, LooksInTheWinePrefixOfTheHomeFolder) {
   TempFolder home;
   LegacyReader reader;
-  EXPECT_EQ(reader.FindLegacyClientFile(home.path().string()), "");
+  EXPECT_EQ(reader.FindLegacyClientFile(home.Path().string()), "");
   EXPECT_EQ(reader.LegacyClientPath(), "");
 
   const fs::path expected =
-      home.path() / ".wine/drive_c/Program Files/Quorvane/Ventaro/Data/Clients.dat";
+      home.Path() / ".wine/drive_c/Program Files/Quorvane/Ventaro/Data/Clients.dat";
   fs::create_directories(expected);  // a folder of that name is not the file
-  EXPECT_EQ(reader.FindLegacyClientFile(home.path().string()), "");
+  EXPECT_EQ(reader.FindLegacyClientFile(home.Path().string()), "");
   fs::remove(expected);
 
   WriteFile(expected, HeaderRecord());
-  EXPECT_EQ(reader.FindLegacyClientFile(home.path().string()), expected.string());
+  EXPECT_EQ(reader.FindLegacyClientFile(home.Path().string()), expected.string());
   EXPECT_EQ(reader.LegacyClientPath(), expected.string());
 
   // Looking again where there is nothing clears an earlier find.
   TempFolder otherHome;
-  EXPECT_EQ(reader.FindLegacyClientFile(otherHome.path().string()), "");
+  EXPECT_EQ(reader.FindLegacyClientFile(otherHome.Path().string()), "");
   EXPECT_EQ(reader.FindLegacyClientFile(""), "");
 }
 
