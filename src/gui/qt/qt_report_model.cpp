@@ -1,0 +1,203 @@
+#include "gui/qt/qt_report_model.h"
+
+#include <QBrush>
+
+#include <algorithm>
+#include <numeric>
+
+namespace vt::qtk {
+
+ReportModel::ReportModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ReportModel::SetColumns(const QStringList& captions) {
+  beginResetModel();
+  captions_ = captions;
+  viewRows_ = static_cast<int>(rows_.size());
+  needsReset_ = false;
+  endResetModel();
+}
+
+QString ReportModel::Caption(int column) const {
+  if (column < 0 || column >= captions_.size()) return {};
+  return captions_[column];
+}
+
+void ReportModel::Clear() {
+  beginResetModel();
+  rows_.clear();
+  viewRows_ = 0;
+  needsReset_ = false;
+  endResetModel();
+}
+
+int ReportModel::Append(const QString& text, int32_t value) {
+  int row = static_cast<int>(rows_.size());
+  if (suspended_) {
+    rows_.push_back(Row{{text}, value});
+    return row;
+  }
+  Sync();
+  beginInsertRows(QModelIndex(), row, row);
+  rows_.push_back(Row{{text}, value});
+  viewRows_ = row + 1;
+  endInsertRows();
+  return row;
+}
+
+void ReportModel::Insert(int row, const QString& text, int32_t value) {
+  row = std::clamp(row, 0, Rows());
+  if (suspended_) {
+    rows_.insert(rows_.begin() + row, Row{{text}, value});
+    needsReset_ = true;
+    return;
+  }
+  Sync();
+  beginInsertRows(QModelIndex(), row, row);
+  rows_.insert(rows_.begin() + row, Row{{text}, value});
+  viewRows_ = Rows();
+  endInsertRows();
+}
+
+void ReportModel::Remove(int row) {
+  if (!Valid(row)) return;
+  if (suspended_) {
+    rows_.erase(rows_.begin() + row);
+    needsReset_ = true;
+    return;
+  }
+  Sync();
+  beginRemoveRows(QModelIndex(), row, row);
+  rows_.erase(rows_.begin() + row);
+  viewRows_ = Rows();
+  endRemoveRows();
+}
+
+void ReportModel::SetCell(int row, int column, const QString& text) {
+  if (!Valid(row) || column < 0) return;
+  auto& cells = rows_[static_cast<size_t>(row)].cells;
+  if (static_cast<int>(cells.size()) <= column) cells.resize(static_cast<size_t>(column) + 1);
+  cells[static_cast<size_t>(column)] = text;
+  if (!suspended_ && row < viewRows_) {
+    QModelIndex i = index(row, column);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+  }
+}
+
+QString ReportModel::Cell(int row, int column) const {
+  if (!Valid(row) || column < 0) return {};
+  const auto& cells = rows_[static_cast<size_t>(row)].cells;
+  return column < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(column)] : QString();
+}
+
+void ReportModel::SetValue(int row, int32_t value) {
+  if (!Valid(row)) return;
+  rows_[static_cast<size_t>(row)].value = value;
+  // The value may change how the program colours the row.
+  if (!suspended_ && row < viewRows_ && !captions_.isEmpty())
+    emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
+}
+
+int32_t ReportModel::Value(int row) const {
+  return Valid(row) ? rows_[static_cast<size_t>(row)].value : 0;
+}
+
+void ReportModel::Sort(int column, bool descending) {
+  const size_t n = rows_.size();
+  if (n < 2 || column < 0) return;
+  std::vector<QString> keys(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto& cells = rows_[i].cells;
+    if (static_cast<size_t>(column) < cells.size())
+      keys[i] = cells[static_cast<size_t>(column)].toCaseFolded();
+  }
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  if (descending) {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return QString::compare(keys[static_cast<size_t>(b)], keys[static_cast<size_t>(a)]) < 0;
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return QString::compare(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]) < 0;
+    });
+  }
+  std::vector<Row> sorted;
+  sorted.reserve(n);
+  for (int from : order) sorted.push_back(std::move(rows_[static_cast<size_t>(from)]));
+
+  if (suspended_) {
+    rows_ = std::move(sorted);
+    needsReset_ = true;
+    return;
+  }
+  Sync();
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  rows_ = std::move(sorted);
+  std::vector<int> newRowOf(n);
+  for (size_t i = 0; i < n; ++i) newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& i : from)
+    to.append(index(newRowOf[static_cast<size_t>(i.row())], i.column()));
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ReportModel::Suspend() { suspended_ = true; }
+
+void ReportModel::Resume() {
+  suspended_ = false;
+  Sync();
+}
+
+void ReportModel::Sync() {
+  if (needsReset_) {
+    beginResetModel();
+    viewRows_ = Rows();
+    needsReset_ = false;
+    endResetModel();
+  } else if (viewRows_ < Rows()) {
+    beginInsertRows(QModelIndex(), viewRows_, Rows() - 1);
+    viewRows_ = Rows();
+    endInsertRows();
+  }
+}
+
+int ReportModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : viewRows_;
+}
+
+int ReportModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount();
+}
+
+QVariant ReportModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !Valid(index.row())) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return Cell(index.row(), index.column());
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+      if (!colorQuery_) return {};
+      QColor text, back;
+      colorQuery_(index.row(), index.column(), text, back);
+      const QColor& c = role == Qt::BackgroundRole ? back : text;
+      return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return Caption(section);
+  return {};
+}
+
+Qt::ItemFlags ReportModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace vt::qtk

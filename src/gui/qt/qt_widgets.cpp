@@ -1,0 +1,254 @@
+#include "gui/qt/qt_widgets.h"
+
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QStyleOptionFocusRect>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vt::qtk {
+
+namespace {
+
+void QueueFirstShown(QWidget* window, FormHooks& hooks) {
+  if (hooks.shownOnce) return;
+  hooks.shownOnce = true;
+  if (hooks.firstShown) QTimer::singleShot(0, window, hooks.firstShown);
+}
+
+}  // namespace
+
+// ---- form windows
+
+void FormDialog::reject() {
+  if (hooks.allowClose) {
+    QDialog::reject();
+    return;
+  }
+  if (hooks.closeRequested) QTimer::singleShot(0, this, hooks.closeRequested);
+}
+
+void FormDialog::closeEvent(QCloseEvent* event) {
+  if (hooks.allowClose) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (hooks.closeRequested) QTimer::singleShot(0, this, hooks.closeRequested);
+}
+
+void FormDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QueueFirstShown(this, hooks);
+}
+
+void FormMainWindow::closeEvent(QCloseEvent* event) {
+  if (hooks.allowClose) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+    return;
+  }
+  event->ignore();
+  if (hooks.closeRequested) QTimer::singleShot(0, this, hooks.closeRequested);
+}
+
+void FormMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  QueueFirstShown(this, hooks);
+}
+
+// ---- owner-drawn buttons
+
+void OwnerButton::SetColors(QColor text, QColor back) {
+  text_ = text;
+  back_ = back;
+  update();
+}
+
+void OwnerButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing, look_ == ButtonLook::Rounded ||
+                                               look_ == ButtonLook::Elliptic);
+  const bool down = isDown() || isChecked();
+  const bool hot = underMouse() && isEnabled();
+  QColor face = back_.isValid() ? back_ : palette().color(QPalette::Button);
+  if (!isEnabled()) face = face.lighter(104);
+  if (hot && !down) face = face.lighter(106);
+  QColor ink = text_.isValid() ? text_ : palette().color(QPalette::ButtonText);
+  if (!isEnabled()) ink = palette().color(QPalette::Disabled, QPalette::ButtonText);
+  const QColor light = face.lighter(150);
+  const QColor shade = face.darker(135);
+  const QColor dark = face.darker(220);
+  QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+
+  switch (look_) {
+    case ButtonLook::Flat: {
+      p.fillRect(rect(), down ? face.darker(112) : face);
+      p.setPen(shade);
+      p.drawRect(r);
+      break;
+    }
+    case ButtonLook::Raised: {
+      p.fillRect(rect(), face);
+      const int w = width() - 1, h = height() - 1;
+      QColor outerTL = down ? dark : light, outerBR = down ? light : dark;
+      QColor innerTL = down ? shade : face.lighter(120), innerBR = down ? face : shade;
+      p.setPen(outerTL);
+      p.drawLine(0, 0, w, 0);
+      p.drawLine(0, 0, 0, h);
+      p.setPen(outerBR);
+      p.drawLine(0, h, w, h);
+      p.drawLine(w, 0, w, h);
+      p.setPen(innerTL);
+      p.drawLine(1, 1, w - 1, 1);
+      p.drawLine(1, 1, 1, h - 1);
+      p.setPen(innerBR);
+      p.drawLine(1, h - 1, w - 1, h - 1);
+      p.drawLine(w - 1, 1, w - 1, h - 1);
+      break;
+    }
+    case ButtonLook::Rounded: {
+      qreal radius = std::min(r.width(), r.height()) / 3.0;
+      QPainterPath path;
+      path.addRoundedRect(r, radius, radius);
+      QLinearGradient g(r.topLeft(), r.bottomLeft());
+      g.setColorAt(0, down ? face.darker(115) : face.lighter(125));
+      g.setColorAt(1, down ? face.lighter(110) : face.darker(115));
+      p.fillPath(path, g);
+      p.setPen(QPen(dark, 1));
+      p.drawPath(path);
+      QPainterPath inner;
+      QRectF ir = r.adjusted(1.5, 1.5, -1.5, -1.5);
+      inner.addRoundedRect(ir, radius - 1, radius - 1);
+      p.setPen(QPen(down ? shade : light, 1));
+      p.drawPath(inner);
+      break;
+    }
+    case ButtonLook::Elliptic: {
+      QRadialGradient g(r.center().x() - r.width() / 6, r.center().y() - r.height() / 4,
+                        std::max(r.width(), r.height()) * 0.75);
+      g.setColorAt(0, down ? face.darker(110) : face.lighter(135));
+      g.setColorAt(1, down ? face.lighter(105) : face.darker(120));
+      p.setBrush(g);
+      p.setPen(QPen(dark, 1));
+      p.drawEllipse(r);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(down ? shade : light, 1));
+      p.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
+      break;
+    }
+  }
+
+  QRect textRect = rect().adjusted(3, 2, -3, -2);
+  if (down && look_ != ButtonLook::Flat) textRect.translate(1, 1);
+  p.setPen(ink);
+  p.setFont(font());
+  p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+
+  if (hasFocus()) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = look_ == ButtonLook::Elliptic
+                      ? rect().adjusted(width() / 5, height() / 5, -width() / 5, -height() / 5)
+                      : rect().adjusted(4, 4, -4, -4);
+    option.backgroundColor = face;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+  }
+}
+
+// ---- link labels
+
+LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
+  setCursor(Qt::PointingHandCursor);
+  QFont f = font();
+  f.setUnderline(true);
+  setFont(f);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit clicked();
+}
+
+// ---- status bar
+
+StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent) { SetParts({100}); }
+
+void StatusBarWidget::SetParts(const std::vector<int>& percents) {
+  percents_ = percents.empty() ? std::vector<int>{100} : percents;
+  while (parts_.size() > percents_.size()) {
+    delete parts_.back();
+    parts_.pop_back();
+  }
+  while (parts_.size() < percents_.size()) {
+    auto* label = new QLabel(this);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setLineWidth(1);
+    label->setTextFormat(Qt::PlainText);
+    label->setContentsMargins(2, 0, 2, 0);
+    label->show();
+    parts_.push_back(label);
+  }
+  texts_.resize(parts_.size());
+  for (size_t i = 0; i < parts_.size(); ++i) SetPartText(static_cast<int>(i), texts_[i]);
+  Layout();
+}
+
+void StatusBarWidget::SetPartText(int part, const QString& text) {
+  if (part < 0 || part >= Parts()) return;
+  texts_[static_cast<size_t>(part)] = text;
+  QLabel* label = parts_[static_cast<size_t>(part)];
+  if (text.startsWith('\t')) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setText(text.mid(1));
+  } else {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setText(text);
+  }
+}
+
+QString StatusBarWidget::PartText(int part) const {
+  if (part < 0 || part >= Parts()) return {};
+  return texts_[static_cast<size_t>(part)];
+}
+
+QSize StatusBarWidget::sizeHint() const {
+  return {200, fontMetrics().height() + 8};
+}
+
+void StatusBarWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+void StatusBarWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) Layout();
+}
+
+void StatusBarWidget::Layout() {
+  const int total = width();
+  int x = 0;
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    int w = i + 1 == parts_.size() ? total - x : total * percents_[i] / 100;
+    w = std::max(0, std::min(w, total - x));
+    parts_[i]->setGeometry(x + 1, 2, std::max(0, w - 2), std::max(0, height() - 3));
+    x += w;
+  }
+}
+
+// ---- list box with drag-to-reorder
+
+void ReorderList::dropEvent(QDropEvent* event) {
+  QListWidget::dropEvent(event);
+  emit reordered();
+}
+
+}  // namespace vt::qtk

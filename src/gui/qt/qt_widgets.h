@@ -1,0 +1,128 @@
+#pragma once
+// The widgets the Qt toolkit builds forms from where Qt's own do not behave as the forms
+// expect: form windows whose close requests go to the program first, owner-drawn buttons,
+// link labels, a status bar with parts by percentage and a list box that reports drags.
+#include <QColor>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "gui/toolkit.h"
+
+namespace vt::qtk {
+
+// What a form window asks of the toolkit.
+struct FormHooks {
+  std::function<void()> closeRequested;  // close box or a dialog's own reject: ask the program
+  std::function<void()> firstShown;      // queued after the first show
+  bool allowClose = false;               // set once the program has agreed to the close
+  bool shownOnce = false;
+};
+
+class FormDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit FormDialog(QWidget* parent) : QDialog(parent) {}
+  FormHooks hooks;
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+};
+
+class FormMainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  FormMainWindow() = default;
+  FormHooks hooks;
+
+ signals:
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+};
+
+// A push button painted in one of the owner-drawn looks.
+class OwnerButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  explicit OwnerButton(QWidget* parent) : QPushButton(parent) {}
+  void SetLook(ButtonLook look) { look_ = look; update(); }
+  // Invalid colours fall back to the palette's button face and button text.
+  void SetColors(QColor text, QColor back);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ButtonLook look_ = ButtonLook::Flat;
+  QColor text_, back_;
+};
+
+// A label shown as a link: pointing-hand cursor, underlined, clicked() on a left click.
+class LinkLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit LinkLabel(QWidget* parent);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A row of sunken parts whose widths are percentages of the bar; a text that starts with
+// a tab is centred in its part.
+class StatusBarWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StatusBarWidget(QWidget* parent);
+  void SetParts(const std::vector<int>& percents);
+  void SetPartText(int part, const QString& text);
+  QString PartText(int part) const;
+  int Parts() const { return static_cast<int>(parts_.size()); }
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void Layout();
+  std::vector<int> percents_;
+  std::vector<QLabel*> parts_;
+  std::vector<QString> texts_;
+};
+
+// A list box whose items can be dragged to a new place; reordered() follows each drop.
+class ReorderList : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit ReorderList(QWidget* parent) : QListWidget(parent) {}
+
+ signals:
+  void reordered();
+
+ protected:
+  void dropEvent(QDropEvent* event) override;
+};
+
+}  // namespace vt::qtk
