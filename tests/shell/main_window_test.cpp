@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/main_window.h"
+#include "support/program_fixture.h"
+
+namespace vt::test {
+namespace {
+
+constexpr const char* VT = "VT";
+using MW = MainWindow;
+
+class MainWindowTest : public ::testing::Test, public ProgramFixture {
+ protected:
+  std::string Status(int part) { return tk.StatusText(VT, MW::kStatus, part); }
+};
+
+TEST_F(MainWindowTest, EmptyStoreShowsZeroCountsAndDisablesListCommands) {
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_EQ(h.Title(VT), "Ventaro");
+    EXPECT_EQ(h.RowCount(VT, MW::kList), 0);
+    EXPECT_EQ(Status(0), "\tClients: 0");
+    EXPECT_EQ(Status(1), "\tSelected: 0");
+    EXPECT_EQ(Status(2), "\tPast Due: 0");
+    EXPECT_EQ(Status(3), "\tSort: Client");
+    EXPECT_EQ(Status(4), "\t3.0.038 - 2009-02-26");
+    EXPECT_FALSE(h.Enabled(VT, MW::kToolPrint));
+    EXPECT_FALSE(h.Enabled(VT, MW::kMenuPrint));
+    EXPECT_FALSE(h.Enabled(VT, MW::kToolEdit));
+    EXPECT_FALSE(h.Enabled(VT, MW::kToolDelete));
+    EXPECT_FALSE(h.Enabled(VT, MW::kMenuEmail));
+    EXPECT_EQ(h.StatusParts(VT, MW::kStatus), (std::vector<int>{18, 18, 19, 20, 25}));
+    h.Close(VT);
+  });
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "Data"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "Backup"));
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Data" / "Clients.db3"));
+}
+
+TEST_F(MainWindowTest, PastDueIsBeforeTodayWhateverTheFlag) {
+  const int today = Today();
+  Seed({MakeClient("Due Yesterday", "", "", today - 1, "0"),
+        MakeClient("Due Today", "", "", today, "1"), MakeClient("No Date"),
+        MakeClient("Next Week", "", "", today + 7, "1")});
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_EQ(h.RowTexts(VT, MW::kList),
+              (std::vector<std::string>{"Due Today", "Due Yesterday", "Next Week", "No Date"}));
+    std::vector<int32_t> values = h.RowValues(VT, MW::kList);
+    EXPECT_GT(values[0], 0);
+    EXPECT_LT(values[1], 0);
+    EXPECT_GT(values[2], 0);
+    EXPECT_GT(values[3], 0);
+    EXPECT_EQ(Status(2), "\tPast Due: 1");
+    h.DrawRows(VT, MW::kList);
+    EXPECT_EQ(h.RowColors(VT, MW::kList, 1).back, color::kPastDue);
+    EXPECT_EQ(h.RowColors(VT, MW::kList, 0).back, -1);
+    h.Close(VT);
+  });
+}
+
+TEST_F(MainWindowTest, HeaderClicksSortAndTheSortSurvivesARestart) {
+  Seed({MakeClient("Acme", "Zed", "555-0300"), MakeClient("beta", "Amy", "555-0100"),
+        MakeClient("Cobalt", "Max", "555-0200")});
+  RunMain([&](HeadlessToolkit& h) {
+    h.ClickHeader(VT, MW::kList, 2);
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"beta", "Cobalt", "Acme"}));
+    h.ClickHeader(VT, MW::kList, 2);
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Acme", "Cobalt", "beta"}));
+    EXPECT_EQ(Status(3), "\tSort: Phone");
+    h.Close(VT);
+  });
+  EXPECT_EQ(Ini("Sort", "SelCol"), "2");
+  EXPECT_EQ(Ini("Sort", "LastOrder"), "255");
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Acme", "Cobalt", "beta"}));
+    EXPECT_EQ(Status(3), "\tSort: Phone");
+    h.Close(VT);
+  });
+}
+
+TEST_F(MainWindowTest, SelectionDrivesCommandsAndTooltips) {
+  Seed({MakeClient("Acme"), MakeClient("Beta"), MakeClient("Cobalt")});
+  RunMain([&](HeadlessToolkit& h) {
+    h.SelectRows(VT, MW::kList, {0, 1});
+    EXPECT_EQ(Status(1), "\tSelected: 2");
+    EXPECT_FALSE(h.Enabled(VT, MW::kToolEdit));
+    EXPECT_FALSE(h.Enabled(VT, MW::kMenuEdit));
+    EXPECT_TRUE(h.Enabled(VT, MW::kToolDelete));
+    EXPECT_TRUE(h.Enabled(VT, MW::kMenuDelete));
+    EXPECT_EQ(h.RequestTooltip(VT, MW::kToolDelete), "Delete the selected clients");
+    h.SelectRows(VT, MW::kList, {2});
+    EXPECT_EQ(h.RequestTooltip(VT, MW::kToolDelete), "Delete the selected client");
+    EXPECT_EQ(h.RequestTooltip(VT, MW::kList), "Right-click for options");
+
+    h.AnswerPopup(MW::kPopupSelectAll);
+    h.RightClick(VT, MW::kList);
+    EXPECT_EQ(h.Selection(VT, MW::kList), (std::vector<int>{0, 1, 2}));
+    h.AnswerPopup(MW::kPopupUnselectAll);
+    h.RightClick(VT, MW::kList);
+    EXPECT_TRUE(h.Selection(VT, MW::kList).empty());
+    // "&Delete Clients" is offered disabled without a selection.
+    const auto& popup = h.PopupsShown().back();
+    EXPECT_EQ(popup.back().caption, "&Delete Clients");
+    EXPECT_FALSE(popup.back().enabled);
+    h.Close(VT);
+  });
+}
+
+TEST_F(MainWindowTest, DeletingAsksAndRemovesTheSelectedClients) {
+  Seed({MakeClient("Acme"), MakeClient("Beta"), MakeClient("Cobalt"), MakeClient("Delta")});
+  RunMain([&](HeadlessToolkit& h) {
+    // Declined: nothing goes.
+    h.SelectRows(VT, MW::kList, {1});
+    AnswerMsgBox(h, 2);
+    h.Click(VT, MW::kToolDelete);
+    EXPECT_EQ(h.RowCount(VT, MW::kList), 4);
+
+    ShownMsgBox shown;
+    h.SelectRows(VT, MW::kList, {0, 1, 3});
+    AnswerMsgBox(h, 1, &shown);
+    h.Click(VT, MW::kToolDelete);
+    EXPECT_EQ(shown.title, "Delete Selected Clients");
+    EXPECT_EQ(shown.buttons, (std::vector<std::string>{"&Yes, Delete Them", "No, Keep Them"}));
+    EXPECT_EQ(shown.focus, 2);
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Cobalt"}));
+    EXPECT_EQ(Status(0), "\tClients: 1");
+    EXPECT_EQ(Status(1), "\tSelected: 0");
+
+    h.SelectRows(VT, MW::kList, {0});
+    AnswerMsgBox(h, 1, &shown);
+    h.PressAccelerator(VT, "DEL");
+    EXPECT_EQ(shown.title, "Delete Selected Client");
+    EXPECT_EQ(shown.buttons, (std::vector<std::string>{"&Yes, Delete It", "No, Keep It"}));
+    EXPECT_EQ(h.RowCount(VT, MW::kList), 0);
+    h.Close(VT);
+  });
+}
+
+TEST_F(MainWindowTest, ExitQuestionAndWindowPlace) {
+  SetIni("Options", "AsktoExit", "1");
+  RunMain([&](HeadlessToolkit& h) {
+    ShownMsgBox shown;
+    AnswerMsgBox(h, 2, &shown);
+    EXPECT_FALSE(h.Close(VT));
+    EXPECT_EQ(shown.title, "Exit Ventaro?");
+    EXPECT_EQ(shown.focus, 2);
+    EXPECT_EQ(Ini("VT", "LastCol"), "");  // nothing written while the window stays
+    AnswerMsgBox(h, 1);
+    EXPECT_TRUE(h.Close(VT));
+  });
+  EXPECT_NE(Ini("VT", "LastCol"), "");
+  EXPECT_EQ(Ini("VT", "FormWid"), "71.5");
+  EXPECT_EQ(Ini("VT", "FormHgt"), "23");
+
+  SetIni("Options", "AsktoExit", "0");
+  RunMain([&](HeadlessToolkit& h) { EXPECT_TRUE(h.Close(VT)); });
+}
+
+TEST_F(MainWindowTest, TitleCarriesTheUserName) {
+  struct Case {
+    std::string name, title;
+  };
+  for (const Case& c : {Case{"James", "James' Ventaro"}, Case{"Ann", "Ann's Ventaro"},
+                        Case{"", "Ventaro"}}) {
+    SetIni("User", "Name", c.name);
+    RunMain([&](HeadlessToolkit& h) {
+      EXPECT_EQ(h.Title(VT), c.title) << c.name;
+      h.Close(VT);
+    });
+  }
+}
+
+TEST_F(MainWindowTest, HelpCommands) {
+  RunMain([&](HeadlessToolkit& h) {
+    h.PressAccelerator(VT, "F1");
+    h.Click(VT, MW::kToolHelp);
+    h.Click(VT, MW::kMenuHelpIndex);
+    h.Close(VT);
+  });
+  ASSERT_EQ(help.shown.size(), 3u);
+  EXPECT_EQ(help.shown[0].what, "topic");
+  EXPECT_EQ(help.shown[0].context, 100);
+  EXPECT_EQ(help.shown[1].what, "contents");
+  EXPECT_EQ(help.shown[2].what, "index");
+}
+
+TEST_F(MainWindowTest, AFileNamedDataLeavesTheProgramWithoutADatabase) {
+  std::ofstream(folder.File("Data")) << "not a folder";
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_EQ(h.RowCount(VT, MW::kList), 0);
+    h.Close(VT);
+  });
+  bool sawNoDatabase = false;
+  for (const auto& m : tk.MessageBoxes()) sawNoDatabase |= m.text == "No database.";
+  EXPECT_TRUE(sawNoDatabase);
+}
+
+}  // namespace
+}  // namespace vt::test
