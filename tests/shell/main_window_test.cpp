@@ -101,6 +101,8 @@ TEST_F(MainWindowTest, SelectionDrivesCommandsAndTooltips) {
     h.RightClick(VT, MW::kList);
     EXPECT_TRUE(h.Selection(VT, MW::kList).empty());
     // "&Delete Clients" is offered disabled without a selection.
+    h.AnswerPopup(0);
+    h.RightClick(VT, MW::kList);
     const auto& popup = h.PopupsShown().back();
     EXPECT_EQ(popup.back().caption, "&Delete Clients");
     EXPECT_FALSE(popup.back().enabled);
