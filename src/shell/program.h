@@ -71,9 +71,17 @@ constexpr int kHot = 6;
 constexpr int kDisabled = 7;
 }  // namespace images
 
+namespace print {
+class Measurer;
+class PrintOutput;
+}  // namespace print
+
+// Desktop services the program is given; a missing one disables what needs it.
 struct Services {
   HelpViewer* help = nullptr;
   InstanceGuard* instance = nullptr;
+  print::Measurer* printMeasurer = nullptr;  // real font metrics for reports
+  print::PrintOutput* printOutput = nullptr;  // preview and printer
 };
 
 class Program : public Handler, public Messages {
