@@ -12,10 +12,10 @@
 namespace vt {
 namespace {
 
-using test::ReadAll;
-using test::RecordingMessages;
-using test::TempFolder;
-using test::WriteAll;
+using core_test::ReadAll;
+using core_test::RecordingMessages;
+using core_test::TempFolder;
+using core_test::WriteAll;
 
 ClientRecord Named(const std::string& name) {
   ClientRecord r;
@@ -350,7 +350,7 @@ TEST(ClientStoreOpen, MissingFolderIsReportedAsDbError) {
 }
 
 TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
-  if (!test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
+  if (!core_test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
   TempFolder dir;
   const std::string data = dir / "Data";
   std::filesystem::create_directory(data);

@@ -10,9 +10,9 @@
 namespace vt {
 namespace {
 
-using test::ReadAll;
-using test::TempFolder;
-using test::WriteAll;
+using core_test::ReadAll;
+using core_test::TempFolder;
+using core_test::WriteAll;
 namespace fs = std::filesystem;
 
 class IniTest : public ::testing::Test {
@@ -163,7 +163,7 @@ TEST_F(IniTest, FolderInsteadOfFileAndMissingFolder) {
 }
 
 TEST_F(IniTest, ReadOnlyOrUnreadableFileIsLeftAlone) {
-  if (!test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
+  if (!core_test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
   WriteAll(ini, "[User]\nName=Ann\n");
   fs::permissions(ini, fs::perms::owner_read);
   EXPECT_FALSE(IniPut(ini, "User", "Name", "Bob"));

@@ -6,7 +6,7 @@
 
 #include "core/messages.h"
 
-namespace vt::test {
+namespace vt::core_test {
 
 struct PlainBoxCall {
   std::string text, title;
@@ -38,4 +38,4 @@ class RecordingMessages : public Messages {
   std::string currentForm = "CD";
 };
 
-}  // namespace vt::test
+}  // namespace vt::core_test

@@ -9,9 +9,9 @@
 namespace vt {
 namespace {
 
-using test::ReadAll;
-using test::TempFolder;
-using test::WriteAll;
+using core_test::ReadAll;
+using core_test::TempFolder;
+using core_test::WriteAll;
 
 TEST(Paths, EverythingBesideTheProgram) {
   for (const char* folder : {"/opt/Ventaro", "/opt/Ventaro/"}) {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace vt::test {
+namespace vt::core_test {
 
 class TempFolder {
  public:
@@ -65,4 +65,4 @@ inline bool PermissionsAreEnforced() {
   return !probe.is_open();
 }
 
-}  // namespace vt::test
+}  // namespace vt::core_test
