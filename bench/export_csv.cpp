@@ -56,13 +56,15 @@ struct Fixture {
       rec[vt::Field::FollowFlag] = i % 3 == 0 ? "1" : "0";
       rec[vt::Field::FollowDate] = i % 3 == 0 ? std::to_string(2454889 + i % 400) : "";
       rec[vt::Field::Action] = "Call back about the spring order";
-      rec[vt::Field::Notes] = "Met at the trade fair.\r\nInterested in the larger model, wants a "
-                              "quote by the end of the month.";
+      rec[vt::Field::Notes] =
+          "Met at the trade fair.\r\nInterested in the larger model, wants a "
+          "quote by the end of the month.";
       if (store.InsertQuietly(rec) != 0) std::abort();
     }
     store.CommitBatch();
     // The main list's order: by name, case-insensitively.
-    store.ForEachListRow([&](const vt::ListRow& row) { rows.push_back(static_cast<int>(row.recNum)); });
+    store.ForEachListRow(
+        [&](const vt::ListRow& row) { rows.push_back(static_cast<int>(row.recNum)); });
   }
   ~Fixture() {
     store.Close();

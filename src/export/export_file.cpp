@@ -83,7 +83,9 @@ FileError FileErrorFromErrno(int err) {
   }
 }
 
-AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+AtomicFileWriter::~AtomicFileWriter() {
+  Abandon();
+}
 
 int AtomicFileWriter::Open(const std::string& target) {
   Abandon();
@@ -94,7 +96,9 @@ int AtomicFileWriter::Open(const std::string& target) {
   struct stat st {};
   const bool exists = stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return error_ = EISDIR;
-  if (!target_.empty() && target_.back() == '/') return error_ = EISDIR;
+  if (target_.back() == '/') return error_ = EISDIR;
+  // A file the user may not write to is not replaced behind their back.
+  if (exists && access(target_.c_str(), W_OK) != 0) return error_ = errno;
 
   const std::string folder = FolderOf(target_);
   std::string base = BaseOf(target_);

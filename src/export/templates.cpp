@@ -19,8 +19,8 @@ using xp::ShowFileError;
 using xp::WriteFileAtomically;
 
 const std::array<const char*, kExportFieldCount> ExportFieldNames = {
-    "Client",     "Address", "City",          "State",         "Zip Code", "Contact",
-    "Phone",      "Extension", "Fax",         "Mobile",        "Gatekeeper", "Email",
+    "Client",        "Address",       "City",   "State",  "Zip Code",   "Contact",
+    "Phone",         "Extension",     "Fax",    "Mobile", "Gatekeeper", "Email",
     "Followup Flag", "Followup Date", "Action", "Notes"};
 
 namespace {
@@ -104,11 +104,12 @@ MarkupArgs OkBox(std::string parent, std::string title, std::string message, std
 }
 
 void ShowUnstorablePath(Messages& messages, const std::string& parent, const std::string& path) {
-  messages.MarkupMsgBox(OkBox(parent, "Invalid Path",
-                              "The file path " + std::string(kQuote) + path + kQuote +
-                                  " cannot be stored in a template.{f10,t4}",
-                              "Please choose a file whose path has no \xC3\x97 or \xC2\xB0 and only "
-                              "characters of the Western European character set.{f7}"));
+  messages.MarkupMsgBox(
+      OkBox(parent, "Invalid Path",
+            "The file path " + std::string(kQuote) + path + kQuote +
+                " cannot be stored in a template.{f10,t4}",
+            "Please choose a file whose path has no \xC3\x97 or \xC2\xB0 and only "
+            "characters of the Western European character set.{f7}"));
 }
 
 }  // namespace
@@ -210,7 +211,9 @@ void ShowUnstorableName(Messages& messages, const std::string& parent, const std
 ExportTemplates::ExportTemplates(std::string exportsPath, Messages& messages)
     : exportsPath_(std::move(exportsPath)), messages_(messages) {}
 
-std::string ExportTemplates::parent() const { return messages_.CurrentForm(); }
+std::string ExportTemplates::parent() const {
+  return messages_.CurrentForm();
+}
 
 const std::vector<ListedTemplate>& ExportTemplates::LoadTemplates() {
   TemplateLines.assign(1, std::string());

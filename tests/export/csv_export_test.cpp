@@ -78,9 +78,20 @@ TEST_F(CsvExportTest, ExportToFile_headerRowAndEmptyLists) {
   const std::vector<Case> cases = {
       {"no rows", false, {1}, {"Client"}, {}, "\"Client\"\r\n", 0},
       {"no rows, no header", true, {1}, {"Client"}, {}, "", 0},
-      {"one field, no header", true, {1}, {"Client"}, {acme_, gamma_}, "\"Acme\"\r\n\"Gamma\"\r\n", 2},
-      {"flag and UTF-8 text", false, {13, 1}, {"Flag", "Soci\xC3\xA9t\xC3\xA9"}, {acme_},
-       "\"Flag\",\"Soci\xC3\xA9t\xC3\xA9\"\r\n\"1\",\"Acme\"\r\n", 1},
+      {"one field, no header",
+       true,
+       {1},
+       {"Client"},
+       {acme_, gamma_},
+       "\"Acme\"\r\n\"Gamma\"\r\n",
+       2},
+      {"flag and UTF-8 text",
+       false,
+       {13, 1},
+       {"Flag", "Soci\xC3\xA9t\xC3\xA9"},
+       {acme_},
+       "\"Flag\",\"Soci\xC3\xA9t\xC3\xA9\"\r\n\"1\",\"Acme\"\r\n",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -159,7 +170,8 @@ TEST_F(CsvExportTest, ExportToFile_failingWriteKeepsTheOldFile) {
   WriteBytes(target_, old);
   job_.rowValues.assign(20000, acme_);
 
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   rlimit saved{};

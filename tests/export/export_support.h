@@ -39,8 +39,7 @@ class RecordingMessages : public Messages {
 class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vt-export-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-export-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern + "/";
   }

@@ -195,14 +195,14 @@ TEST_F(TemplatesTest, CheckTemplateName_rules) {
       {"Monthly", 0, 0, ""},
       {"monthly report", 0, 1, "Duplicate Name"},
       {"MONTHLY REPORT", 0, 1, "Duplicate Name"},
-      {"Monthly Report", 1, 0, ""},  // its own line does not count
+      {"Monthly Report", 1, 0, ""},             // its own line does not count
       {"CAF\xC3\x89", 0, 2, "Duplicate Name"},  // accented letters fold as in Windows-1252
       {"Create New Template", 0, -1, "Duplicate Name"},
       {"create new TEMPLATE", 3, -1, "Duplicate Name"},
       {"Price " + kX + " List", 0, -2, "Invalid Name"},
       {"30" + kDeg + " Turn", 0, -2, "Invalid Name"},
       {"\xE6\x97\xA5\xE6\x9C\xAC", 0, -2, "Invalid Name"},  // outside Windows-1252
-      {"\xE2\x82\xAC Sales", 0, 0, ""},                    // the euro sign is in it
+      {"\xE2\x82\xAC Sales", 0, 0, ""},                     // the euro sign is in it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,7 +277,8 @@ TEST_F(TemplatesTest, LoadTemplates_unreadableFileIsReportedAndNeverOverwritten)
   templates_->LoadTemplates();
   ASSERT_EQ(messages_.boxes.size(), 1u);
   EXPECT_EQ(messages_.boxes[0].title, "File Error");
-  EXPECT_EQ(messages_.boxes[0].message, "An error has occurred in the procedure Load Templates{f10,t4}");
+  EXPECT_EQ(messages_.boxes[0].message,
+            "An error has occurred in the procedure Load Templates{f10,t4}");
 
   templates_->FieldEntriesFromSelection({"Client"});
   EXPECT_EQ(templates_->StoreTemplate(0, "Monthly", ""), 0);
@@ -313,9 +314,9 @@ TEST(TemplateFields, RenameRules_PhoneColumn) {
     bool taken;
   };
   const std::vector<Case> cases = {
-      {"client", true},    {"CLIENT", true},     {"Phone", true},  {"phone", true},
-      {"city", true},      {"Telephone", false}, {"", false},      {"Zip Code", false},
-      {"Phone 2", false},
+      {"client", true}, {"CLIENT", true},    {"Phone", true},
+      {"phone", true},  {"city", true},      {"Telephone", false},
+      {"", false},      {"Zip Code", false}, {"Phone 2", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ColumnNameTaken(t.FieldEntries, phone, c.name), c.taken) << c.name;
@@ -340,9 +341,13 @@ TEST(TemplateFields, AnsiUpperAndStorableTexts) {
   };
   const std::vector<Case> cases = {
       {"abc xyz", "ABC XYZ", true},
-      {"caf\xC3\xA9 \xC3\xBF \xC5\xA1\xC5\x93\xC5\xBE", "CAF\xC3\x89 \xC5\xB8 \xC5\xA0\xC5\x92\xC5\xBD",
-       true},
-      {"stra\xC3\x9F" "e \xC3\xB7", "STRA\xC3\x9F" "E \xC3\xB7", true},  // ß and ÷ stay
+      {"caf\xC3\xA9 \xC3\xBF \xC5\xA1\xC5\x93\xC5\xBE",
+       "CAF\xC3\x89 \xC5\xB8 \xC5\xA0\xC5\x92\xC5\xBD", true},
+      {"stra\xC3\x9F"
+       "e \xC3\xB7",
+       "STRA\xC3\x9F"
+       "E \xC3\xB7",
+       true},  // ß and ÷ stay
       {"a" + kX, "A" + kX, false},
       {"b" + kDeg, "B" + kDeg, false},
       {"\xE6\x97\xA5x", "\xE6\x97\xA5X", false},
