@@ -1,5 +1,7 @@
 // Writing backup archives: content, entry names and times, the store around it, and failures.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "backup/archive.h"
 #include "backup/backup.h"
@@ -7,8 +9,24 @@
 #include "backup_support.h"
 #include "core/ini_file.h"
 
+extern char** environ;
+
 namespace vt::test {
 namespace {
+
+constexpr int kToolMissing = 127;
+
+// Runs a program from PATH and returns its exit status (127 when it cannot be started).
+int RunTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return kToolMissing;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class BackupTest : public ::testing::Test {
  protected:
@@ -55,6 +73,11 @@ TEST_F(BackupTest, archiveHoldsBothFilesAsTheyAre) {
   const tm_unz& u = entries[1].time;
   EXPECT_EQ((std::vector<unsigned>{u.tm_year, u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec}),
             (std::vector<unsigned>{2008, 11, 3, 8, 5, 0}));
+
+  // A standard tool reads the archive too.
+  if (const int rc = RunTool({"unzip", "-tqq", Zip("a.zip")}); rc != kToolMissing) {
+    EXPECT_EQ(rc, 0);
+  }
 
   // The store is open again and holds the same clients; no temporary file is left over.
   EXPECT_TRUE(pf.store.IsOpen());
