@@ -6,8 +6,8 @@
 
 #include "core/client_store.h"
 #include "core/day_serial.h"
-#include "core/recording_messages.h"
-#include "core/temp_folder.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 #include "print/report.h"
 #include "print/print_support.h"
 
@@ -43,7 +43,7 @@ ClientRecord Acme() {
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(store.Open(dir / "Clients.db3"));
+    ASSERT_TRUE(store.Open(dir.File("Clients.db3")));
     // A scratch database: no need to wait for the disk after every insert.
     sqlite3_exec(store.handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   }
@@ -82,6 +82,8 @@ class ReportTest : public ::testing::Test {
       if (t->x == x && t->y > 0.95 && t->align == Align::Left) names.push_back(t->text);
     return names;
   }
+
+  bool Quiet() const { return messages.boxes.empty() && messages.plain.empty(); }
 
   test::TempFolder dir;
   test::RecordingMessages messages;
@@ -402,7 +404,7 @@ TEST_F(ReportTest, Style4_NoFlaggedClient_GivesNoPages) {
   int b = AddNamed("B");
   const Document& doc = Print(kStyleByFollowUpDate, {b});
   EXPECT_TRUE(doc.pages.empty());
-  EXPECT_TRUE(messages.Quiet());
+  EXPECT_TRUE(Quiet());
 }
 
 TEST_F(ReportTest, SelectedRows_PrintInListOrder) {
@@ -431,7 +433,7 @@ TEST_F(ReportTest, MissingClients_AreLeftOutWithoutEmptyPages) {
   const Document& none = Print(kStyleNoHistory, {999});
   EXPECT_TRUE(none.pages.empty());
   EXPECT_TRUE(Print(kStyleFollowUp, {}).pages.empty());
-  EXPECT_TRUE(messages.Quiet());
+  EXPECT_TRUE(Quiet());
 }
 
 TEST_F(ReportTest, PreviewSetting_ChoosesTheEndAction) {
@@ -448,11 +450,12 @@ TEST_F(ReportTest, EngineCannotStart_ShowsDocumentError) {
   } refusing;
   PrintEngine e(measurer, refusing);
   messages.currentForm = "SR";
+  messages.Answer(1);
   PrintRequest req;
   req.recNums = {Add(Acme())};
   EXPECT_FALSE(PrintClients(e, store, clock, messages, req));
-  ASSERT_EQ(messages.markup.size(), 1u);
-  const MarkupArgs& box = messages.markup[0];
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  const MarkupArgs& box = messages.boxes[0];
   EXPECT_EQ(box.parent, "SR");
   EXPECT_EQ(box.title, "Document Error");
   EXPECT_EQ(box.message, "An error has occurred while initializing the document.{f10,t4}");
@@ -467,7 +470,8 @@ TEST_F(ReportTest, UnreadableStore_ShowsDatabaseErrorAndEndsWithoutPages) {
   int a = Add(Acme());
   ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr), SQLITE_OK);
   for (int style : {kStyleByFollowUpDate, kStyleFollowUp}) {
-    messages.Clear();
+    messages.plain.clear();
+    messages.boxes.clear();
     PrintRequest req;
     req.style = style;
     req.recNums = {a};

@@ -9,12 +9,14 @@
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <regex>
 
 #include "core/client_store.h"
 #include "core/day_serial.h"
-#include "core/recording_messages.h"
-#include "core/temp_folder.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 #include "gui/qt/print_output.h"
 #include "gui/qt/print_render.h"
 #include "print/print_support.h"
@@ -37,6 +39,13 @@ void EnsureApplication() {
   (void)app;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 int PdfPageCount(const std::string& bytes) {
   static const std::regex page(R"(/Type\s*/Page[^s])");
   return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page),
@@ -47,7 +56,7 @@ class PrintQtTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { EnsureApplication(); }
   void SetUp() override {
-    ASSERT_TRUE(store.Open(dir / "Clients.db3"));
+    ASSERT_TRUE(store.Open(dir.File("Clients.db3")));
     sqlite3_exec(store.handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   }
 
@@ -100,6 +109,8 @@ class PrintQtTest : public ::testing::Test {
     return keep.finished.empty() ? Document{} : keep.finished[0].document;
   }
 
+  bool Quiet() const { return messages.boxes.empty() && messages.plain.empty(); }
+
   test::TempFolder dir;
   test::RecordingMessages messages;
   ClientStore store{messages};
@@ -144,10 +155,10 @@ TEST_F(PrintQtTest, Pdf_HasOnePagePerRecordedPage) {
     std::vector<int> some = pagePerClient ? std::vector<int>(ids.begin(), ids.begin() + 4) : ids;
     Document doc = Layout(style, some, style == print::kStyleByFollowUpDate);
     ASSERT_GT(doc.pages.size(), 1u);
-    const std::string path = dir / ("style" + std::to_string(style) + ".pdf");
+    const std::string path = dir.File(("style" + std::to_string(style)) + ".pdf");
     std::string error;
     ASSERT_TRUE(WritePdf(doc, path, &error)) << error;
-    const std::string bytes = test::ReadAll(path);
+    const std::string bytes = ReadAll(path);
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(PdfPageCount(bytes), static_cast<int>(doc.pages.size()));
     if (samples != nullptr) {
@@ -159,18 +170,18 @@ TEST_F(PrintQtTest, Pdf_HasOnePagePerRecordedPage) {
 
 TEST_F(PrintQtTest, Pdf_RefusesEmptyDocumentAndUnwritablePlace) {
   std::string error;
-  EXPECT_FALSE(WritePdf(Document{}, dir / "empty.pdf", &error));
+  EXPECT_FALSE(WritePdf(Document{}, dir.File("empty.pdf"), &error));
   EXPECT_EQ(error, kNothingToPrint);
-  EXPECT_FALSE(std::filesystem::exists(dir / "empty.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("empty.pdf")));
 
   Document doc = Layout(print::kStyleFollowUp, AddSample(2));
   error.clear();
-  EXPECT_FALSE(WritePdf(doc, dir / "no/such/folder/r.pdf", &error));
+  EXPECT_FALSE(WritePdf(doc, dir.File("no/such/folder/r.pdf"), &error));
   EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
   // An existing file is replaced whole.
-  test::WriteAll(dir / "old.pdf", "old");
-  ASSERT_TRUE(WritePdf(doc, dir / "old.pdf", &error));
-  EXPECT_EQ(PdfPageCount(test::ReadAll(dir / "old.pdf")), 1);
+  std::ofstream(dir.File("old.pdf")) << "old";
+  ASSERT_TRUE(WritePdf(doc, dir.File("old.pdf"), &error));
+  EXPECT_EQ(PdfPageCount(ReadAll(dir.File("old.pdf"))), 1);
 }
 
 TEST_F(PrintQtTest, Preview_ShowsEveryPageAndOffersPdf) {
@@ -193,20 +204,21 @@ TEST_F(PrintQtTest, Preview_ShowsEveryPageAndOffersPdf) {
   out.Finish(doc, print::EndAction::Preview);
   EXPECT_EQ(pages, 2);
   EXPECT_TRUE(hasSave);
-  EXPECT_TRUE(messages.Quiet());
+  EXPECT_TRUE(Quiet());
 }
 
 TEST_F(PrintQtTest, Output_EmptyReportAndMissingPrinterAreSaid) {
   QtPrintOutput out(messages);
   out.Finish(Document{}, print::EndAction::Discard);
-  EXPECT_TRUE(messages.Quiet());
+  EXPECT_TRUE(Quiet());
   out.Finish(Document{}, print::EndAction::Preview);
   ASSERT_EQ(messages.plain.size(), 1u);
   EXPECT_EQ(messages.plain[0].text, kNothingToPrint);
   EXPECT_EQ(messages.plain[0].title, kPrintTitle);
 
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a printer";
-  messages.Clear();
+  messages.plain.clear();
+  messages.boxes.clear();
   out.Finish(Layout(print::kStyleFollowUp, AddSample(1)), print::EndAction::Print);
   ASSERT_EQ(messages.plain.size(), 1u);
   EXPECT_EQ(messages.plain[0].text, kNoPrinter);
