@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "contact/contact_context.h"
 #include "core/client_record.h"
 #include "core/client_store.h"
 #include "core/clock.h"
@@ -26,15 +27,6 @@ namespace vt {
 inline constexpr const char* kVersion = "3.0.038";
 inline constexpr const char* kBuildDate = "02-26-2009";
 inline constexpr const char* kProgramName = "Ventaro";
-
-// Which client the contact form shows and its neighbours in the current list.
-struct ContactContext {
-  bool IsExisting = false;
-  int RecNum = 0;
-  int PrevRecNum = 0;
-  int NextRecNum = 0;
-  int ListIndex = 0;
-};
 
 // A client list the contact form steps through and the print form prints from.
 struct ListRef {
