@@ -73,6 +73,10 @@ void BindRecord(Statement& st, const ClientRecord& rec) {
 // Statement
 
 Statement::Statement(sqlite3* db, const char* sql) {
+  if (db == nullptr) {  // a closed store
+    prepare_rc_ = SQLITE_MISUSE;
+    return;
+  }
   prepare_rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
   if (prepare_rc_ != SQLITE_OK && stmt_ != nullptr) {
     sqlite3_finalize(stmt_);
@@ -98,12 +102,17 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 void Statement::Bind(int index, const std::string& text) {
-  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  if (stmt_ == nullptr) return;
+  sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-void Statement::Bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+void Statement::Bind(int index, int64_t value) {
+  if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, index, value);
+}
 
-void Statement::BindNull(int index) { sqlite3_bind_null(stmt_, index); }
+void Statement::BindNull(int index) {
+  if (stmt_ != nullptr) sqlite3_bind_null(stmt_, index);
+}
 
 int Statement::Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
 

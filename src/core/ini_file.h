@@ -10,7 +10,10 @@ namespace vt {
 std::string IniGet(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& def);
 // Stores value (all four arguments trimmed, the value cut to 999 characters). Errors are ignored;
-// returns false when the file could not be written.
+// returns false when the file could not be written. Line breaks inside the texts become blanks;
+// an empty section or key, a key with "=" or a section with "]" (which would not read back as
+// written) is refused. A write-protected file is left as it is; any other file is rewritten
+// through a temporary file in the same folder, flushed to disk and renamed over the old one.
 bool IniPut(const std::string& path, const std::string& section, const std::string& key,
             const std::string& value);
 
