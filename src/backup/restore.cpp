@@ -1,5 +1,7 @@
 #include "backup/restore.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -39,6 +41,12 @@ void DeleteDataFiles(const Paths& paths) {
     RemoveFile(f);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 // An extraction that may stand: the database came out whole and nothing was refused.
 bool Sound(const ExtractResult& x) { return x.clients && x.refused == 0 && !x.stopped; }
 
@@ -60,10 +68,19 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
   const std::string clients = env.paths.ClientsPath();
 
   // A safety archive left behind by an interrupted restore may hold the only copy of the
-  // data, so it is moved aside instead of deleted.
+  // data, so it is moved aside instead of deleted (and restored from there when it is the
+  // archive chosen).
+  std::string archive = zipPath;
   int code = 0;
-  if (PathExists(safety) && std::rename(safety.c_str(), KeptSafetyName(env.paths, env.clock).c_str()) != 0)
-    code = kCannotCreateArchive;
+  if (PathExists(safety)) {
+    const std::string kept = KeptSafetyName(env.paths, env.clock);
+    const bool chosen = SameFile(zipPath, safety);
+    if (std::rename(safety.c_str(), kept.c_str()) != 0) {
+      code = kCannotCreateArchive;
+    } else if (chosen) {
+      archive = kept;
+    }
+  }
   if (code == 0) code = BackupArchive(env, safety, false);
   if (code != 0) {
     Notice(msg, "Restoration Error", "Unable to create safety backup.{f10}",
@@ -89,7 +106,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
   xo.afterFile = [&](int written) {
     return !(written == 1 && stopAfter(RestoreStep::ExtractionHalfDone));
   };
-  const ExtractResult n = ExtractArchive(zipPath, env.paths.DataFolder, xo);
+  const ExtractResult n = ExtractArchive(archive, env.paths.DataFolder, xo);
   if (n.stopped) {
     r.outcome = RestoreOutcome::Interrupted;
     return r;
@@ -97,11 +114,11 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
 
   if (Sound(n)) {
     Notice(msg, "Restoration Complete", "Client list files have been restored from the file:{f7}",
-           zipPath + "{f7,t4}");
+           archive + "{f7,t4}");
     r.outcome = RestoreOutcome::Restored;
     r.restored = n.written;
   } else {
-    Notice(msg, "Restoration Failed", "Unable to restore files from the backup:|" + zipPath + "{f10}",
+    Notice(msg, "Restoration Failed", "Unable to restore files from the backup:|" + archive + "{f10}",
            "");
     // Whatever a damaged archive put in place goes before the current files come back.
     DeleteDataFiles(env.paths);

@@ -266,6 +266,16 @@ TEST_F(RestoreTest, oldSafetyArchiveIsKeptAsideAndNeverRemains) {
   EXPECT_FALSE(Exists(SafetyArchivePath(pf.paths)));
 }
 
+TEST_F(RestoreTest, leftoverSafetyArchiveChosenForRestoreIsTheOneRestored) {
+  std::filesystem::copy_file(Good(pf), SafetyArchivePath(pf.paths));
+  pf.messages.Answer({kYes, kOk});
+  const RestoreResult r = Restore(pf, SafetyArchivePath(pf.paths));
+  EXPECT_EQ(r.outcome, RestoreOutcome::Restored);
+  EXPECT_EQ(ReadData(pf.paths), backedUp);
+  EXPECT_EQ(pf.messages.boxes[1].detail, pf.paths.BackupFolder + "20090301-Safety.zip{f7,t4}");
+  EXPECT_FALSE(Exists(SafetyArchivePath(pf.paths)));
+}
+
 TEST_F(RestoreTest, failedRecoveryKeepsTheSafetyArchiveAndSaysWhere) {
   RestoreOptions o;
   // The safety archive is damaged after it was written (say, by the disk).
