@@ -1,0 +1,352 @@
+// The Qt toolkit under the offscreen platform: forms run for real, the tests act from inside
+// the form's own events, as the program does.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBrush>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/qt/qt_toolkit.h"
+#include "gui/qt/qt_util.h"
+
+namespace vt {
+namespace {
+
+void EnsureApplication() {
+  if (QApplication::instance() != nullptr) return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "test_qt";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+}
+
+struct Seen {
+  std::string form;
+  int id;
+  Event code;
+  int value;
+  bool operator==(const Seen&) const = default;
+};
+
+// Routes the toolkit's calls to the test's functions and keeps a log of the events.
+class TestHandler : public Handler {
+ public:
+  std::function<void(const std::string&)> design;
+  std::function<void(const std::string&, int, Event, int&, int&)> events;
+  std::vector<Seen> log;
+
+  void Design(const std::string& form) override {
+    if (design) design(form);
+  }
+  void Events(const std::string& form, int id, Event code, int& value, int& cancel) override {
+    if (code != Event::DrawRow) log.push_back({form, id, code, value});
+    if (events) events(form, id, code, value, cancel);
+  }
+  int Count(Event code, int id = -1) const {
+    int n = 0;
+    for (const Seen& s : log) n += s.code == code && (id < 0 || s.id == id);
+    return n;
+  }
+};
+
+class QtToolkitTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { EnsureApplication(); }
+  void SetUp() override {
+    tk = std::make_unique<QtToolkit>();
+    tk->SetHandler(&handler);
+  }
+  void TearDown() override { tk.reset(); }
+
+  static FormSpec Dialog(const std::string& name, double width = 40, double height = 20) {
+    FormSpec spec;
+    spec.name = name;
+    spec.title = "Test " + name;
+    spec.rect = {0, 0, width, height};
+    return spec;
+  }
+  void Key(QWidget* target, int qtKey) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  }
+  void Mouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+
+  TestHandler handler;
+  std::unique_ptr<QtToolkit> tk;
+};
+
+constexpr int kList = 100;
+
+TEST_F(QtToolkitTest, ReportList_FillSortSelectAndColours) {
+  // Rows: name, phone; the hidden value is negative for the past-due ones.
+  const std::vector<std::tuple<std::string, std::string, int32_t>> rows = {
+      {"bravo", "3", 1}, {"Alpha", "1", -2}, {"charlie", "2", 3}, {"alpha", "4", 4}};
+  std::vector<std::string> order;
+  std::vector<int> values;
+  int selected = -1, next = -1, selectedAfterSort = -1;
+  QColor pastDue;
+  QVariant plain;
+  int drawEvents = 0;
+  handler.design = [&](const std::string& form) {
+    ControlSpec list;
+    list.kind = Ctl::ReportList;
+    list.id = kList;
+    list.rect = {1, 1, 38, 15};
+    list.style = style::kMultiSelect;
+    tk->AddControl(form, list);
+    tk->SetColumns(form, kList, {{"Client", 20}, {"Phone", 10}});
+  };
+  handler.events = [&](const std::string& form, int id, Event code, int& value, int&) {
+    if (code == Event::DrawRow) {
+      ++drawEvents;
+      DrawTarget t = tk->CurrentDraw();
+      EXPECT_EQ(t.form, form);
+      EXPECT_EQ(t.row, value);
+      if (tk->RowValue(form, id, t.row) < 0) tk->SetDrawColors(-1, 45);
+      return;
+    }
+    if (code == Event::Loaded) {
+      tk->DefineColor(45, {255, 220, 220});
+      tk->SetRedraw(form, kList, false);
+      tk->ClearRows(form, kList);
+      for (const auto& [name, phone, value] : rows) {
+        int row = tk->AddRow(form, kList, name, value);
+        tk->SetCell(form, kList, row, 1, phone);
+      }
+      EXPECT_EQ(tk->RowCount(form, kList), 4);  // the program sees rows the view has not yet
+      tk->SortRows(form, kList, 0, true);
+      tk->SetRedraw(form, kList, true);
+    }
+    if (code == Event::Shown) {
+      for (int r = 0; r < tk->RowCount(form, kList); ++r) {
+        order.push_back(tk->Cell(form, kList, r, 0));
+        values.push_back(tk->RowValue(form, kList, r));
+      }
+      tk->SelectRow(form, kList, 1, true);
+      tk->SelectRow(form, kList, 3, true);
+      selected = tk->SelectedCount(form, kList);
+      next = tk->NextSelected(form, kList, 1);
+      // Sorting again keeps the selection on the same rows of data.
+      tk->SortRows(form, kList, 1, false);  // by phone: Alpha(1) charlie(2) bravo(3) alpha(4)
+      selectedAfterSort = tk->NextSelected(form, kList, -1);
+      auto* view = static_cast<QTableView*>(tk->ControlWidget(form, kList));
+      view->grab();  // paints, asking for the colours
+      QAbstractItemModel* model = view->model();
+      pastDue = model->data(model->index(0, 1), Qt::BackgroundRole).value<QBrush>().color();
+      plain = model->data(model->index(1, 1), Qt::BackgroundRole);  // the view's own
+      tk->CloseForm(form);
+    }
+  };
+  tk->RunForm(Dialog("RL"));
+
+  // Descending, case-folded and stable: "alpha" keeps its place after "Alpha".
+  EXPECT_EQ(order, (std::vector<std::string>{"charlie", "bravo", "Alpha", "alpha"}));
+  EXPECT_EQ(values, (std::vector<int>{3, 1, -2, 4}));
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(next, 3);
+  EXPECT_EQ(selectedAfterSort, 2);  // bravo and alpha, now rows 2 and 3
+  EXPECT_GT(drawEvents, 0);
+  EXPECT_EQ(pastDue, QColor(255, 220, 220));
+  EXPECT_FALSE(plain.isValid());
+  EXPECT_EQ(handler.Count(Event::SelectionChanged), 0);  // program-side selection is silent
+}
+
+TEST_F(QtToolkitTest, ReportList_MouseAndHeaderReachTheProgram) {
+  int rows = 0, selectedAfterRightPress = -1;
+  handler.design = [&](const std::string& form) {
+    ControlSpec list;
+    list.kind = Ctl::ReportList;
+    list.id = kList;
+    list.rect = {1, 1, 38, 15};
+    list.style = style::kMultiSelect;
+    tk->AddControl(form, list);
+    tk->SetColumns(form, kList, {{"Client", 20}, {"Phone", 10}});
+    for (int i = 0; i < 5; ++i) {
+      tk->AddRow(form, kList, "Client " + std::to_string(i), i + 1);
+      tk->SetCell(form, kList, i, 1, std::to_string(100 + i));
+    }
+  };
+  handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+    if (code != Event::Shown) return;
+    auto* view = static_cast<QTableView*>(tk->ControlWidget(form, kList));
+    QWidget* viewport = view->viewport();
+    const QPoint cell = view->visualRect(view->model()->index(2, 1)).center();
+    Mouse(viewport, QEvent::MouseButtonPress, Qt::LeftButton, cell);
+    Mouse(viewport, QEvent::MouseButtonRelease, Qt::LeftButton, cell);
+    rows = tk->SelectedCount(form, kList);
+    const QPoint other = view->visualRect(view->model()->index(4, 0)).center();
+    Mouse(viewport, QEvent::MouseButtonPress, Qt::RightButton, other);
+    Mouse(viewport, QEvent::MouseButtonRelease, Qt::RightButton, other);
+    selectedAfterRightPress = tk->NextSelected(form, kList, -1);
+    QHeaderView* header = view->horizontalHeader();
+    const QPoint phone(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    Mouse(header->viewport(), QEvent::MouseButtonPress, Qt::LeftButton, phone);
+    Mouse(header->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, phone);
+    EXPECT_EQ(tk->ClickedColumn(form, kList), 1);
+    tk->CloseForm(form);
+  };
+  tk->RunForm(Dialog("RM"));
+
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(selectedAfterRightPress, 2);  // the right press is consumed
+  auto find = [&](Event code) {
+    for (const Seen& s : handler.log)
+      if (s.code == code) return s.value;
+    return -999;
+  };
+  EXPECT_EQ(find(Event::SelectionChanged), 2);
+  EXPECT_EQ(find(Event::Click), 2);
+  EXPECT_EQ(find(Event::RawMessage), kRightButtonDown);
+  EXPECT_EQ(find(Event::Change), 1);  // the header of column 1
+}
+
+TEST_F(QtToolkitTest, RunForm_EventOrderAndRefusedClose) {
+  int refusals = 1;
+  bool existsAfterRefusal = false;
+  handler.design = [&](const std::string& form) {
+    handler.log.push_back({form, -1, Event::Creating, -1});  // marks where Design ran
+  };
+  handler.events = [&](const std::string& form, int, Event code, int&, int& cancel) {
+    if (code == Event::Close && refusals > 0) {
+      --refusals;
+      cancel = 1;
+    }
+    if (code == Event::Shown) {
+      tk->CloseForm(form);  // refused
+      existsAfterRefusal = tk->FormExists(form);
+      tk->FormWindow(form)->close();  // the close box: asks again, later
+    }
+  };
+  tk->RunForm(Dialog("RF"));
+
+  EXPECT_TRUE(existsAfterRefusal);
+  EXPECT_FALSE(tk->FormExists("RF"));
+  std::vector<Seen> expected = {{"RF", 0, Event::Creating, 0},  {"RF", -1, Event::Creating, -1},
+                                {"RF", 0, Event::Loaded, 0},    {"RF", 0, Event::Shown, 0},
+                                {"RF", 0, Event::Close, 0},     {"RF", 0, Event::Close, 0}};
+  EXPECT_EQ(handler.log, expected);
+}
+
+TEST_F(QtToolkitTest, Keys_SwallowedReplacedOrClosing) {
+  constexpr int kSwallow = 10, kEnterToTab = 11, kPlain = 12;
+  int focusAfterEnter = 0, closeRequests = 0;
+  bool openAfterSwallow = false;
+  handler.design = [&](const std::string& form) {
+    for (int id : {kSwallow, kEnterToTab, kPlain}) {
+      ControlSpec box;
+      box.kind = Ctl::TextBox;
+      box.id = id;
+      box.rect = {1, 1.5 * (id - 9), 20, 1.25};
+      tk->AddControl(form, box);
+    }
+  };
+  handler.events = [&](const std::string& form, int id, Event code, int& value, int&) {
+    if (code == Event::Close) ++closeRequests;
+    if (code == Event::Key && id == kSwallow && value == key::kEscape) value = key::kNone;
+    if (code == Event::Key && id == kEnterToTab && value == key::kEnter) value = key::kTab;
+    if (code != Event::Shown) return;
+    QWidget* swallow = tk->ControlWidget(form, kSwallow);
+    swallow->setFocus();
+    Key(swallow, Qt::Key_Escape);
+    openAfterSwallow = tk->FormExists(form) && closeRequests == 0;
+    QWidget* enter = tk->ControlWidget(form, kEnterToTab);
+    enter->setFocus();
+    Key(enter, Qt::Key_Return);
+    focusAfterEnter = tk->Focus(form);
+    QWidget* plain = tk->ControlWidget(form, kPlain);
+    plain->setFocus();
+    Key(plain, Qt::Key_Escape);  // nobody swallows it: the form closes
+  };
+  tk->RunForm(Dialog("KE"));
+
+  EXPECT_TRUE(openAfterSwallow);
+  EXPECT_EQ(focusAfterEnter, kPlain);
+  EXPECT_EQ(closeRequests, 1);
+  EXPECT_FALSE(tk->FormExists("KE"));
+}
+
+TEST_F(QtToolkitTest, TextChange_EchoesOnceAndCannotLoop) {
+  constexpr int kBox = 20;
+  std::string final;
+  handler.design = [&](const std::string& form) {
+    ControlSpec box;
+    box.kind = Ctl::TextBox;
+    box.id = kBox;
+    box.rect = {1, 1, 20, 1.25};
+    box.style = style::kUpperCase;
+    tk->AddControl(form, box);
+  };
+  handler.events = [&](const std::string& form, int id, Event code, int&, int&) {
+    // A handler that writes into the control it was told about.
+    if (code == Event::Change && id == kBox) tk->SetText(form, kBox, tk->Text(form, kBox) + "!");
+    if (code == Event::Shown) {
+      tk->SetText(form, kBox, "ny");
+      tk->SetText(form, kBox, "NY!");  // the same text: no change
+      auto* edit = static_cast<QLineEdit*>(tk->ControlWidget(form, kBox));
+      edit->setFocus();
+      Key(edit, Qt::Key_End);
+      QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+      QApplication::sendEvent(edit, &typed);
+      final = tk->Text(form, kBox);
+      tk->CloseForm(form);
+    }
+  };
+  tk->RunForm(Dialog("TC"));
+
+  EXPECT_EQ(final, "NY!A!");  // upper case as typed, one echo per change
+  EXPECT_EQ(handler.Count(Event::Change, kBox), 2);
+}
+
+TEST(QtFileFilter, ConvertsPairsToQtForm) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"CSV files (*.csv)|*.csv|All files (*.*)|*.*", "CSV files (*.csv);;All files (*)"},
+      {"Zip Files|*.zip", "Zip Files (*.zip)"},
+      {"Text (*.txt;*.csv)|*.txt;*.csv|", "Text (*.txt *.csv)"},
+      {"|*.dat", "*.dat (*.dat)"},
+      {"", ""},
+  };
+  for (const auto& [windows, qt] : cases) EXPECT_EQ(qtk::QtFileFilter(windows), qt) << windows;
+  EXPECT_EQ(qtk::FilterPatterns("A|*.a|B|*.b", 1), "*.b");
+}
+
+TEST(QtAccelerator, ParsesKeysAndCommand) {
+  struct Case {
+    std::string definition;
+    bool ok;
+    std::string keys;
+    int id;
+  };
+  const std::vector<Case> cases = {
+      {"F1,911", true, "F1", 911},      {"DEL,4004", true, "Del", 4004},
+      {"del, 7", true, "Del", 7},        {"Ctrl+S,52", true, "Ctrl+S", 52},
+      {"^P,60", true, "Ctrl+P", 60},     {"F25,1", false, "", 0},
+      {"F1", false, "", 0},              {"Hyper+X,3", false, "", 0},
+      {"F1,abc", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    auto acc = qtk::ParseAccelerator(c.definition);
+    ASSERT_EQ(acc.has_value(), c.ok) << c.definition;
+    if (!acc) continue;
+    EXPECT_EQ(acc->keys, c.keys) << c.definition;
+    EXPECT_EQ(acc->id, c.id) << c.definition;
+  }
+}
+
+}  // namespace
+}  // namespace vt
