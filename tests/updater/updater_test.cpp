@@ -133,6 +133,7 @@ class UpdaterTest : public ::testing::Test {
   std::map<std::string, std::string> Unchanged() {
     auto t = Tree(program);
     t.erase("Updater.log");
+    t.erase("started");  // written by a program the Updater started
     return t;
   }
 
