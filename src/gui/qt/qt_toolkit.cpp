@@ -985,8 +985,9 @@ void QtToolkit::ConnectSignals(Form& form, Control& c) {
       break;
     }
     case Ctl::DatePicker:
-      connect(static_cast<QDateEdit*>(w), &QDateEdit::dateChanged, this,
-              [this, f, ctl] { SendChange(f, ctl, 0); });
+      connect(static_cast<QDateEdit*>(w), &QDateEdit::dateChanged, this, [this, f, ctl] {
+        if (programmatic_ == 0) SendChange(f, ctl, 0);
+      });
       break;
     default:
       break;
@@ -1175,6 +1176,7 @@ void QtToolkit::SetText(const std::string& form, int id, const std::string& text
     }
     case Ctl::DatePicker: {
       QDate d = QDate::fromString(Q(text), QStringLiteral("yyyy-MM-dd"));
+      ProgramChange guard(programmatic_);
       if (d.isValid()) static_cast<QDateEdit*>(c->widget)->setDate(d);
       return;
     }
@@ -1274,8 +1276,7 @@ bool QtToolkit::Visible(const std::string& formName, int id) const {
   Form* form = FindForm(formName);
   Control* c = Find(formName, id);
   if (!form || !c) return false;
-  if (c->action) return c->visible;
-  return c->visible && (c->spec.layer == 0 || c->spec.layer == form->shownLayer);
+  return c->visible;
 }
 
 void QtToolkit::SetFocus(const std::string& form, int id) {
@@ -1404,6 +1405,7 @@ void QtToolkit::SetDate(const std::string& form, int id, int month, int day, int
   Control* c = Find(form, id);
   auto* date = c ? qobject_cast<QDateEdit*>(c->widget) : nullptr;
   QDate d(year, month, day);
+  ProgramChange guard(programmatic_);
   if (date && d.isValid()) date->setDate(d);
 }
 
@@ -2041,7 +2043,7 @@ bool QtToolkit::HandleKey(QWidget* receiver, QKeyEvent* event) {
     synthesizing_ = false;
     return true;
   }
-  if (value == key::kEscape && form->dialog) {
+  if (value == key::kEscape) {
     RequestClose(formName);
     return true;
   }

@@ -9,17 +9,17 @@
 //  * Click: a user's click on a button, check box, option button, link label, menu item,
 //    tool button or report-list row (value = row), and accelerators. SetCheck and the like
 //    raise nothing.
-//  * Change: every change of a text box's or date picker's content, whether typed or set
-//    by the program (SetText of the same text is no change); a Change raised while the
-//    handler is still busy with a Change of the same control is dropped, so a handler that
-//    writes back into its control cannot loop. Drop-down lists raise Change (value = index)
-//    when the user picks an entry; report lists raise it for a header click (value = column).
+//  * Change: every change of a text box's content, whether typed or set by the program
+//    (SetText of the same text is no change); a Change raised while the handler is still
+//    busy with a Change of the same control is dropped, so a handler that writes back into
+//    its control cannot loop. Date pickers and drop-down lists (value = index) raise it when
+//    the user changes them; report lists for a header click (value = column).
 //  * SelectionChanged: selections changed by the user (and list-box drags), never by the
 //    program's own SelectRow, SelectAll, SetCurrentRow or row edits.
 //  * Key: every key press with a key code goes to the control with the focus first. A
 //    value set to 0 swallows it; a value changed to 9 moves the focus as Tab does; an
-//    Escape left alone raises a dialog's close request (not the main window's); anything
-//    else left alone reaches the control (Enter gives a new line in multi-line boxes).
+//    Escape left alone raises the form's close request; anything else left alone reaches
+//    the control (Enter gives a new line in multi-line boxes).
 //  * GotFocus / LostFocus: as the keyboard focus moves between controls.
 //  * Tooltip: when the mouse rests on a control; the text set with SetTooltip during the
 //    event (on the control or, for tool buttons, on their toolbar) is shown, else the last
@@ -29,7 +29,8 @@
 //  * Creating: for the form (control 0) before its design, and for each control once it
 //    has been added.
 //
-// Layers: a form starts on layer 1; controls of layer 0 show on every layer.
+// Layers: a form starts on layer 1; controls of layer 0 show on every layer. Visible()
+// tells the control's own flag, whatever layer is on show.
 // Toolbars and status bars added with no width span the client area, the toolbar at its
 // row and the status bar at the bottom.
 #include <QObject>
