@@ -31,23 +31,41 @@ std::string DatabaseMessage(const ClientStore& store) {
   return sqlite3_errmsg(store.handle());
 }
 
-// Reads one client through the prepared statement: the record, nullopt when there is no
-// such row. error is set when the query itself fails.
-std::optional<ClientRecord> ReadClient(Statement& select, int recNum, bool& error) {
-  error = false;
-  select.Reset();
-  select.Bind(1, static_cast<int64_t>(recNum));
-  int rc = select.Step();
-  if (rc == SQLITE_ROW) {
-    ClientRecord rec;
-    for (int i = 0; i < kFieldCount; ++i) rec.values[static_cast<size_t>(i)] = select.Text(kFieldColumns[static_cast<size_t>(i)]);
-    select.Reset();
+// Reads clients by RecNum through one prepared statement, the columns found by name once.
+class ClientReader {
+ public:
+  explicit ClientReader(ClientStore& store) : select_(store.handle(), kSelectClient) {
+    for (size_t i = 0; i < columns_.size(); ++i) columns_[i] = select_.ColumnIndex(kFieldColumns[i]);
+  }
+  bool ok() const { return select_.ok(); }
+
+  // The record, or nullopt when there is no such row; error is set when the query fails.
+  std::optional<ClientRecord> Read(int recNum, bool& error) {
+    error = false;
+    select_.Reset();
+    select_.Bind(1, static_cast<int64_t>(recNum));
+    const int rc = select_.Step();
+    std::optional<ClientRecord> rec;
+    if (rc == SQLITE_ROW) {
+      rec.emplace();
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i] < 0) continue;
+        const auto* text = sqlite3_column_text(select_.get(), columns_[i]);
+        if (text != nullptr)
+          rec->values[i].assign(reinterpret_cast<const char*>(text),
+                                static_cast<size_t>(sqlite3_column_bytes(select_.get(), columns_[i])));
+      }
+    } else {
+      error = rc != SQLITE_DONE;
+    }
+    select_.Reset();
     return rec;
   }
-  error = rc != SQLITE_DONE;
-  select.Reset();
-  return std::nullopt;
-}
+
+ private:
+  Statement select_;
+  std::array<int, kFieldCount> columns_{};
+};
 
 }  // namespace
 
@@ -137,8 +155,8 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
                   PrintedStamp(clock));
   const int style = request.style;
 
-  Statement select(store.handle(), kSelectClient);
-  if (!select.ok()) {
+  ClientReader reader(store);
+  if (!reader.ok()) {
     messages.PlainBox(DatabaseMessage(store), "Database Error");
     engine.dpEndDoc(doc, EndAction::Discard);
     return false;
@@ -152,7 +170,7 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
     for (int r : request.recNums) {
       const int recNum = std::abs(r);
       bool error = false;
-      auto rec = ReadClient(select, recNum, error);
+      auto rec = reader.Read(recNum, error);
       if (error) {
         messages.PlainBox(DatabaseMessage(store), "Database Error");
         engine.dpEndDoc(doc, EndAction::Discard);
@@ -188,7 +206,7 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
   std::optional<ClientRecord> pending;
   for (int recNum : recNums) {
     bool error = false;
-    auto rec = ReadClient(select, recNum, error);
+    auto rec = reader.Read(recNum, error);
     if (!rec) continue;
     if (pending) draw(*pending, true);
     pending = std::move(rec);

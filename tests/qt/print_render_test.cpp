@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
@@ -130,6 +131,18 @@ TEST_F(PrintQtTest, Measurer_GivesArialWidthsInInches) {
   EXPECT_NEAR(measurer.TextWidth(arial12, "Acme Tools"), 1.2 * w, w * 0.02);
   EXPECT_GT(measurer.TextWidth(arial10Bold, "Acme Tools"), w * 1.03);
   EXPECT_GT(measurer.TextWidth(arial10, "\xC3\x89mile \xE2\x80\x94 caf\xC3\xA9"), 0.5);
+
+  // Summed character by character, a line is as wide as the painter sets it whole.
+  QImage device(1, 1, QImage::Format_Mono);
+  device.setDotsPerMeterX(static_cast<int>(kPrintDpi / 0.0254 + 0.5));
+  device.setDotsPerMeterY(static_cast<int>(kPrintDpi / 0.0254 + 0.5));
+  for (const Font& f : {arial10, arial10Bold, arial12}) {
+    const QFontMetricsF whole(ReportFont(f), &device);
+    for (const char* text : {"Wholesale AVATAR Tools, Inc. (555) 010-1234", "Fran\xC3\xA7ois \xC3\x98stby-Waldner"}) {
+      const double expected = whole.horizontalAdvance(QString::fromUtf8(text)) / kPrintDpi;
+      EXPECT_NEAR(measurer.TextWidth(f, text), expected, expected * 0.002) << text;
+    }
+  }
 }
 
 // Every style of a realistic sample, measured with the real fonts: nothing overlaps.

@@ -47,23 +47,53 @@ QFont ReportFont(const print::Font& font) {
   f.setPointSizeF(font.points);
   f.setBold(font.Bold());
   f.setHintingPreference(QFont::PreferNoHinting);
+  f.setKerning(false);
   f.setStyleStrategy(QFont::PreferOutline);
   return f;
 }
 
 QtFontMeasurer::QtFontMeasurer() = default;
 
-const QFontMetricsF& QtFontMeasurer::Metrics(const print::Font& font) {
+QtFontMeasurer::Face& QtFontMeasurer::FaceOf(const print::Font& font) {
   auto key = std::make_tuple(font.face, font.points, font.Bold());
-  auto it = metrics_.find(key);
-  if (it == metrics_.end())
-    it = metrics_.emplace(key, QFontMetricsF(ReportFont(font), &PrintResolutionDevice())).first;
+  auto it = faces_.find(key);
+  if (it == faces_.end()) {
+    Face face{QFontMetricsF(ReportFont(font), &PrintResolutionDevice()),
+              std::vector<double>(kCachedChars, -1.0)};
+    it = faces_.emplace(key, std::move(face)).first;
+  }
   return it->second;
 }
 
 double QtFontMeasurer::TextWidth(const print::Font& font, std::string_view text) {
   if (text.empty()) return 0;
-  return Metrics(font).horizontalAdvance(ToQString(text)) / kPrintDpi;
+  Face& face = FaceOf(font);
+  // Sum the advances while the text stays within the cached Latin characters.
+  double width = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    char32_t cp;
+    size_t len;
+    if (c < 0x80) {
+      cp = c;
+      len = 1;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size() &&
+               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+      cp = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+      len = 2;
+    } else {
+      break;
+    }
+    // Anything else (combining marks among it) is shaped with the whole text.
+    if (cp >= kCachedChars || cp < 0x20) break;
+    double& advance = face.advances[cp];
+    if (advance < 0) advance = face.metrics.horizontalAdvance(QChar(cp)) / kPrintDpi;
+    width += advance;
+    i += len;
+  }
+  if (i == text.size()) return width;
+  return face.metrics.horizontalAdvance(ToQString(text)) / kPrintDpi;
 }
 
 void SetUpPage(const print::Document& doc, QPagedPaintDevice& device) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "print/document.h"
 
@@ -23,15 +24,22 @@ constexpr int kPrintDpi = 1200;
 // off so that widths scale exactly with the resolution.
 QFont ReportFont(const print::Font& font);
 
-// Widths from QFontMetricsF at kPrintDpi. Needs a QGuiApplication.
+// Widths from QFontMetricsF at kPrintDpi. Needs a QGuiApplication. Reports are set
+// without kerning, so a line of Latin text is as wide as its characters' advances together:
+// those are measured once per character and font, and other texts are shaped whole.
 class QtFontMeasurer : public print::Measurer {
  public:
   QtFontMeasurer();
   double TextWidth(const print::Font& font, std::string_view text) override;
 
  private:
-  const QFontMetricsF& Metrics(const print::Font& font);
-  std::map<std::tuple<std::string, double, bool>, QFontMetricsF> metrics_;
+  struct Face {
+    QFontMetricsF metrics;
+    std::vector<double> advances;  // inches per character below kCachedChars; < 0: not yet
+  };
+  static constexpr char32_t kCachedChars = 0x250;  // Latin-1 and Latin Extended-A/B
+  Face& FaceOf(const print::Font& font);
+  std::map<std::tuple<std::string, double, bool>, Face> faces_;
 };
 
 // Page size and zero margins of the document on a paged device; a QPrinter also paints
