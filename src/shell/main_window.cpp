@@ -549,12 +549,16 @@ void MainWindow::DeleteSelectedClients() {
   box.preset = 2;
   if (p_.MarkupMsgBox(box) != 1) return;
 
+  // One transaction for the whole selection: the disk is synced once, not once per client.
+  // The clients deleted before a failure stay deleted, as they would one by one.
+  const bool batch = p_.store.BeginBatch() == 0;
   for (int recNum : ListRecNums(true)) {
     if (p_.store.DeleteClient(recNum) != 0) {
       tk.MessageBox(p_.CurrentForm(), p_.store.LastError(), "");
       break;
     }
   }
+  if (batch) p_.store.CommitBatch();
   FillClientList();
   ShowClientCount();
   UpdateSelectionState();
