@@ -2,13 +2,19 @@
 
 #include <cstdlib>
 
+#include "msgbox/markup.h"
+#include "msgbox/msgbox_form.h"
+
 namespace vt::test {
 
 namespace {
-constexpr const char* kMsgBoxForm = "DGMSGBOX1";
-constexpr int kMsgMessage = 5, kMsgDetail = 6, kMsgCheck = 10, kMsgButtonBase = 10;
-constexpr int kMsgEscape = 99;
-constexpr int kMsgMaxButtons = 10;
+constexpr const char* kMsgBoxForm = MsgBox::kForm;
+constexpr int kMsgMessage = msgbox::kMessage;
+constexpr int kMsgDetail = msgbox::kDetail;
+constexpr int kMsgCheck = msgbox::kCheckBox;
+constexpr int kMsgButtonBase = msgbox::kButtonBase;
+constexpr int kMsgEscape = msgbox::kEscape;
+constexpr int kMsgMaxButtons = msgbox::kMaxEntries;
 }  // namespace
 
 void AnswerMsgBox(HeadlessToolkit& tk, int answer, ShownMsgBox* shown) {

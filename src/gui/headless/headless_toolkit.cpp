@@ -1594,7 +1594,13 @@ void HeadlessToolkit::DragRow(const std::string& form, int id, int from, int to)
 }
 
 std::string HeadlessToolkit::RequestTooltip(const std::string& form, int id) {
-  if (!UserTarget(form, id, "RequestTooltip")) return "";
+  // Pointing at a control needs it shown, not enabled: disabled controls show tooltips too.
+  Form* f = LiveForm(form);
+  Control* target = Find(f, id);
+  if (!f || !f->open || ActiveForm() != form || !target || !IsShowing(*f, *target)) {
+    Fail("RequestTooltip: " + Where(form, id) + " is not shown in front");
+    return "";
+  }
   Send(form, id, Event::Tooltip);
   const Control* c = Find(AnyForm(form), id);
   return c ? c->tooltip : "";
