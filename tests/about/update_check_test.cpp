@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "about/update_test_support.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 #include "core/day_serial.h"
 #include "core/ini_file.h"
 
 namespace vt {
 namespace {
 
-using testing::LoopbackServer;
-using testing::RecordedCalls;
-using testing::RecordingMessages;
-using testing::ScratchDir;
+using nettest::LoopbackServer;
+using nettest::RecordedCalls;
+using test::RecordingMessages;
+using test::TempFolder;
 
 constexpr const char* kVersion = "3.0.038";
 constexpr const char* kPage = "http://www.ventaro.example/download";
@@ -70,8 +72,8 @@ TEST(UpdateRequest, IsTheFourLines) {
 }
 
 TEST(UpdateServerSettings, DefaultsAndOverrides) {
-  ScratchDir dir;
-  const std::string ini = dir / "VT3.ini";
+  TempFolder dir;
+  const std::string ini = dir.File("VT3.ini");
   UpdateServer s = ReadUpdateServer(ini);
   EXPECT_EQ(s.host, "update.ventaro.example");
   EXPECT_EQ(s.port, 80);
@@ -91,8 +93,8 @@ TEST(UpdateServerSettings, DefaultsAndOverrides) {
 }
 
 TEST(AutoUpdateDue, RunsAtMostOnceInElevenDays) {
-  ScratchDir dir;
-  const std::string ini = dir / "VT3.ini";
+  TempFolder dir;
+  const std::string ini = dir.File("VT3.ini");
   FixedClock clock(LocalTime{2024, 3, 15, 9, 0, 0});
   const int today = TodaySerial(clock);
 
@@ -104,18 +106,18 @@ TEST(AutoUpdateDue, RunsAtMostOnceInElevenDays) {
   EXPECT_EQ(AutoUpdateDue(ini, clock), 1);
   EXPECT_EQ(IniGet(ini, "Update", "LastCheck", ""), std::to_string(today + 10));
 
-  ScratchDir fresh;  // no settings file yet: "0" is long past
-  EXPECT_EQ(AutoUpdateDue(fresh / "VT3.ini", clock), 1);
+  TempFolder fresh;  // no settings file yet: "0" is long past
+  EXPECT_EQ(AutoUpdateDue(fresh.File("VT3.ini"), clock), 1);
   clock.Set(LocalTime{2024, 3, 25, 9, 0, 0});  // day + 10: not yet
-  EXPECT_EQ(AutoUpdateDue(fresh / "VT3.ini", clock), 0);
+  EXPECT_EQ(AutoUpdateDue(fresh.File("VT3.ini"), clock), 0);
   clock.Set(LocalTime{2024, 3, 26, 9, 0, 0});  // day + 11
-  EXPECT_EQ(AutoUpdateDue(fresh / "VT3.ini", clock), 1);
+  EXPECT_EQ(AutoUpdateDue(fresh.File("VT3.ini"), clock), 1);
 }
 
 // One program folder, its settings and a check against a loopback server.
 class UpdateCheckTest : public ::testing::Test {
  protected:
-  UpdateCheckTest() : check{messages, launcher, settings, app.str() + "/", UpdateServer{}} {
+  UpdateCheckTest() : check{messages, launcher, settings, app.Str(), UpdateServer{}} {
     settings.AsktoExit = true;
     check.server.host = "127.0.0.1";
     check.server.timeouts = NetTimeouts{2000, 2000, 2000};
@@ -131,8 +133,8 @@ class UpdateCheckTest : public ::testing::Test {
 
   UpdateOutcome Manual() { return ManualUpdateCheck(check, "VT", kVersion); }
 
-  ScratchDir app;
-  ScratchDir bin;
+  TempFolder app;
+  TempFolder bin;
   RecordingMessages messages;
   ProcessLauncher launcher;
   Settings settings;
@@ -142,7 +144,7 @@ class UpdateCheckTest : public ::testing::Test {
 
 TEST_F(UpdateCheckTest, NewerVersionIsOfferedWithTheExactTexts) {
   Serve("http://x/Ventaro.zip 0123 1\r\n" + std::string(kPage) + "\r\n3.0.039");
-  messages.answer = 2;  // "&No, Maybe Later"
+  messages.Answer(2);  // "&No, Maybe Later"
   EXPECT_EQ(Manual(), UpdateOutcome::Declined);
 
   ASSERT_EQ(messages.boxes.size(), 1u);
@@ -171,6 +173,7 @@ TEST_F(UpdateCheckTest, NoNewerVersionIsAnnouncedOnlyOnRequest) {
     SCOPED_TRACE(last);
     Serve("x 1\r\n" + std::string(kPage) + "\r\n" + last);
     messages.boxes.clear();
+    messages.Answer(1);
     EXPECT_EQ(Manual(), UpdateOutcome::Latest);
     ASSERT_EQ(messages.boxes.size(), 1u);
     const MarkupArgs& box = messages.boxes[0];
@@ -198,6 +201,7 @@ TEST_F(UpdateCheckTest, ServerThatNeverAnswersIsCutOff) {
   auto silent = LoopbackServer::Silent();
   check.server.port = silent->port();
   check.server.timeouts = NetTimeouts{2000, 300, 300};
+  messages.Answer(1);
   EXPECT_EQ(Manual(), UpdateOutcome::Latest);  // connected, but no answer: nothing newer
   ASSERT_EQ(messages.boxes.size(), 1u);
   EXPECT_EQ(messages.boxes[0].title, "No Newer Version Available");
@@ -205,62 +209,67 @@ TEST_F(UpdateCheckTest, ServerThatNeverAnswersIsCutOff) {
 
 TEST_F(UpdateCheckTest, OversizedAnswerIsNotBelieved) {
   Serve(std::string(100 * 1024, 'x') + "\r\n" + kPage + "\r\n3.0.039");
+  messages.Answer(1);  // "No Newer Version Available"
   EXPECT_EQ(Manual(), UpdateOutcome::Latest);
 }
 
 TEST_F(UpdateCheckTest, UpdaterStartsWithTheLineAndTheProgramCloses) {
-  testing::WriteRecorder(app.path() / "Updater", app.path() / "updater.rec");
+  nettest::WriteRecorder(app.Path() / "Updater", app.Path() / "updater.rec");
   Serve("http://127.0.0.1/Ventaro-3.0.039.zip 9f86d081 1\r\n" + std::string(kPage) + "\r\n3.0.039");
+  messages.Answer(1);  // "&Yes"
   const UpdateOutcome outcome = Manual();
   EXPECT_EQ(outcome, UpdateOutcome::UpdaterStarted);
   EXPECT_TRUE(ClosesProgram(outcome));
   EXPECT_FALSE(settings.AsktoExit);
-  ASSERT_TRUE(testing::WaitForFile(app.path() / "updater.rec"));
-  const auto calls = RecordedCalls(app.path() / "updater.rec");
+  ASSERT_TRUE(nettest::WaitForFile(app.Path() / "updater.rec"));
+  const auto calls = RecordedCalls(app.Path() / "updater.rec");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], (std::vector<std::string>{"http://127.0.0.1/Ventaro-3.0.039.zip", "9f86d081", "1"}));
 }
 
 TEST_F(UpdateCheckTest, OtherFlagOpensTheDownloadPageAndKeepsRunning) {
-  testing::PathPrefix path(bin.str());
-  testing::WriteRecorder(bin.path() / "xdg-open", bin.path() / "open.rec");
-  testing::WriteRecorder(app.path() / "Updater", app.path() / "updater.rec");
+  nettest::PathPrefix path(bin.Path().string());
+  nettest::WriteRecorder(bin.Path() / "xdg-open", bin.Path() / "open.rec");
+  nettest::WriteRecorder(app.Path() / "Updater", app.Path() / "updater.rec");
   Serve("http://x/a.zip 0123 2\r\n" + std::string(kPage) + "\r\n3.0.039");
+  messages.Answer(1);
   const UpdateOutcome outcome = Manual();
   EXPECT_EQ(outcome, UpdateOutcome::PageOpened);
   EXPECT_FALSE(ClosesProgram(outcome));
   EXPECT_TRUE(settings.AsktoExit);
-  ASSERT_TRUE(testing::WaitForFile(bin.path() / "open.rec"));
-  EXPECT_EQ(RecordedCalls(bin.path() / "open.rec"), (std::vector<std::vector<std::string>>{{kPage}}));
-  EXPECT_FALSE(std::filesystem::exists(app.path() / "updater.rec"));
+  ASSERT_TRUE(nettest::WaitForFile(bin.Path() / "open.rec"));
+  EXPECT_EQ(RecordedCalls(bin.Path() / "open.rec"), (std::vector<std::vector<std::string>>{{kPage}}));
+  EXPECT_FALSE(std::filesystem::exists(app.Path() / "updater.rec"));
 }
 
 TEST_F(UpdateCheckTest, PageThatIsNoWebAddressIsNotOpened) {
-  testing::PathPrefix path(bin.str());
-  testing::WriteRecorder(bin.path() / "xdg-open", bin.path() / "open.rec");
+  nettest::PathPrefix path(bin.Path().string());
+  nettest::WriteRecorder(bin.Path() / "xdg-open", bin.Path() / "open.rec");
   for (const std::string page : {"file:///etc/passwd", "--help", "javascript:alert(1)", ""}) {
     SCOPED_TRACE(page);
     Serve("x 2\r\n" + page + "\r\n3.0.039");
+    messages.Answer(1);
     EXPECT_EQ(Manual(), UpdateOutcome::PageRefused);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(std::filesystem::exists(bin.path() / "open.rec"));
+  EXPECT_FALSE(std::filesystem::exists(bin.Path() / "open.rec"));
 }
 
 TEST_F(UpdateCheckTest, MissingUpdaterKeepsTheProgramAndOffersThePage) {
-  testing::PathPrefix path(bin.str());
-  testing::WriteRecorder(bin.path() / "xdg-open", bin.path() / "open.rec");
+  nettest::PathPrefix path(bin.Path().string());
+  nettest::WriteRecorder(bin.Path() / "xdg-open", bin.Path() / "open.rec");
   Serve("http://x/a.zip 0123 1\r\n" + std::string(kPage) + "\r\n3.0.039");
+  messages.Answer(1);
   EXPECT_EQ(Manual(), UpdateOutcome::PageOpened);
   EXPECT_TRUE(settings.AsktoExit);
-  ASSERT_TRUE(testing::WaitForFile(bin.path() / "open.rec"));
+  ASSERT_TRUE(nettest::WaitForFile(bin.Path() / "open.rec"));
 }
 
 TEST_F(UpdateCheckTest, StartupCheckHonoursTheOptionAndTheSchedule) {
   Serve("x 1\r\n" + std::string(kPage) + "\r\n3.0.039");
-  const std::string ini = app / "VT3.ini";
+  const std::string ini = app.File("VT3.ini");
   FixedClock clock(LocalTime{2024, 3, 15, 9, 0, 0});
-  messages.answer = 2;
+  messages.Answer(2);  // the one check that is due
 
   settings.AutoUpdate = false;
   EXPECT_EQ(StartupUpdateCheck(check, ini, clock, "VT", kVersion), UpdateOutcome::NotDue);

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers shared by the update, mail and updater tests: a scratch folder, a loopback
-// HTTP server, stand-in programs on PATH and a recorder for message boxes.
+// Test helpers shared by the update, mail and updater tests: a loopback HTTP server and
+// recording stand-in programs on PATH.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,35 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/messages.h"
 
-namespace vt::testing {
+namespace vt::nettest {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "vt-test-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 inline void WriteFile(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
@@ -130,19 +105,6 @@ class PathPrefix {
  private:
   bool hadOld_ = false;
   std::string old_;
-};
-
-// A message box recorder that answers every markup box with a fixed button.
-class RecordingMessages : public Messages {
- public:
-  int answer = 1;
-  std::vector<MarkupArgs> boxes;
-  std::vector<std::string> plain;
-  int MarkupMsgBox(const MarkupArgs& args) override {
-    boxes.push_back(args);
-    return answer;
-  }
-  void PlainBox(const std::string& text, const std::string&) override { plain.push_back(text); }
 };
 
 // An HTTP server on 127.0.0.1 (port chosen by the system) that answers each request with the
@@ -272,4 +234,4 @@ class LoopbackServer {
   std::vector<std::string> requests_;
 };
 
-}  // namespace vt::testing
+}  // namespace vt::nettest

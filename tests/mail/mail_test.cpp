@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "about/update_test_support.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 #include "core/ini_file.h"
 
 namespace vt {
 namespace {
 
-using testing::RecordedCalls;
-using testing::RecordingMessages;
-using testing::ScratchDir;
+using nettest::RecordedCalls;
+using test::RecordingMessages;
+using test::TempFolder;
 using Args = std::vector<std::string>;
 
 const LocalTime kNow{2009, 2, 6, 14, 5, 9};
@@ -60,12 +62,12 @@ TEST(MailMessage, SubjectAndRecipientsAreCut) {
 }
 
 TEST(MailMessage, AttachmentsKeepTheirBlanksAndPositions) {
-  ScratchDir dir;
-  const std::string present = dir / "report.pdf";
-  const std::string other = dir / "notes.txt";
-  testing::WriteFile(present, "pdf");
-  testing::WriteFile(other, "txt");
-  const std::string missing = dir / "missing.pdf";
+  TempFolder dir;
+  const std::string present = dir.File("report.pdf");
+  const std::string other = dir.File("notes.txt");
+  nettest::WriteFile(present, "pdf");
+  nettest::WriteFile(other, "txt");
+  const std::string missing = dir.File("missing.pdf");
 
   // One existing and one missing file: only the existing one, and still two blanks.
   MailMessage m = BuildMailMessage(kNow, "", "", "", "", "", "", present + ";" + missing);
@@ -83,7 +85,7 @@ TEST(MailMessage, AttachmentsKeepTheirBlanksAndPositions) {
   // A blank list is no list; a folder is not a file.
   m = BuildMailMessage(kNow, "", "", "", "", "", "", "  ");
   EXPECT_EQ(m.noteText, "\r\n");
-  m = BuildMailMessage(kNow, "", "", "", "", "", "", dir.str());
+  m = BuildMailMessage(kNow, "", "", "", "", "", "", dir.Path().string());
   EXPECT_EQ(m.noteText, "\r\n ");
   EXPECT_TRUE(m.files.empty());
 }
@@ -95,9 +97,9 @@ TEST(MailMessage, NoteTextFitsItsBuffer) {
 }
 
 TEST(MailClientArguments, EveryAddressFollowsItsOption) {
-  ScratchDir dir;
-  const std::string file = dir / "a b.txt";
-  testing::WriteFile(file, "x");
+  TempFolder dir;
+  const std::string file = dir.File("a b.txt");
+  nettest::WriteFile(file, "x");
   const MailMessage m =
       BuildMailMessage(kNow, "Quote", "Line one\r\nLine two", "Sam;Sam", "-x@y.com; sam@x.com",
                        "", "mailto:a@b.com?attach=/etc/passwd;;c@d.com", file);
@@ -110,9 +112,9 @@ TEST(MailClientArguments, EveryAddressFollowsItsOption) {
 // A program folder with a client store and a recording stand-in for the mail client on PATH.
 class MailTest : public ::testing::Test {
  protected:
-  MailTest() : store(messages), path(bin.str()) {
-    testing::WriteRecorder(bin.path() / "xdg-email", record);
-    EXPECT_TRUE(store.Open(app / "Clients.db3"));
+  MailTest() : store(messages), path(bin.Path().string()) {
+    nettest::WriteRecorder(bin.Path() / "xdg-email", record);
+    EXPECT_TRUE(store.Open(app.File("Clients.db3")));
     settings.UserName = "Sam Seller";
     settings.UserEmail = "sam@seller.com";
   }
@@ -129,16 +131,16 @@ class MailTest : public ::testing::Test {
 
   std::vector<Args> Calls() const { return RecordedCalls(record); }
 
-  ScratchDir app;
-  ScratchDir bin;
-  std::filesystem::path record = bin.path() / "mail.rec";
+  TempFolder app;
+  TempFolder bin;
+  std::filesystem::path record = bin.Path() / "mail.rec";
   RecordingMessages messages;
   ClientStore store;
   Settings settings;
   FixedClock clock{kNow};
   ProcessLauncher launcher;
   MailHandover mail{clock, launcher, 30000};
-  testing::PathPrefix path;
+  nettest::PathPrefix path;
 };
 
 TEST_F(MailTest, OneClientFromTheContactForm) {
@@ -177,7 +179,7 @@ TEST_F(MailTest, SelectedClientsTableOfStories) {
 }
 
 TEST_F(MailTest, BugReportGoesToTheSupportMailbox) {
-  const std::string ini = app / "VT3.ini";
+  const std::string ini = app.File("VT3.ini");
   EXPECT_EQ(SendBugReport(mail, ini), kMailSuccess);
   IniPut(ini, "Support", "Mailbox", "help@kestrel.org");
   EXPECT_EQ(SendBugReport(mail, ini), kMailSuccess);
@@ -187,24 +189,24 @@ TEST_F(MailTest, BugReportGoesToTheSupportMailbox) {
 }
 
 TEST_F(MailTest, AttachmentsReachTheComposeWindow) {
-  const std::string present = app / "letter.txt";
-  testing::WriteFile(present, "x");
-  EXPECT_EQ(EmailClient(mail, " Offer ", "Ann", "ann@archer.com", present + ";" + (app / "gone.txt")),
+  const std::string present = app.File("letter.txt");
+  nettest::WriteFile(present, "x");
+  EXPECT_EQ(EmailClient(mail, " Offer ", "Ann", "ann@archer.com", present + ";" + app.File("gone.txt")),
             kMailSuccess);
   EXPECT_EQ(Calls(), (std::vector<Args>{
                          {"--utf8", "--to", "ann@archer.com", "--subject", "Offer", "--attach", present}}));
 }
 
 TEST_F(MailTest, FailingOrMissingMailClientIsWrittenToStandardError) {
-  testing::WriteRecorder(bin.path() / "xdg-email", record, 3);
+  nettest::WriteRecorder(bin.Path() / "xdg-email", record, 3);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(EmailClient(mail, "", "Ann", "ann@archer.com", ""), kMailFailure);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("status 3"), std::string::npos);
   EXPECT_TRUE(messages.boxes.empty());
   EXPECT_TRUE(messages.plain.empty());
 
-  ScratchDir empty;
-  testing::PathPrefix only(empty.str(), true);
+  TempFolder empty;
+  nettest::PathPrefix only(empty.Path().string(), true);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(EmailClient(mail, "", "Ann", "ann@archer.com", ""), kMailFailure);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("xdg-email"), std::string::npos);
@@ -226,7 +228,7 @@ TEST_F(MailTest, DatabaseErrorsAreShownAndTheWalkGoesOn) {
   ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(AllSelectedHaveEmail(store, messages, {ann, ann}), 1);
   ASSERT_EQ(messages.plain.size(), 2u);
-  EXPECT_NE(messages.plain[0].find("no such table"), std::string::npos);
+  EXPECT_NE(messages.plain[0].text.find("no such table"), std::string::npos);
 
   messages.plain.clear();
   EXPECT_EQ(EmailSelectedClients(mail, store, settings, {ann, ann}), kMailSuccess);

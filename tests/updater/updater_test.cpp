@@ -10,16 +10,17 @@
 #include <mutex>
 
 #include "about/update_test_support.h"
+#include "support/temp_folder.h"
 #include "mail/process_launcher.h"
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::LoopbackServer;
-using testing::ReadFile;
-using testing::ScratchDir;
-using testing::WriteFile;
+using nettest::LoopbackServer;
+using nettest::ReadFile;
+using test::TempFolder;
+using nettest::WriteFile;
 
 const std::string kUpdater = std::string(VT_APP_DIR) + "/Updater";
 
@@ -30,8 +31,8 @@ struct Entry {
 };
 
 // A zip archive as bytes.
-std::string MakeZip(const ScratchDir& dir, const std::vector<Entry>& entries) {
-  const std::string path = dir / "made.zip";
+std::string MakeZip(const TempFolder& dir, const std::vector<Entry>& entries) {
+  const std::string path = dir.File("made.zip");
   zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   EXPECT_NE(z, nullptr);
   for (const Entry& e : entries) {
@@ -59,8 +60,8 @@ std::string WithStatedSize(std::string zip, uint32_t size) {
   return zip;
 }
 
-std::string Sha256(const std::string& bytes, const ScratchDir& dir) {
-  const std::string path = dir / "sum.bin";
+std::string Sha256(const std::string& bytes, const TempFolder& dir) {
+  const std::string path = dir.File("sum.bin");
   WriteFile(path, bytes);
   std::string cmd = "sha256sum '" + path + "'";
   std::FILE* p = ::popen(cmd.c_str(), "r");
@@ -89,7 +90,7 @@ class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kUpdater)) << "build the Updater target first: " << kUpdater;
-    program = root.path() / "Ventaro";
+    program = root.Path() / "Ventaro";
     WriteFile(program / "ventaro", Script("old"));
     fs::permissions(program / "ventaro", fs::perms::owner_all);
     WriteFile(program / "Help" / "old.html", "old help");
@@ -126,7 +127,7 @@ class UpdaterTest : public ::testing::Test {
   // The program folder is the only thing beside itself: no staging or parked folder is left.
   void ExpectNothingLeftBeside() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(root.Path())) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Ventaro"});
   }
 
@@ -147,8 +148,8 @@ class UpdaterTest : public ::testing::Test {
             {"VT3.ini", "[User]\nName=Archive\n"}};
   }
 
-  ScratchDir root;
-  ScratchDir work;
+  TempFolder root;
+  TempFolder work;
   fs::path program;
   std::mutex mutex;
   std::map<std::string, std::string> files;
@@ -185,7 +186,7 @@ TEST_F(UpdaterTest, WrongChecksumIsRefusedAndTheOldProgramStays) {
   EXPECT_EQ(Run({url, wrong, program.string(), "1"}), 3);
   EXPECT_EQ(Unchanged(), before);
   // Flag 1: the program the user had is started again.
-  ASSERT_TRUE(testing::WaitForFile(program / "started"));
+  ASSERT_TRUE(nettest::WaitForFile(program / "started"));
   EXPECT_EQ(ReadFile(program / "started"), "old\n");
   ExpectNothingLeftBeside();
 }
@@ -197,7 +198,7 @@ TEST_F(UpdaterTest, FlagOneStartsTheNewProgram) {
   std::string sha = Sha256(zip, work);
   for (char& c : sha) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(Run({url, sha, program.string(), "1\r"}), 0);
-  ASSERT_TRUE(testing::WaitForFile(program / "started"));
+  ASSERT_TRUE(nettest::WaitForFile(program / "started"));
   EXPECT_EQ(ReadFile(program / "started"), "new\n");
 }
 
@@ -233,7 +234,7 @@ TEST_F(UpdaterTest, UnsafeArchivesAreRefused) {
     ExpectNothingLeftBeside();
   }
   EXPECT_FALSE(fs::exists("/tmp/vt-updater-escape.txt"));
-  EXPECT_FALSE(fs::exists(root.path().parent_path() / "escape.txt"));
+  EXPECT_FALSE(fs::exists(root.Path().parent_path() / "escape.txt"));
 }
 
 TEST_F(UpdaterTest, FailedDownloadsChangeNothing) {
@@ -258,7 +259,7 @@ TEST_F(UpdaterTest, UnusableArgumentsAreRefused) {
       {url, sha},
       {url, "12345", program.string(), "1"},
       {url, sha, program.string(), "2"},
-      {url, sha, (root.path() / "nowhere").string(), "0"},
+      {url, sha, (root.Path() / "nowhere").string(), "0"},
       {url, sha, program.string(), "0", "extra"},
   };
   for (const auto& args : cases) EXPECT_EQ(Run(args), 1);
