@@ -24,7 +24,7 @@ class MsgBoxTest : public ::testing::Test {
     tk.DefineFont(7, {"Tahoma", 8, true});
     tk.DefineFont(10, {"Arial", 10, true});
   }
-  void TearDown() override { EXPECT_TRUE(tk.Unused().empty()); }
+  void TearDown() override { test::ExpectAllAnswersUsed(tk); }
 
   static MarkupArgs YesNoCancel(int preset, std::string checkText = "") {
     MarkupArgs a;

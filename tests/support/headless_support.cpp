@@ -1,5 +1,7 @@
 #include "support/headless_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include "msgbox/markup.h"
@@ -46,6 +48,10 @@ void AnswerMsgBox(HeadlessToolkit& tk, int answer, ShownMsgBox* shown) {
     else
       h.Click(form, kMsgButtonBase + n);
   });
+}
+
+void ExpectAllAnswersUsed(const HeadlessToolkit& tk) {
+  for (const std::string& left : tk.Unused()) ADD_FAILURE() << "never used: " << left;
 }
 
 void FormRouter::Design(const std::string& form) {

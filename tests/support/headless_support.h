@@ -23,6 +23,9 @@ struct ShownMsgBox {
 // box showed (it must outlive the box).
 void AnswerMsgBox(HeadlessToolkit& tk, int answer, ShownMsgBox* shown = nullptr);
 
+// Fails the test when a script, pop-up answer or file answer the test queued was never used.
+void ExpectAllAnswersUsed(const HeadlessToolkit& tk);
+
 // Routes design and events by FormName to form modules, for tests without a whole Program.
 class FormRouter : public Handler {
  public:

@@ -46,6 +46,20 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   });
 }
 
+// Restores a flag or counter however the scope ends (a failure may be thrown from a handler).
+template <class T>
+class Restore {
+ public:
+  Restore(T& target, T during) : target_(target), saved_(target) { target_ = during; }
+  ~Restore() { target_ = saved_; }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& target_;
+  T saved_;
+};
+
 bool IsList(Ctl k) { return k == Ctl::ListBox || k == Ctl::ReportList || k == Ctl::DropDown; }
 
 bool Inside(const CellRect& outer, const CellRect& inner) {
@@ -312,13 +326,12 @@ void HeadlessToolkit::MoveFocusTo(Form& f, int id) {
     Fail("focus moves back and forth without end on form \"" + f.spec.name + "\"");
     return;
   }
-  ++focusDepth_;
+  Restore<int> depth(focusDepth_, focusDepth_ + 1);
   const int old = f.focus;
   f.focus = id;
   const std::string name = f.spec.name;  // the form may close inside the events
   if (old != 0) Send(name, old, Event::LostFocus);
   if (f.focus == id && id != 0) Send(name, id, Event::GotFocus);
-  --focusDepth_;
 }
 
 void HeadlessToolkit::TakeFocus(Form& f, Control& c) {
@@ -491,10 +504,11 @@ void HeadlessToolkit::RunForm(const FormSpec& spec) {
 bool HeadlessToolkit::RequestClose(Form& f) {
   if (!f.open) return true;
   if (f.closing) return false;
-  f.closing = true;
   int value = 0, cancel = 0;
-  Send(f.spec.name, 0, Event::Close, value, cancel);
-  f.closing = false;
+  {
+    Restore<bool> closing(f.closing, true);
+    Send(f.spec.name, 0, Event::Close, value, cancel);
+  }
   if (cancel == 0) f.open = false;
   return !f.open;
 }
@@ -1173,11 +1187,12 @@ void HeadlessToolkit::DrawRows(const std::string& form, int id) {
   Control* c = Target(form, id, "DrawRows");
   if (!c) return;
   for (int row = 0; row < static_cast<int>(c->rows.size()); ++row) {
-    drawing_ = true;
     draw_ = DrawTarget{form, id, row, -1};
     drawPaint_ = Paint{};
-    Send(form, id, Event::DrawRow, row);
-    drawing_ = false;
+    {
+      Restore<bool> drawing(drawing_, true);
+      Send(form, id, Event::DrawRow, row);
+    }
     // The handler may have changed the list while drawing.
     c = Find(LiveForm(form), id);
     if (!c || row >= static_cast<int>(c->rows.size())) return;
@@ -1191,11 +1206,12 @@ void HeadlessToolkit::DrawCells(const std::string& form, int id) {
   for (int row = 0; row < static_cast<int>(c->rows.size()); ++row) {
     const int columns = std::max<int>(1, static_cast<int>(c->columns.size()));
     for (int col = 0; col < columns; ++col) {
-      drawing_ = true;
       draw_ = DrawTarget{form, id, row, col};
       drawPaint_ = Paint{};
-      Send(form, id, Event::DrawRow, row);
-      drawing_ = false;
+      {
+        Restore<bool> drawing(drawing_, true);
+        Send(form, id, Event::DrawRow, row);
+      }
       c = Find(LiveForm(form), id);
       if (!c || row >= static_cast<int>(c->rows.size())) return;
       c->rows[row].cellPaint[col] = drawPaint_;
