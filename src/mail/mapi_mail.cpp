@@ -203,12 +203,15 @@ int EmailSelectedClients(MailHandover& mail, ClientStore& store, const Settings&
 int AllSelectedHaveEmail(ClientStore& store, Messages& messages, const std::vector<int>& recNums) {
   if (recNums.empty()) return 1;
   if (!store.IsOpen()) return 0;
+  Statement query(store.handle(), "SELECT Email FROM Clients WHERE RecNum = ?");
+  if (!query.ok()) {
+    // Every row would fail alike: the text is shown once and, as after failed rows, the
+    // answer stays 1.
+    messages.PlainBox(store.LastError(), "");
+    return 1;
+  }
   for (int recNum : recNums) {
-    Statement query(store.handle(), "SELECT Email FROM Clients WHERE RecNum = ?");
-    if (!query.ok()) {
-      messages.PlainBox(store.LastError(), "");
-      continue;
-    }
+    query.Reset();
     query.Bind(1, static_cast<int64_t>(RecNumOf(recNum)));
     const int rc = query.Step();
     if (rc == SQLITE_ROW) {

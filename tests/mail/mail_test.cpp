@@ -227,7 +227,7 @@ TEST_F(MailTest, DatabaseErrorsAreShownAndTheWalkGoesOn) {
   const int ann = Add("Ann", "ann@archer.com");
   ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(AllSelectedHaveEmail(store, messages, {ann, ann}), 1);
-  ASSERT_EQ(messages.plain.size(), 2u);
+  ASSERT_EQ(messages.plain.size(), 1u);  // once, not once per row
   EXPECT_NE(messages.plain[0].text.find("no such table"), std::string::npos);
 
   messages.plain.clear();
