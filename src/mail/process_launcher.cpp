@@ -90,25 +90,4 @@ LaunchResult ProcessLauncher::Launch(const std::vector<std::string>& argv, int w
   return result;
 }
 
-std::string DescribeCommand(const std::vector<std::string>& argv) {
-  std::string line;
-  for (const std::string& a : argv) {
-    if (!line.empty()) line += ' ';
-    bool plain = !a.empty() && a.find_first_of(" \t\r\n\"'") == std::string::npos;
-    if (plain) {
-      line += a;
-    } else {
-      line += '"';
-      for (char c : a) {
-        if (c == '\r') line += "\\r";
-        else if (c == '\n') line += "\\n";
-        else if (c == '"') line += "\\\"";
-        else line += c;
-      }
-      line += '"';
-    }
-  }
-  return line;
-}
-
 }  // namespace vt

@@ -34,7 +34,4 @@ class ProcessLauncher {
   std::vector<pid_t> running_;
 };
 
-// One argument vector as a readable line for messages ("xdg-email --to a@b.example").
-std::string DescribeCommand(const std::vector<std::string>& argv);
-
 }  // namespace vt
