@@ -1,3 +1,4 @@
+#include "legacy/import_form.h"
 #include "msgbox/msgbox_form.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -8,6 +9,7 @@ void RegisterForms(Program& program) {
   if (!program.HasModule<MsgBox>())
     program.AddModule(std::make_unique<MsgBox>(program.tk), {MsgBox::kForm});
   program.AddModule(std::make_unique<MainWindow>(program), {MainWindow::kForm});
+  program.AddModule(std::make_unique<ImportForm>(program), {ImportForm::kForm});
 }
 
 }  // namespace vt
