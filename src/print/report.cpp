@@ -26,6 +26,9 @@ constexpr double kTitleLimitWithSubtitle = 3.65;
 constexpr double kTitleLimit = 7.2;
 constexpr double kNoticeLimit = 6.0;
 
+// A list row's value without its past-due sign.
+int RecNumOf(int64_t value) { return static_cast<int>(value < 0 ? -value : value); }
+
 std::string DatabaseMessage(const ClientStore& store) {
   if (store.handle() == nullptr) return "The client database is not open.";
   return sqlite3_errmsg(store.handle());
@@ -122,10 +125,7 @@ std::string PrintedStamp(const Clock& clock) {
 std::vector<int> ListRecNums(int rowCount, const std::function<int32_t(int row)>& rowValue,
                              const std::function<int(int after)>& nextSelected, bool selectedOnly) {
   std::vector<int> out;
-  auto add = [&](int row) {
-    int64_t v = rowValue(row);
-    out.push_back(static_cast<int>(v < 0 ? -v : v));
-  };
+  auto add = [&](int row) { out.push_back(RecNumOf(rowValue(row))); };
   if (!selectedOnly) {
     out.reserve(static_cast<size_t>(std::max(rowCount, 0)));
     for (int row = 0; row < rowCount; ++row) add(row);
@@ -168,7 +168,7 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
   if (style == kStyleByFollowUpDate) {
     std::vector<std::pair<int, int>> dated;  // follow-up day, RecNum
     for (int r : request.recNums) {
-      const int recNum = std::abs(r);
+      const int recNum = RecNumOf(r);
       bool error = false;
       auto rec = reader.Read(recNum, error);
       if (error) {
@@ -184,7 +184,7 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& d : dated) recNums.push_back(d.second);
   } else {
-    for (int r : request.recNums) recNums.push_back(std::abs(r));
+    for (int r : request.recNums) recNums.push_back(RecNumOf(r));
   }
 
   auto layout = MakeLayout(style);
