@@ -51,6 +51,8 @@ Program& ProgramFixture::NewProgram() {
   program.reset();
   Services services;
   services.help = &help;
+  services.printMeasurer = &printMeasurer;
+  services.printOutput = &printed;
   program = std::make_unique<Program>(tk, clock, services, folder.Str());
   return *program;
 }

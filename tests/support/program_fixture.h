@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "gui/headless/headless_toolkit.h"
 #include "gui/platform.h"
+#include "print/document.h"
 #include "shell/program.h"
 #include "support/headless_support.h"
 #include "support/temp_folder.h"
@@ -56,6 +57,8 @@ class ProgramFixture {
   HeadlessToolkit tk;
   FixedClock clock;
   RecordingHelp help;
+  print::FixedPitchMeasurer printMeasurer;
+  print::KeepingOutput printed;  // every report the program finished, with its end action
   std::unique_ptr<Program> program;
 };
 
