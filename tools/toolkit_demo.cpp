@@ -116,7 +116,7 @@ class Demo : public Handler {
   }
 
   void Add(Ctl kind, int id, const std::string& caption, CellRect r, unsigned st = 0,
-           int font = kRegular, int layer = 0) {
+           int font = kRegular, int layer = 0, ButtonLook look = ButtonLook::Flat) {
     ControlSpec c;
     c.kind = kind;
     c.id = id;
@@ -125,6 +125,7 @@ class Demo : public Handler {
     c.style = st;
     c.font = font;
     c.layer = layer;
+    c.look = look;
     tk_.AddControl("DM", c);
   }
 
@@ -149,9 +150,9 @@ class Demo : public Handler {
     Add(Ctl::Frame, 150, "Buttons", {38, 6, 36.5, 12});
     Add(Ctl::Button, 155, "&Standard", {39, 7.2, 10, 1.5});
     Add(Ctl::OwnerButton, 156, "Flat", {50, 7.2, 10, 1.5}, 0, kBold);
-    Add(Ctl::OwnerButton, 157, "Raised", {61, 7.2, 12, 1.5}, 0, kBold);
-    Add(Ctl::OwnerButton, 158, "Rounded", {39, 9.2, 10, 1.75}, 0, kBold);
-    Add(Ctl::OwnerButton, 159, "Elliptic", {50, 9.2, 10, 1.75}, 0, kBold);
+    Add(Ctl::OwnerButton, 157, "Raised", {61, 7.2, 12, 1.5}, 0, kBold, 0, ButtonLook::Raised);
+    Add(Ctl::OwnerButton, 158, "Rounded", {39, 9.2, 10, 1.75}, 0, kBold, 0, ButtonLook::Rounded);
+    Add(Ctl::OwnerButton, 159, "Elliptic", {50, 9.2, 10, 1.75}, 0, kBold, 0, ButtonLook::Elliptic);
     tk_.SetColors("DM", 156, 0, 750);
     tk_.SetColors("DM", 157, 15, 41);
     tk_.SetColors("DM", 158, 0, 40);

@@ -890,6 +890,12 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
     case Ctl::Frame: {
       auto* frame = new QGroupBox(parent);
       frame->setFocusPolicy(Qt::NoFocus);
+      // The caption sits on the top edge, so the frame's rectangle is where the form put it.
+      frame->setStyleSheet(QStringLiteral(
+          "QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+          " margin-top: 0.5em; padding-top: 0.5em; }"
+          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+          " left: 6px; padding: 0 2px; background-color: palette(window); }"));
       return frame;
     }
     case Ctl::ProgressBar: {

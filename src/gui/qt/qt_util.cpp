@@ -219,14 +219,14 @@ std::string SymbolText(std::string_view text) {
       case '4': out += "\u25B6"; break;
       case '5': out += "\u25B2"; break;
       case '6': out += "\u25BC"; break;
-      case '7': out += "\u23EE"; break;
-      case '8': out += "\u23ED"; break;
-      case '9': out += "\u23EA"; break;
-      case ':': out += "\u23E9"; break;
+      case '7': out += "\u21E4"; break;
+      case '8': out += "\u21E5"; break;
+      case '9': out += "\u00AB"; break;
+      case ':': out += "\u00BB"; break;
       case 'a': out += "\u2714"; break;
       case 'r': out += "\u2716"; break;
       case 'i': out += "\u2139"; break;
-      case 's': out += "\u2753"; break;
+      case 's': out += "?"; break;
       default: out += c; break;
     }
   }

@@ -42,13 +42,13 @@ int KeyCodeFromQt(int qtKey);
 // The Qt key for a classic key code, 0 when unknown.
 int QtKeyFromKeyCode(int code);
 
-// Symbol fonts: their letters are shown as Unicode symbols.
+// Symbol fonts: their letters are shown as Unicode symbols that the stock fonts carry:
 //   "3" U+25C0 left triangle      "4" U+25B6 right triangle
 //   "5" U+25B2 up triangle        "6" U+25BC down triangle
-//   "7" U+23EE to the first       "8" U+23ED to the last
-//   "9" U+23EA fast back          ":" U+23E9 fast forward
+//   "7" U+21E4 arrow to the start "8" U+21E5 arrow to the end
+//   "9" U+00AB double left        ":" U+00BB double right
 //   "a" U+2714 check mark         "r" U+2716 cross
-//   "i" U+2139 information        "s" U+2753 question mark
+//   "i" U+2139 information        "s" "?"
 // Any other character is shown unchanged.
 std::string SymbolText(std::string_view text);
 
