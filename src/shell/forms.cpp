@@ -1,5 +1,6 @@
 #include "legacy/import_form.h"
 #include "msgbox/msgbox_form.h"
+#include "print/print_form.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 
@@ -10,6 +11,7 @@ void RegisterForms(Program& program) {
     program.AddModule(std::make_unique<MsgBox>(program.tk), {MsgBox::kForm});
   program.AddModule(std::make_unique<MainWindow>(program), {MainWindow::kForm});
   program.AddModule(std::make_unique<ImportForm>(program), {ImportForm::kForm});
+  program.AddModule(std::make_unique<PrintForm>(program), {PrintForm::kForm});
 }
 
 }  // namespace vt
