@@ -1,4 +1,6 @@
 #include "legacy/import_form.h"
+#include "export/export_form.h"
+#include "export/template_name_form.h"
 #include "msgbox/msgbox_form.h"
 #include "print/print_form.h"
 #include "shell/main_window.h"
@@ -10,6 +12,8 @@ void RegisterForms(Program& program) {
   if (!program.HasModule<MsgBox>())
     program.AddModule(std::make_unique<MsgBox>(program.tk), {MsgBox::kForm});
   program.AddModule(std::make_unique<MainWindow>(program), {MainWindow::kForm});
+  program.AddModule(std::make_unique<ExportForm>(program), {ExportForm::kForm});
+  program.AddModule(std::make_unique<TemplateNameForm>(program), {TemplateNameForm::kForm});
   program.AddModule(std::make_unique<ImportForm>(program), {ImportForm::kForm});
   program.AddModule(std::make_unique<PrintForm>(program), {PrintForm::kForm});
 }
