@@ -3,6 +3,8 @@
 #include <QDir>
 
 #include "core/clock.h"
+#include "gui/qt/print_output.h"
+#include "gui/qt/print_render.h"
 #include "gui/qt/qt_instance_guard.h"
 #include "gui/qt/qt_toolkit.h"
 #include "shell/program.h"
@@ -17,10 +19,15 @@ int main(int argc, char** argv) {
   vt::SystemClock clock;
   vt::Services services;
   services.instance = &instance;
+  vt::qt::QtFontMeasurer printMeasurer;
+  services.printMeasurer = &printMeasurer;
 
   std::string appFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString();
   if (appFolder.empty() || appFolder.back() != '/') appFolder += '/';
 
   vt::Program program(toolkit, clock, services, appFolder);
+  // Reports show their messages through the program's own boxes, so the output comes after it.
+  vt::qt::QtPrintOutput printOutput(program);
+  program.services.printOutput = &printOutput;
   return program.Run();
 }
