@@ -2,6 +2,7 @@
 #include "export/export_form.h"
 #include "export/template_name_form.h"
 #include "msgbox/msgbox_form.h"
+#include "options/options_form.h"
 #include "print/print_form.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -15,6 +16,7 @@ void RegisterForms(Program& program) {
   program.AddModule(std::make_unique<ExportForm>(program), {ExportForm::kForm});
   program.AddModule(std::make_unique<TemplateNameForm>(program), {TemplateNameForm::kForm});
   program.AddModule(std::make_unique<ImportForm>(program), {ImportForm::kForm});
+  program.AddModule(std::make_unique<OptionsForm>(program), {OptionsForm::kForm});
   program.AddModule(std::make_unique<PrintForm>(program), {PrintForm::kForm});
 }
 
