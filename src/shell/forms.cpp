@@ -1,3 +1,4 @@
+#include "backup/backup_form.h"
 #include "legacy/import_form.h"
 #include "export/export_form.h"
 #include "export/template_name_form.h"
@@ -18,6 +19,8 @@ void RegisterForms(Program& program) {
   program.AddModule(std::make_unique<ImportForm>(program), {ImportForm::kForm});
   program.AddModule(std::make_unique<OptionsForm>(program), {OptionsForm::kForm});
   program.AddModule(std::make_unique<PrintForm>(program), {PrintForm::kForm});
+  program.AddModule(std::make_unique<BackupForm>(program), {BackupForm::kForm});
+  program.Module<MainWindow>().hooks.backupReminder = [&program] { RunBackupReminder(program); };
 }
 
 }  // namespace vt
