@@ -49,13 +49,12 @@ std::string CutChars(const std::string& s, std::size_t maxChars) {
 // Hands the download page to the browser when it is a web address.
 UpdateOutcome OpenPage(UpdateCheck& check, const std::string& page) {
   const std::string address = Trim(page);
-  if (!IsWebAddress(address) || address.find_first_of(" \t\r\n") != std::string::npos) {
+  if (!IsWebAddress(address)) {
     std::cerr << "Ventaro: the download page is not a web address and was not opened: " << page
               << std::endl;
     return UpdateOutcome::PageRefused;
   }
-  const LaunchResult r = check.launcher.Launch({"xdg-open", address}, 0);
-  if (!r.started) std::cerr << "Ventaro: " << r.error << std::endl;
+  OpenWebAddress(check.launcher, address);
   return UpdateOutcome::PageOpened;
 }
 

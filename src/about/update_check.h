@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/messages.h"
 #include "core/settings.h"
-#include "mail/process_launcher.h"
+#include "core/process_launcher.h"
 
 namespace vt {
 

@@ -1,17 +1,15 @@
 #pragma once
-// Starting other programs: always with an argument vector, never through a shell.
+// Opening web addresses in the user's browser.
 #include <string>
-#include <vector>
+
+#include "core/process_launcher.h"
 
 namespace vt {
 
-// Starts argv[0] (searched on PATH) with its arguments and does not wait for it.
-// false (with the reason written to standard error) when it could not be started.
-bool SpawnDetached(const std::vector<std::string>& argv);
-// Runs argv and waits; returns the exit status, or -1 when it could not be started.
-int SpawnAndWait(const std::vector<std::string>& argv);
-// Opens a web address in the user's browser (xdg-open); only http and https addresses.
-bool OpenWebAddress(const std::string& url);
+// true for an http or https address without blanks.
 bool IsWebAddress(const std::string& url);
+// Opens url with xdg-open; only web addresses are opened. false (with the reason on standard
+// error) when it is not one or the browser could not be started.
+bool OpenWebAddress(ProcessLauncher& launcher, const std::string& url);
 
 }  // namespace vt

@@ -1,4 +1,4 @@
-#include "mail/process_launcher.h"
+#include "core/process_launcher.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -1,4 +1,5 @@
 #include "backup/backup_form.h"
+#include "contact/contact_form.h"
 #include "legacy/import_form.h"
 #include "export/export_form.h"
 #include "export/template_name_form.h"
@@ -10,12 +11,16 @@
 
 namespace vt {
 
+void WireMailAndUpdate(Program& program);  // shell/mail_update_hooks.cpp
+
 void RegisterForms(Program& program) {
   if (!program.HasModule<MsgBox>())
     program.AddModule(std::make_unique<MsgBox>(program.tk), {MsgBox::kForm});
   program.AddModule(std::make_unique<MainWindow>(program), {MainWindow::kForm});
+  WireMailAndUpdate(program);
   program.AddModule(std::make_unique<ExportForm>(program), {ExportForm::kForm});
   program.AddModule(std::make_unique<TemplateNameForm>(program), {TemplateNameForm::kForm});
+  program.AddModule(std::make_unique<ContactForm>(program), {ContactForm::kForm});
   program.AddModule(std::make_unique<ImportForm>(program), {ImportForm::kForm});
   program.AddModule(std::make_unique<OptionsForm>(program), {OptionsForm::kForm});
   program.AddModule(std::make_unique<PrintForm>(program), {PrintForm::kForm});

@@ -332,7 +332,7 @@ void MainWindow::OnCommand(int id) {
       p_.ShowHelpIndex();
       break;
     case kMenuWebsite:
-      OpenWebAddress(IniGet(p_.paths.IniPath, "Support", "Website", kDefaultWebsite));
+      OpenWebAddress(p_.launcher, IniGet(p_.paths.IniPath, "Support", "Website", kDefaultWebsite));
       break;
     case kMenuCheckUpdate:
       IniPut(p_.paths.IniPath, "Update", "LastCheck", std::to_string(p_.Today() + 10));

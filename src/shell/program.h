@@ -16,6 +16,7 @@
 #include "core/day_serial.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/process_launcher.h"
 #include "core/settings.h"
 #include "gui/platform.h"
 #include "gui/toolkit.h"
@@ -142,6 +143,7 @@ class Program : public Handler, public Messages {
   ListRef currentList;
   int helpContext = 100;
   int restoreMode = 0;
+  ProcessLauncher launcher;  // the mail client, the browser and the updater start through it
 
  private:
   std::map<std::string, FormModule*> modulesByForm_;

@@ -13,7 +13,7 @@
 #include <exception>
 #include <thread>
 
-#include "mail/process_launcher.h"
+#include "core/process_launcher.h"
 #include "updater/updater.h"
 
 namespace {

@@ -22,7 +22,11 @@ ClientRecord MakeClient(const std::string& name, const std::string& contact,
   return rec;
 }
 
-ProgramFixture::ProgramFixture() : clock(LocalTime{2026, 6, 15, 10, 30, 0}) {}
+ProgramFixture::ProgramFixture() : clock(LocalTime{2026, 6, 15, 10, 30, 0}) {
+  // No test reaches out to the network on its own: the automatic update check is not due.
+  // A test of the check moves "LastCheck" back and points "Server" at its own loopback server.
+  SetIni("Update", "LastCheck", "9999999");
+}
 
 ProgramFixture::~ProgramFixture() { program.reset(); }
 

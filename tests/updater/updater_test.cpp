@@ -11,7 +11,7 @@
 
 #include "about/update_test_support.h"
 #include "support/temp_folder.h"
-#include "mail/process_launcher.h"
+#include "core/process_launcher.h"
 
 namespace vt {
 namespace {
