@@ -172,6 +172,7 @@ struct QtToolkit::Form {
 // ============================================================================ basics
 
 QtToolkit::QtToolkit() {
+  if (!qApp) qFatal("QtToolkit needs a QApplication made before it");
   pictureFolder_ = S(QCoreApplication::applicationDirPath()) + "/Images/";
   qApp->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, &QtToolkit::OnFocusChanged);
@@ -2076,7 +2077,7 @@ bool QtToolkit::HandleTooltip(QWidget* receiver, QEvent* event) {
   tooltipId_ = id;
   tooltipToolbar_ = c->toolbarId;
   tooltipAnswer_.reset();
-  Send(formName, id, Event::Tooltip, c->toolbarId ? id - c->toolbarId : 0);
+  Send(formName, id, Event::Tooltip);
   inTooltip_ = false;
   c = Find(formName, id);
   if (!c) return true;
