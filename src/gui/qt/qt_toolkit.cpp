@@ -2041,7 +2041,7 @@ bool QtToolkit::HandleKey(QWidget* receiver, QKeyEvent* event) {
 
   const int value = Send(formName, id, Event::Key, code);
   Form* form = FindForm(formName);
-  if (!form) return true;
+  if (!form || form->closed) return true;  // the key closed the form: it goes no further
   if (value == key::kNone) return true;
   if (value == key::kTab && code != key::kTab) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
