@@ -1,0 +1,448 @@
+#include "contact/contact_form.h"
+
+#include <cstdlib>
+
+#include "core/day_serial.h"
+#include "core/text_util.h"
+#include "mail/mapi_mail.h"
+#include "shell/main_window.h"
+#include "shell/program.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kMainForm = "VT";
+constexpr const char* kPrintForm = "PC";
+constexpr const char* kHelpAccelerator = "F1,911";
+
+// The highlight behind the text box being edited: a pale yellow that black text reads well on.
+constexpr Rgb kFocusBackRgb{255, 250, 205};
+
+// ---- arrangement, in character cells
+constexpr double kFormWidth = 62.75, kFormHeight = 23.25;
+
+constexpr CellRect kDetailFrameRect{0.75, 3.25, 61.25, 10.75};
+constexpr CellRect kNotesFrameRect{0.75, 14.25, 61.25, 8.5};
+constexpr CellRect kNotesRect{1.5, 15.5, 59.75, 6.75};
+
+constexpr double kFirstRow = 4.5;    // top of the first row of fields
+constexpr double kRowStep = 1.5;     // from one row of fields to the next
+constexpr double kBoxHeight = 1.3125;
+constexpr double kLabelHeight = 1;
+constexpr double kLabelDrop = 0.1875;  // a label's text level with its box's text
+constexpr double kButtonHeight = 1.5;
+
+// Three columns of right-aligned labels, each followed by its field.
+struct ColumnPlace {
+  double label, labelWidth, field, fieldWidth;
+};
+constexpr ColumnPlace kColA{1.25, 5.75, 7.5, 15.0};
+constexpr ColumnPlace kColB{23.0, 6.0, 29.5, 12.5};
+constexpr ColumnPlace kColC{42.5, 7.5, 50.5, 11.0};
+constexpr double kRightEdge = kColC.field + kColC.fieldWidth;  // where the fields end
+constexpr double kNarrowStateWidth = 4.0;
+constexpr double kNarrowExtWidth = 5.0;
+
+constexpr double RowTop(int row) { return kFirstRow + row * kRowStep; }
+
+// One label and its field: which row, column and width the field takes.
+struct FieldPlace {
+  int label, box, row;
+  const char* caption;
+  ColumnPlace column;
+  double width;  // of the field
+};
+
+const FieldPlace kFieldPlaces[] = {
+    {ContactForm::kLabelClient, ContactForm::kClientBox, 0, "Client:", kColA, kColA.fieldWidth},
+    {ContactForm::kLabelAddress, ContactForm::kAddressBox, 0, "Address:", kColB,
+     kRightEdge - kColB.field},
+    {ContactForm::kLabelCity, ContactForm::kCityBox, 1, "City:", kColA, kColA.fieldWidth},
+    {ContactForm::kLabelState, ContactForm::kStateBox, 1, "State:", kColB, kNarrowStateWidth},
+    {ContactForm::kLabelZip, ContactForm::kZipBox, 1, "Zip:", kColC, kColC.fieldWidth},
+    {ContactForm::kLabelContact, ContactForm::kContactBox, 2, "Contact:", kColA,
+     kColA.fieldWidth},
+    {ContactForm::kLabelPhone, ContactForm::kPhoneBox, 2, "Phone:", kColB, kColB.fieldWidth},
+    {ContactForm::kLabelExt, ContactForm::kExtBox, 2, "Ext:", kColC, kNarrowExtWidth},
+    {ContactForm::kLabelFax, ContactForm::kFaxBox, 3, "Fax:", kColA, kColA.fieldWidth},
+    {ContactForm::kLabelMobile, ContactForm::kMobileBox, 3, "Mobile:", kColB, kColB.fieldWidth},
+    {ContactForm::kLabelGatekeeper, ContactForm::kGatekeeperBox, 3, "Gatekeeper:", kColC,
+     kColC.fieldWidth},
+    {ContactForm::kLabelEmail, ContactForm::kEmailBox, 4, "e-mail:", kColA,
+     kColC.field - 1.0 - kColA.field},
+};
+constexpr int kEmailRow = 4;
+constexpr int kFollowRow = 5;
+constexpr CellRect kFollowUpRect{kColA.label, RowTop(kFollowRow), 8.5, kBoxHeight};
+constexpr CellRect kFollowDateRect{10.0, RowTop(kFollowRow), kColA.field + kColA.fieldWidth - 10.0,
+                                   kBoxHeight};
+
+// ---- captions and tooltips
+constexpr const char* kSendEmailCaption = "Send E-mail";
+constexpr const char* kFollowUpCaption = "&Follow up";
+constexpr const char* kActionCaption = "Action:";
+constexpr const char* kNotesCaption = "Notes";
+constexpr const char* kDetailCaption = "Contact Detail";
+constexpr const char* kFollowDateTip = "Select date for follow up reminder";
+
+struct ToolPlace {
+  const char* caption;
+  int image;
+  bool separatorBefore;
+  const char* tooltip;
+};
+const ToolPlace kTools[] = {
+    {"New", 0, false, "Create a new client"},
+    {"Save", 10, false, "Save changes to this client"},
+    {"Print", 3, false, "Print this client"},
+    {"Previous", 8, true, "Move to previous client"},
+    {"Next", 9, false, "Move to next client"},
+    {"Help", 6, true, "Get help on this screen"},
+    {"Done", 7, false, "Return to Ventaro main screen"},
+};
+
+// ---- the "Changes Not Saved" question
+constexpr const char* kAskTitle = "Changes Not Saved";
+constexpr const char* kAskMessage = "Do you want to save this client before continuing?{f10}";
+constexpr const char* kAskDetail = "(Unsaved changes will be permanently lost.){f6}";
+constexpr const char* kAskButtons = "*{G,f7}|&Yes, Save It|&No, Don't Save|&Continue Editing";
+
+constexpr const char* kMailFailedText =
+    "The e-mail program could not be opened, so no message was started.";
+
+int AbsValue(int32_t value) { return value < 0 ? static_cast<int>(-static_cast<int64_t>(value)) : value; }
+
+}  // namespace
+
+ContactForm::ContactForm(Program& program)
+    : p_(program), state_(program.client, program.contact, *this, *this) {}
+
+int ContactForm::BoxOf(Field field) {
+  const int n = static_cast<int>(field);
+  if (field == Field::Action) return kActionBox;
+  if (field == Field::Notes) return kNotesBox;
+  if (n >= static_cast<int>(Field::Client) && n <= static_cast<int>(Field::Email))
+    return kClientBox + 5 * (n - 1);
+  return 0;
+}
+
+bool ContactForm::FieldOfBox(int id, Field& field) {
+  if (id == kActionBox) {
+    field = Field::Action;
+    return true;
+  }
+  if (id == kNotesBox) {
+    field = Field::Notes;
+    return true;
+  }
+  if (id >= kClientBox && id <= kEmailBox && (id - kClientBox) % 5 == 0) {
+    field = static_cast<Field>((id - kClientBox) / 5 + 1);
+    return true;
+  }
+  return false;
+}
+
+FormSpec ContactForm::Spec(const std::string& form) const {
+  FormSpec spec;
+  spec.name = form;
+  spec.title = kTitle;
+  spec.rect = {0, 0, kFormWidth, kFormHeight};
+  spec.flags = form::kCentred;
+  return spec;
+}
+
+void ContactForm::Design(const std::string& form) {
+  Toolkit& tk = p_.tk;
+  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect,
+                 unsigned st = 0) {
+    ControlSpec c;
+    c.kind = kind;
+    c.id = id;
+    c.caption = caption;
+    c.rect = rect;
+    c.style = st;
+    c.font = font::kRegular;
+    tk.AddControl(form, c);
+  };
+
+  ControlSpec bar;
+  bar.kind = Ctl::Toolbar;
+  bar.id = kToolbar;
+  tk.AddControl(form, bar);
+  std::vector<ToolButton> buttons;
+  for (const ToolPlace& t : kTools) buttons.push_back({t.caption, t.image, t.separatorBefore});
+  tk.SetToolbar(form, kToolbar, images::kNormal, images::kHot, images::kDisabled, buttons);
+
+  // Frames first, so that they lie behind the fields they hold.
+  add(Ctl::Frame, kDetailFrame, kDetailCaption, kDetailFrameRect);
+  add(Ctl::Frame, kNotesFrame, kNotesCaption, kNotesFrameRect);
+
+  for (const FieldPlace& f : kFieldPlaces) {
+    add(Ctl::Label, f.label, f.caption,
+        {f.column.label, RowTop(f.row) + kLabelDrop, f.column.labelWidth, kLabelHeight},
+        style::kRightAligned);
+  }
+  add(Ctl::Label, kLabelAction, kActionCaption,
+      {kColB.label, RowTop(kFollowRow) + kLabelDrop, kColB.labelWidth, kLabelHeight},
+      style::kRightAligned);
+
+  // Fields in reading order, which is also the order the focus moves in.
+  for (const FieldPlace& f : kFieldPlaces) {
+    add(Ctl::TextBox, f.box, "", {f.column.field, RowTop(f.row), f.width, kBoxHeight},
+        f.box == kStateBox ? style::kUpperCase : 0u);
+  }
+  add(Ctl::Button, kSendEmail, kSendEmailCaption,
+      {kColC.field, RowTop(kEmailRow) - (kButtonHeight - kBoxHeight) / 2, kColC.fieldWidth,
+       kButtonHeight});
+  add(Ctl::CheckBox, kFollowUp, kFollowUpCaption, kFollowUpRect);
+  add(Ctl::DatePicker, kFollowDate, "", kFollowDateRect);
+  add(Ctl::TextBox, kActionBox, "",
+      {kColB.field, RowTop(kFollowRow), kRightEdge - kColB.field, kBoxHeight});
+  add(Ctl::TextBox, kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll);
+
+  // Nothing to save until something changes.
+  tk.SetEnabled(form, kToolSave, false);
+}
+
+void ContactForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
+  (void)form;
+  if (id == 0) {
+    if (code == Event::Loaded) OnLoaded();
+    if (code == Event::Close) OnClose(cancel);
+    return;
+  }
+  if (id > kToolbar && id <= kToolDone) {
+    if (code == Event::Click) OnToolClick(id);
+    if (code == Event::Tooltip) OnTooltip(id);
+    return;
+  }
+  if (id == kHelpCommand) {
+    if (code == Event::Click) ShowHelp();
+    return;
+  }
+  Field field;
+  if (FieldOfBox(id, field)) {
+    OnFieldEvent(id, field, code, value);
+    return;
+  }
+  switch (id) {
+    case kSendEmail:
+      if (code == Event::Click) SendEmail();
+      if (code == Event::Key) SwallowKey(value);
+      break;
+    case kFollowUp:
+      if (code == Event::Click) state_.FollowUpClicked(p_.tk.Check(kForm, kFollowUp));
+      if (code == Event::Key) SwallowKey(value);
+      break;
+    case kFollowDate:
+      if (code == Event::Change) state_.FollowDayChanged();
+      if (code == Event::Key) SwallowKey(value);
+      if (code == Event::Tooltip) OnTooltip(id);
+      break;
+    default:
+      break;
+  }
+}
+
+void ContactForm::OnFieldEvent(int id, Field field, Event code, int& value) {
+  Toolkit& tk = p_.tk;
+  const bool notes = field == Field::Notes;
+  switch (code) {
+    case Event::Change:
+      state_.NoteFieldChange(field, tk.Text(kForm, id));
+      break;
+    case Event::GotFocus:
+      tk.SetColors(kForm, id, kFocusText, kFocusBack);
+      break;
+    case Event::LostFocus:
+      tk.SetColors(kForm, id, -1, -1);
+      if (!notes) state_.TrimFieldText(field, tk.Text(kForm, id));
+      break;
+    case Event::Key:
+      if (!notes) SwallowKey(value);  // Enter starts a new line in the notes
+      break;
+    case Event::Tooltip:
+      if (id == kActionBox) OnTooltip(id);
+      break;
+    default:
+      break;
+  }
+}
+
+// Escape does not close the form from a field, and Enter moves on like Tab.
+void ContactForm::SwallowKey(int& value) const {
+  if (value == key::kEscape) value = key::kNone;
+  if (value == key::kEnter) value = key::kTab;
+}
+
+void ContactForm::OnLoaded() {
+  p_.tk.DefineColor(kFocusBack, kFocusBackRgb);
+  p_.store.clientsChanged = false;
+  helpContext_ = state_.LoadContactForm();
+  p_.helpContext = helpContext_;
+  p_.tk.AddAccelerator(kForm, kHelpAccelerator);
+}
+
+void ContactForm::OnClose(int& cancel) {
+  if (state_.AskSaveChanges() == 0) {
+    cancel = 1;
+    return;
+  }
+  if (!p_.HasModule<MainWindow>()) return;
+  MainWindow& main = p_.Module<MainWindow>();
+  Toolkit& tk = p_.tk;
+  if (p_.store.clientsChanged) {
+    main.FillClientList();
+    main.ShowClientCount();
+  }
+  if (p_.currentList.form == kMainForm) {
+    const int list = p_.currentList.id;
+    const int rows = tk.RowCount(kMainForm, list);
+    tk.SelectAll(kMainForm, list, false);
+    // The refill sorts the list again, so the client shown is looked up by its number.
+    int row = -1;
+    if (p_.contact.IsExisting && p_.contact.RecNum != 0) {
+      for (int r = 0; r < rows && row < 0; ++r)
+        if (AbsValue(tk.RowValue(kMainForm, list, r)) == p_.contact.RecNum) row = r;
+    }
+    if (row < 0 && p_.contact.ListIndex >= 0 && p_.contact.ListIndex < rows)
+      row = p_.contact.ListIndex;
+    if (row >= 0) {
+      tk.SelectRow(kMainForm, list, row, true);
+      p_.contact.ListIndex = row;
+    }
+  }
+  main.UpdateSelectionState();
+}
+
+void ContactForm::OnToolClick(int id) {
+  switch (id) {
+    case kToolNew:
+      state_.StartNewClient();
+      break;
+    case kToolSave:
+      state_.Save();
+      break;
+    case kToolPrint:
+      Print();
+      break;
+    case kToolPrevious:
+      state_.StepClient(-1);
+      break;
+    case kToolNext:
+      state_.StepClient(+1);
+      break;
+    case kToolHelp:
+      ShowHelp();
+      break;
+    case kToolDone:
+      p_.tk.CloseForm(kForm);
+      break;
+    default:
+      break;
+  }
+}
+
+void ContactForm::OnTooltip(int id) {
+  std::string text;
+  if (id > kToolbar && id <= kToolDone) {
+    text = kTools[id - kToolbar - 1].tooltip;
+  } else if (id == kFollowDate) {
+    text = kFollowDateTip;
+  } else if (id == kActionBox) {
+    text = Trim(p_.tk.Text(kForm, kActionBox));
+  } else {
+    return;
+  }
+  p_.tk.SetTooltip(kForm, id, "");
+  p_.tk.SetTooltip(kForm, id, text);
+}
+
+void ContactForm::SendEmail() {
+  const ClientRecord& rec = p_.client;
+  MailHandover mail{p_.clock, *launcher_};
+  if (EmailClient(mail, "", rec[Field::Contact], Trim(rec[Field::Email]), "") != kMailSuccess)
+    p_.PlainBox(kMailFailedText, "");
+}
+
+void ContactForm::Print() {
+  if (!CanPrint()) return;
+  p_.OpenForm(kPrintForm, kMainForm);
+  p_.helpContext = helpContext_;
+}
+
+void ContactForm::ShowHelp() { p_.ShowHelpTopic(p_.helpContext); }
+
+// ---- ContactView
+
+void ContactForm::ShowText(Field field, const std::string& text) {
+  if (const int box = BoxOf(field)) p_.tk.SetText(kForm, box, text);
+}
+
+void ContactForm::ShowFollowUp(bool checked) { p_.tk.SetCheck(kForm, kFollowUp, checked); }
+
+void ContactForm::ShowFollowDay(int serial) {
+  const CalendarDate d = SerialToDay(serial);
+  p_.tk.SetDate(kForm, kFollowDate, d.month, d.day, d.year);
+}
+
+int ContactForm::FollowDay() const {
+  int month = 0, day = 0, year = 0;
+  p_.tk.GetDate(kForm, kFollowDate, month, day, year);
+  return DayToSerial(month, day, year);
+}
+
+void ContactForm::Enable(ContactControl control, bool enabled) {
+  int id = 0;
+  switch (control) {
+    case ContactControl::New: id = kToolNew; break;
+    case ContactControl::Save: id = kToolSave; break;
+    case ContactControl::Print: id = kToolPrint; break;
+    case ContactControl::Previous: id = kToolPrevious; break;
+    case ContactControl::Next: id = kToolNext; break;
+    case ContactControl::SendEmail: id = kSendEmail; break;
+    case ContactControl::FollowDate: id = kFollowDate; break;
+    case ContactControl::Action: id = kActionBox; break;
+  }
+  p_.tk.SetEnabled(kForm, id, enabled);
+}
+
+void ContactForm::FocusClientName() { p_.tk.SetFocus(kForm, kClientBox); }
+
+// ---- ContactHost
+
+bool ContactForm::LoadClient(int recNum) { return p_.store.LoadClient(recNum, p_.client); }
+
+bool ContactForm::SaveClient() { return p_.SaveClient(false); }
+
+int ContactForm::AskSaveQuestion() {
+  MarkupArgs box;
+  box.parent = p_.CurrentForm();
+  box.title = kAskTitle;
+  box.message = kAskMessage;
+  box.detail = kAskDetail;
+  box.buttons = kAskButtons;
+  box.preset = 1;
+  box.style = "C";
+  return p_.MarkupMsgBox(box);
+}
+
+int ContactForm::Today() const { return p_.Today(); }
+
+int ContactForm::ListRowCount() const {
+  return p_.tk.RowCount(p_.currentList.form, p_.currentList.id);
+}
+
+int ContactForm::ListRecNum(int row) const {
+  return AbsValue(p_.tk.RowValue(p_.currentList.form, p_.currentList.id, row));
+}
+
+void ContactForm::SelectListRow(int row) {
+  p_.tk.SelectAll(p_.currentList.form, p_.currentList.id, false);
+  p_.tk.SelectRow(p_.currentList.form, p_.currentList.id, row, true);
+}
+
+bool ContactForm::CanPrint() const { return p_.HasForm(kPrintForm); }
+
+}  // namespace vt

@@ -1,0 +1,99 @@
+#pragma once
+// The contact detail form "CD": one client to view, edit, create, save, print, step through
+// the list it was opened from, e-mail, and get help on. Its logic lives in ContactState; this
+// module builds the controls, shows what the logic decides and reports the user's edits.
+#include <string>
+
+#include "contact/contact_state.h"
+#include "core/client_record.h"
+#include "core/process_launcher.h"
+#include "shell/form_module.h"
+
+namespace vt {
+
+class Program;
+
+class ContactForm : public FormModule, private ContactView, private ContactHost {
+ public:
+  static constexpr const char* kForm = "CD";
+  static constexpr const char* kTitle = "Contact Information";
+
+  // Toolbar: button k reports as kToolbar + k.
+  static constexpr int kToolbar = 50;
+  static constexpr int kToolNew = 51, kToolSave = 52, kToolPrint = 53, kToolPrevious = 54,
+                       kToolNext = 55, kToolHelp = 56, kToolDone = 57;
+
+  // Labels, in the order of their captions.
+  static constexpr int kLabelClient = 100, kLabelAddress = 105, kLabelCity = 110,
+                       kLabelState = 115, kLabelZip = 120, kLabelContact = 125,
+                       kLabelPhone = 130, kLabelExt = 135, kLabelFax = 140, kLabelMobile = 145,
+                       kLabelGatekeeper = 150, kLabelEmail = 155, kLabelAction = 160;
+
+  // Fields: the text boxes of record fields 1 to 12 step by 5 from kClientBox.
+  static constexpr int kClientBox = 165, kAddressBox = 170, kCityBox = 175, kStateBox = 180,
+                       kZipBox = 185, kContactBox = 190, kPhoneBox = 195, kExtBox = 200,
+                       kFaxBox = 205, kMobileBox = 210, kGatekeeperBox = 215, kEmailBox = 220;
+  static constexpr int kSendEmail = 225;
+  static constexpr int kFollowUp = 230;
+  static constexpr int kFollowDate = 235;
+  static constexpr int kActionBox = 240;
+  static constexpr int kNotesBox = 245;
+  static constexpr int kNotesFrame = 250;
+  static constexpr int kDetailFrame = 255;
+
+  // Colour slots of the focus highlight: text on a light background.
+  static constexpr int kFocusText = 0;
+  static constexpr int kFocusBack = 25;
+
+  explicit ContactForm(Program& program);
+
+  FormSpec Spec(const std::string& form) const override;
+  void Design(const std::string& form) override;
+  void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
+
+  // The mail hand-over starts the mail client through this launcher (tests record instead).
+  void UseLauncher(ProcessLauncher& launcher) { launcher_ = &launcher; }
+
+  const ContactState& state() const { return state_; }
+
+  // The text box of a record field, 0 for FollowFlag and FollowDate; and the field of a box.
+  static int BoxOf(Field field);
+  static bool FieldOfBox(int id, Field& field);
+
+ private:
+  // ContactView
+  void ShowText(Field field, const std::string& text) override;
+  void ShowFollowUp(bool checked) override;
+  void ShowFollowDay(int serial) override;
+  int FollowDay() const override;
+  void Enable(ContactControl control, bool enabled) override;
+  void FocusClientName() override;
+
+  // ContactHost
+  bool LoadClient(int recNum) override;
+  bool SaveClient() override;
+  int AskSaveQuestion() override;
+  int Today() const override;
+  int ListRowCount() const override;
+  int ListRecNum(int row) const override;
+  void SelectListRow(int row) override;
+  bool CanPrint() const override;
+
+  void OnLoaded();
+  void OnClose(int& cancel);
+  void OnToolClick(int id);
+  void OnTooltip(int id);
+  void OnFieldEvent(int id, Field field, Event code, int& value);
+  void SendEmail();
+  void Print();
+  void ShowHelp();
+  void SwallowKey(int& value) const;
+
+  Program& p_;
+  ContactState state_;
+  int helpContext_ = kHelpExistingClient;
+  ProcessLauncher ownLauncher_;
+  ProcessLauncher* launcher_ = &ownLauncher_;
+};
+
+}  // namespace vt
