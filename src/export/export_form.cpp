@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 
 #include "core/ini_file.h"
 #include "core/text_util.h"
@@ -532,14 +532,17 @@ void ExportForm::FillGrid() {
   // with "Export Selected Clients Only"); rows beyond the fifth loaded client are not read.
   const std::vector<int> numbers = templates_.FieldNumbers();
   const bool selectedOnly = p_.settings.SelectedOnly;
-  const int rows = tk.RowCount(MainWindow::kForm, MainWindow::kList);
+  // Without a database there is nothing to show (and no point asking every row).
+  const int rows = p_.store.IsOpen() ? tk.RowCount(MainWindow::kForm, MainWindow::kList) : 0;
   int loaded = 0;
   ClientRecord sample;
   for (int r = selectedOnly ? tk.NextSelected(MainWindow::kForm, MainWindow::kList, -1) : 0;
        r >= 0 && r < rows && loaded < kSampleCount;
        r = selectedOnly ? tk.NextSelected(MainWindow::kForm, MainWindow::kList, r) : r + 1) {
-    const int recNum = std::abs(tk.RowValue(MainWindow::kForm, MainWindow::kList, r));
-    if (!p_.store.LoadClient(recNum, sample)) continue;
+    // Past-due rows carry their RecNum negated.
+    const int64_t value = tk.RowValue(MainWindow::kForm, MainWindow::kList, r);
+    const int64_t recNum = value < 0 ? -value : value;
+    if (recNum > INT32_MAX || !p_.store.LoadClient(static_cast<int>(recNum), sample)) continue;
     const int column = kFirstSampleColumn + loaded;
     ++loaded;
     for (size_t i = 0; i < numbers.size(); ++i) {

@@ -29,6 +29,9 @@ const std::string kDeg = "\xB0";
 
 class ExportWizardTest : public ::testing::Test, public ProgramFixture {
  protected:
+  // Every scripted answer (message boxes, the name dialog, file dialogs) was asked for.
+  void TearDown() override { ExpectAllAnswersUsed(tk); }
+
   // Opens the wizard from the Tools menu; `script` plays the user in it.
   static void OpenWizard(HeadlessToolkit& h, HeadlessToolkit::Script script) {
     h.OnForm(XP, std::move(script));
