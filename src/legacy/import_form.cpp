@@ -1,6 +1,8 @@
 #include "legacy/import_form.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "core/text_util.h"
 #include "shell/main_window.h"
@@ -10,7 +12,7 @@ namespace vt {
 
 namespace {
 
-using F = ImportForm;
+namespace fs = std::filesystem;
 
 constexpr const char* kHelpAccelerator = "F1,911";
 
@@ -54,11 +56,11 @@ constexpr const char* kDoneCaption = "&Done";
 constexpr const char* kBrowseTitle = "Select Ventaro 2 Client.dat file";
 constexpr const char* kBrowseFilter = "Clients.dat|Clients.dat";
 constexpr std::string_view kClientsFileName = "clients.dat";  // compared without case
+constexpr const char* kWineDrive = ".wine/drive_c";
 
 // ---- messages
 constexpr const char* kWrongFileTitle = "Not a Clients.dat File";
-constexpr const char* kWrongFileMessage =
-    "The Ventaro 2 clients are kept in a file named Clients.dat.  Please select that file.{f10}";
+constexpr const char* kWrongFileMessage = "Please select the Ventaro 2 file named Clients.dat.{f10}";
 constexpr const char* kFailedTitle = "Some Clients Not Imported";
 constexpr const char* kQuitTitle = "Import Incomplete";
 constexpr const char* kQuitMessage =
@@ -90,14 +92,15 @@ constexpr double kHelpCol = kWizardFrameRect.col;
 // Page 1.
 constexpr CellRect kIntroRect{kPageLeft, 1.625, kPageWidth, 4.0};
 constexpr double kBulletCol = 3.0, kBulletWidth = 1.5;
+constexpr double kBulletRise = 0.125;  // the larger bullet level with the first line of its note
 constexpr double kNoteCol = kBulletCol + kBulletWidth + 0.25;
 constexpr double kNoteWidth = kPageLeft + kPageWidth - kNoteCol;
 constexpr double kFirstNoteRow = 6.0, kSecondNoteRow = 8.25;
 
 // Page 2.
-constexpr CellRect kFileTextRect{kPageLeft, 1.625, kPageWidth, 4.0};
-constexpr CellRect kPathRect{kPageLeft, 6.25, kPageWidth, 1.3125};
-constexpr CellRect kBrowseRect{(kFormWidth - kButtonWidth) / 2, 8.25, kButtonWidth,
+constexpr CellRect kFileTextRect{kPageLeft, 1.625, kPageWidth, 3.25};
+constexpr CellRect kPathRect{kPageLeft, 5.25, kPageWidth, 1.3125};
+constexpr CellRect kBrowseRect{(kFormWidth - kButtonWidth) / 2, 7.25, kButtonWidth,
                                kButtonHeight};
 
 // Page 3.
@@ -108,6 +111,19 @@ constexpr double kLabelDrop = 0.1875;  // a label's text level with its box's te
 constexpr CellRect kProgressFrameRect{3.0, 5.25, 49.25, 3.0};
 constexpr CellRect kProgressRect{4.0, 6.5, 47.25, 1.25};
 constexpr CellRect kImportRect{(kFormWidth - 16.0) / 2, 8.875, 16.0, 2.5};
+
+// Where Browse starts: the folder of the file chosen so far; else the drive of the Wine
+// prefix, which a file dialog would not show by itself (".wine" is hidden); else home.
+std::string BrowseFolder(const std::string& chosen, const std::string& home) {
+  std::error_code ec;
+  if (!chosen.empty()) {
+    const fs::path folder = fs::path(chosen).parent_path();
+    if (fs::is_directory(folder, ec)) return folder.string();
+  }
+  const fs::path drive = fs::path(home) / kWineDrive;
+  if (!home.empty() && fs::is_directory(drive, ec)) return drive.string();
+  return home;
+}
 
 bool IsClientsFile(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -153,11 +169,11 @@ void ImportForm::Design(const std::string& form) {
 
   // Page 1: the introduction.
   add(Ctl::Label, kIntroText, kIntroCaption, kIntroRect, kPageIntro, style::kMultiLine);
-  add(Ctl::Label, kFirstBullet, kBulletCaption, {kBulletCol, kFirstNoteRow, kBulletWidth, 1.0},
+  add(Ctl::Label, kFirstBullet, kBulletCaption, {kBulletCol, kFirstNoteRow - kBulletRise, kBulletWidth, 1.0},
       kPageIntro, 0, kBulletFont);
   add(Ctl::Label, kFirstNote, kFirstNoteCaption, {kNoteCol, kFirstNoteRow, kNoteWidth, 2.0},
       kPageIntro, style::kMultiLine);
-  add(Ctl::Label, kSecondBullet, kBulletCaption, {kBulletCol, kSecondNoteRow, kBulletWidth, 1.0},
+  add(Ctl::Label, kSecondBullet, kBulletCaption, {kBulletCol, kSecondNoteRow - kBulletRise, kBulletWidth, 1.0},
       kPageIntro, 0, kBulletFont);
   add(Ctl::Label, kSecondNote, kSecondNoteCaption, {kNoteCol, kSecondNoteRow, kNoteWidth, 3.0},
       kPageIntro, style::kMultiLine);
@@ -242,8 +258,7 @@ void ImportForm::OnLoaded() {
   closeAfterImport_ = false;
   cancelImport_ = nullptr;
 
-  const std::string& path =
-      reader_.FindLegacyClientFile(homeFolder_.empty() ? UserHomeFolder() : homeFolder_);
+  const std::string& path = reader_.FindLegacyClientFile(HomeFolder());
   tk.SetText(kForm, kPathBox, path);
   tk.SetText(kForm, kFileText, path.empty() ? kNotFoundText : kFoundText);
 
@@ -346,6 +361,7 @@ void ImportForm::Browse() {
   dialog.parent = kForm;
   dialog.title = kBrowseTitle;
   dialog.filter = kBrowseFilter;
+  dialog.folder = BrowseFolder(reader_.LegacyClientPath(), HomeFolder());
   const std::string chosen = tk.OpenFileDialog(dialog);
   if (chosen.empty()) return;
   // The dialog offers only Clients.dat, but a name can still be typed in.
@@ -363,6 +379,10 @@ void ImportForm::Browse() {
   reader_.SetLegacyClientPath(chosen);
   tk.SetText(kForm, kPathBox, chosen);
   UpdateButtons();
+}
+
+std::string ImportForm::HomeFolder() const {
+  return homeFolder_.empty() ? UserHomeFolder() : homeFolder_;
 }
 
 bool ImportForm::Alive() const { return p_.tk.FormExists(kForm); }

@@ -69,6 +69,7 @@ class ImportForm : public FormModule {
   void ShowResult(const LegacyImportResult& result);
   void RefreshMainWindow();
   int AskQuit();
+  std::string HomeFolder() const;
   bool Alive() const;
 
   Program& p_;

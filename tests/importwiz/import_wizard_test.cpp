@@ -211,6 +211,8 @@ TEST_F(ImportWizardTest, WithoutTheFileBrowseChoosesOneAndRefusesOtherNames) {
   WriteBytes(wrong, "not clients");
   const fs::path second = folder.Path() / "second" / "CLIENTS.DAT";  // copied from Windows
   WriteClientsFile(second, Named({"Delta", "Echo", "Foxtrot", "Golf"}));
+  const fs::path wineDrive = Home() / ".wine" / "drive_c";  // a prefix without the old program
+  fs::create_directories(wineDrive);
 
   RunWizard([&](HeadlessToolkit& h) {
     h.Click(IC, IF::kNext);
@@ -225,6 +227,7 @@ TEST_F(ImportWizardTest, WithoutTheFileBrowseChoosesOneAndRefusesOtherNames) {
     AnswerMsgBox(h, 1, &refused);
     h.Click(IC, IF::kBrowse);
     EXPECT_EQ(refused.title, "Not a Clients.dat File");
+    EXPECT_EQ(h.FileDialogsShown().back().spec.folder, wineDrive.string());
     EXPECT_EQ(h.Text(IC, IF::kPathBox), "");
     EXPECT_FALSE(h.Enabled(IC, IF::kNext));
 
@@ -239,9 +242,10 @@ TEST_F(ImportWizardTest, WithoutTheFileBrowseChoosesOneAndRefusesOtherNames) {
     EXPECT_TRUE(h.Enabled(IC, IF::kNext));
     EXPECT_EQ(h.Text(IC, IF::kFileHint), kNextHint);
 
-    // Cancelling the dialog keeps the choice.
+    // Cancelling the dialog keeps the choice; the dialog opened where that file is.
     h.AnswerFileDialog("");
     h.Click(IC, IF::kBrowse);
+    EXPECT_EQ(h.FileDialogsShown().back().spec.folder, OtherPath().parent_path().string());
     EXPECT_EQ(h.Text(IC, IF::kPathBox), OtherPath().string());
     EXPECT_TRUE(h.Enabled(IC, IF::kNext));
 
