@@ -1,4 +1,5 @@
 #include "backup/backup_form.h"
+#include "about/about_form.h"
 #include "contact/contact_form.h"
 #include "legacy/import_form.h"
 #include "export/export_form.h"
@@ -18,6 +19,7 @@ void RegisterForms(Program& program) {
     program.AddModule(std::make_unique<MsgBox>(program.tk), {MsgBox::kForm});
   program.AddModule(std::make_unique<MainWindow>(program), {MainWindow::kForm});
   WireMailAndUpdate(program);
+  program.AddModule(std::make_unique<AboutForm>(program), {AboutForm::kForm});
   program.AddModule(std::make_unique<ExportForm>(program), {ExportForm::kForm});
   program.AddModule(std::make_unique<TemplateNameForm>(program), {TemplateNameForm::kForm});
   program.AddModule(std::make_unique<ContactForm>(program), {ContactForm::kForm});
