@@ -95,8 +95,9 @@ void BackupForm::Design(const std::string& form) {
     tk.AddControl(form, c);
   };
 
-  // The band first, so that it lies behind the pictures and headings.
-  add(Ctl::Label, kBand, "", kBandRect, 0);
+  // The band first, so that it lies behind the pictures and headings. It is a blank picture
+  // control: the toolkit keeps pictures beneath labels, so a label here would hide them.
+  add(Ctl::Picture, kBand, "", kBandRect, 0);
   tk.SetColors(form, kBand, -1, kBandColor);
 
   // Backup page.

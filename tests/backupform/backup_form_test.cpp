@@ -114,6 +114,9 @@ TEST_F(BackupFormTest, BackupPageShowsItsLayerTitleProposalAndHelp) {
       EXPECT_DOUBLE_EQ(band.width, 55.5);
       const std::vector<int> ids = b.ControlIds(BU);
       EXPECT_EQ(ids.front(), BF::kBand);  // made first: it lies behind everything
+      // A blank picture: the toolkit stacks pictures beneath labels, and the band must lie
+      // beneath the pictures too.
+      EXPECT_EQ(b.Kind(BU, BF::kBand), Ctl::Picture);
 
       // The path box with the browse button at its right end.
       const CellRect box = b.ControlRect(BU, BF::kBackupPath);
