@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "core/clock.h"
+#include "gui/qt/help_window.h"
 #include "gui/qt/print_output.h"
 #include "gui/qt/print_render.h"
 #include "gui/qt/qt_instance_guard.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   vt::SystemClock clock;
   vt::Services services;
   services.instance = &instance;
+  vt::qt::HelpWindow help;  // the help window: a top-level window of its own
+  services.help = &help;
   vt::qt::QtFontMeasurer printMeasurer;
   services.printMeasurer = &printMeasurer;
 
