@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace vt::qt {
 namespace {
 
@@ -160,7 +162,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
   splitter->setChildrenCollapsible(false);
-  splitter->setSizes({270, 650});
+  splitter->setSizes({290, 650});
   setCentralWidget(splitter);
 
   resize(940, 680);
@@ -408,10 +410,12 @@ void HelpWindow::FillIndex() {
     auto* item = new QTreeWidgetItem(index_, {Q(entry.term)});
     if (entry.topics.size() == 1) {
       item->setData(0, kTopicRole, TopicData(entry.topics.front()));
-      item->setToolTip(0, Q(file_.Topics()[entry.topics.front()].title));
+      item->setToolTip(0, Q(entry.term) + QStringLiteral(": ") +
+                              Q(file_.Topics()[entry.topics.front()].title));
     } else {
       // One term in several topics: the topics are listed under it.
       item->setData(0, kTopicRole, -1);
+      item->setToolTip(0, Q(entry.term));
       for (std::size_t t : entry.topics) {
         auto* sub = new QTreeWidgetItem(item, {Q(file_.Topics()[t].title)});
         sub->setData(0, kTopicRole, TopicData(t));
@@ -468,22 +472,40 @@ void HelpWindow::BringToFront() {
   FollowModalDialog();
   if (!placed_) {
     placed_ = true;
-    // Beside the program: on the right of the screen the program is on.
-    QScreen* screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
-                                                   : QApplication::primaryScreen();
-    if (screen) {
-      const QRect area = screen->availableGeometry();
-      const int w = std::min(940, area.width() * 3 / 4);
-      const int h = std::min(700, area.height() * 9 / 10);
-      resize(w, h);
-      move(area.right() - w - 16 >= area.left() ? area.right() - w - 16 : area.left(),
-           area.top() + std::max(0, (area.height() - h) / 3));
-    }
+    PlaceBeside(QApplication::activeWindow());
   }
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
+}
+
+// The first time it opens, the window goes beside the program's window in front: to its right
+// when there is room, else to its left, else at the right edge of the screen over it.
+void HelpWindow::PlaceBeside(const QWidget* anchor) {
+  QScreen* screen = anchor ? anchor->screen() : QApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  constexpr int kMinWidth = 600, kWidth = 940, kGap = 8;
+  const int h = std::min(700, area.height() * 9 / 10);
+  int w = std::min(kWidth, area.width() * 3 / 4);
+  int x = area.right() - w - 2 * kGap;
+  int y = area.top() + std::max(0, (area.height() - h) / 3);
+  if (anchor) {
+    const QRect a = anchor->frameGeometry();
+    const int right = area.right() - a.right() - 2 * kGap;
+    const int left = a.left() - area.left() - 2 * kGap;
+    if (right >= kMinWidth) {
+      w = std::min(kWidth, right);
+      x = a.right() + kGap;
+    } else if (left >= kMinWidth) {
+      w = std::min(kWidth, left);
+      x = a.left() - kGap - w;
+    }
+    y = std::clamp(a.top(), area.top(), std::max(area.top(), area.bottom() - h));
+  }
+  resize(w, h);
+  move(std::max(area.left(), x), y);
 }
 
 bool HelpWindow::event(QEvent* e) {

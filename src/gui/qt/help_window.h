@@ -73,6 +73,7 @@ class HelpWindow : public QMainWindow, public HelpViewer {
   void ShowMessage(const QString& heading, const QStringList& paragraphs);
   void ShowMissingFile();
   void BringToFront();
+  void PlaceBeside(const QWidget* anchor);
   // Keeps the window usable while an application-modal dialog is open (see the .cpp).
   void FollowModalDialog();
   void OnLink(const QUrl& url);
