@@ -44,19 +44,6 @@ class ClientListForm : public FormModule {
   std::vector<std::pair<std::string, int32_t>> rows_;
 };
 
-// The print form as far as the contact form sees it: a form that sets its own help context.
-class PrintFormStandIn : public FormModule {
- public:
-  explicit PrintFormStandIn(Program& p) : p_(p) {}
-  void Design(const std::string&) override {}
-  void Events(const std::string&, int id, Event code, int&, int&) override {
-    if (id == 0 && code == Event::Loaded) p_.helpContext = 390;
-  }
-
- private:
-  Program& p_;
-};
-
 // Records the command lines the mail hand-over starts.
 class RecordingLauncher : public ProcessLauncher {
  public:
@@ -100,7 +87,6 @@ class ContactFormTest : public ::testing::Test, public ProgramFixture {
   }
 
   std::string Status(int part) { return tk.StatusText(VT, MW::kStatus, part); }
-  void AddPrintForm() { program->AddModule(std::make_unique<PrintFormStandIn>(*program), {"PC"}); }
 
  public:
   struct Buttons {
@@ -235,7 +221,6 @@ TEST_F(ContactFormTest, NewClientNeedsANameBeforeSaveIsOffered) {
 TEST_F(ContactFormTest, NameTypedOnAnExistingClientLocksNavigationUntilTheNameIsEmpty) {
   Seed({MakeClient("Acme"), MakeClient("Beta"), MakeClient("Cobalt")});
   RunMain([&](HeadlessToolkit& h) {
-    AddPrintForm();
     EditRow(h, 1, [&](HeadlessToolkit& c) {
       EXPECT_EQ(c.Text(CD, CF::kClientBox), "Beta");
       EXPECT_EQ(Tools(c), (Buttons{false, true, true, true, true}));
@@ -297,7 +282,7 @@ TEST_F(ContactFormTest, UntickingFollowUpWritesTodayAndHidesTheActionItKeeps) {
       // Follow-up changes leave the neighbours alone but still lock New and Print.
       EXPECT_EQ(Tools(c), (Buttons{true, false, false, false, false}));
       c.Click(CD, CF::kToolSave);
-      EXPECT_EQ(Tools(c), (Buttons{false, true, false, false, false}));
+      EXPECT_EQ(Tools(c), (Buttons{false, true, true, false, false}));
       // Ticking again brings the kept action back into view.
       c.Click(CD, CF::kFollowUp);
       EXPECT_EQ(c.Text(CD, CF::kActionBox), "Send the quote");
@@ -403,7 +388,6 @@ TEST_F(ContactFormTest, SaveEnablesNewAgainAndClosingAsksAboutLaterEdits) {
 TEST_F(ContactFormTest, NeighbourButtonsAndSteppingKeepTheListOnTheClientShown) {
   Seed({MakeClient("Acme", "Ann"), MakeClient("Beta", "Bob"), MakeClient("Cobalt", "Cy")});
   RunMain([&](HeadlessToolkit& h) {
-    AddPrintForm();
     EditRow(h, 0, [&](HeadlessToolkit& c) {
       EXPECT_EQ(Tools(c), (Buttons{false, true, true, false, true}));
       c.Click(CD, CF::kToolNext);
@@ -445,7 +429,7 @@ TEST_F(ContactFormTest, SteppingWithUnsavedChangesAsksAndContinueEditingStays) {
       c.Click(CD, CF::kToolNext);
       EXPECT_EQ(c.Text(CD, CF::kClientBox), "Beta");
       EXPECT_FALSE(c.Check(CD, CF::kFollowUp));
-      EXPECT_EQ(Tools(c), (Buttons{false, true, false, true, false}));
+      EXPECT_EQ(Tools(c), (Buttons{false, true, true, true, false}));
 
       c.Click(CD, CF::kFollowUp);
       AnswerMsgBox(c, kEscapeAnswer);
@@ -474,7 +458,7 @@ TEST_F(ContactFormTest, SteppingThroughAnotherListMovesThatListsSelection) {
     h.OnForm("SR", [&](HeadlessToolkit& s) {
       EditRowOf(s, "SR", 1, [&](HeadlessToolkit& c) {
         EXPECT_EQ(c.Text(CD, CF::kClientBox), "Beta");
-        EXPECT_EQ(Tools(c), (Buttons{false, true, false, true, true}));
+        EXPECT_EQ(Tools(c), (Buttons{false, true, true, true, true}));
         c.Click(CD, CF::kToolNext);
         EXPECT_EQ(c.Text(CD, CF::kClientBox), "Acme");
         EXPECT_EQ(c.Selection("SR", 100), std::vector<int>{2});
@@ -545,7 +529,6 @@ TEST_F(ContactFormTest, DuplicateNameOnUpdateShowsThePlainBoxAndKeepsTheChanges)
 TEST_F(ContactFormTest, NewClientSavedTwiceIsUpdatedAndHelpStaysOnTheNewClientTopic) {
   Seed({MakeClient("Acme")});
   RunMain([&](HeadlessToolkit& h) {
-    AddPrintForm();
     EditNew(h, [&](HeadlessToolkit& c) {
       c.PressAccelerator(CD, "F1");
       c.Type(CD, CF::kClientBox, "Zenith");
@@ -650,20 +633,15 @@ TEST_F(ContactFormTest, EnterMovesOnEscapeIsSwallowedAndNotesTakeNewLines) {
   EXPECT_TRUE(Stored().empty());
 }
 
-TEST_F(ContactFormTest, PrintOpensThePrintFormOverTheMainWindowOrStaysOff) {
+TEST_F(ContactFormTest, PrintOpensThePrintFormOverTheMainWindowAndHelpComesBack) {
   Seed({MakeClient("Acme")});
   RunMain([&](HeadlessToolkit& h) {
     EditRow(h, 0, [&](HeadlessToolkit& c) {
-      EXPECT_FALSE(c.Enabled(CD, CF::kToolPrint));  // no print form in this program
-      c.Click(CD, CF::kToolDone);
-    });
-    AddPrintForm();
-    EditRow(h, 0, [&](HeadlessToolkit& c) {
-      EXPECT_TRUE(c.Enabled(CD, CF::kToolPrint));
       c.OnForm("PC", [](HeadlessToolkit& p) { p.Close("PC"); });
       c.Click(CD, CF::kToolPrint);
       EXPECT_EQ(c.Opened().back().name, "PC");
       EXPECT_EQ(c.Opened().back().parent, VT);
+      EXPECT_EQ(program->currentList, (ListRef{VT, MW::kList}));
       c.PressAccelerator(CD, "F1");
       c.Click(CD, CF::kToolDone);
     });
