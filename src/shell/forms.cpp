@@ -4,6 +4,7 @@
 #include "legacy/import_form.h"
 #include "export/export_form.h"
 #include "export/template_name_form.h"
+#include "followup/followup_form.h"
 #include "msgbox/msgbox_form.h"
 #include "options/options_form.h"
 #include "print/print_form.h"
@@ -28,6 +29,14 @@ void RegisterForms(Program& program) {
   program.AddModule(std::make_unique<PrintForm>(program), {PrintForm::kForm});
   program.AddModule(std::make_unique<BackupForm>(program), {BackupForm::kForm});
   program.Module<MainWindow>().hooks.backupReminder = [&program] { RunBackupReminder(program); };
+  program.AddModule(std::make_unique<FollowUpForms>(program),
+                    {FollowUpForms::kScanForm, FollowUpForms::kResultsForm});
+  program.Module<MainWindow>().hooks.scan = [&program] {
+    program.Module<FollowUpForms>().RunScanCommand();
+  };
+  program.Module<MainWindow>().hooks.startupScan = [&program] {
+    program.Module<FollowUpForms>().StartupScan();
+  };
 }
 
 }  // namespace vt

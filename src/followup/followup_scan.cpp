@@ -1,0 +1,167 @@
+#include "followup/followup_scan.h"
+
+#include <cstdlib>
+
+#include "core/day_serial.h"
+#include "core/ini_file.h"
+#include "core/text_util.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kFlagOn = "1";
+constexpr const char* kLoadQuery = "SELECT * FROM Clients WHERE RecNum = ?";
+constexpr const char* kRollback = "ROLLBACK";
+
+constexpr const char* kNoneTitle = "No Followups Found";
+constexpr const char* kNoneMessage = "No followups have been found for the specified period.{f10}";
+constexpr const char* kOkButton = "&OK{G,f7}";
+
+constexpr const char* kManualTitle = "Scan Results for ";
+constexpr const char* kStartupTitle = "Scan Results for Today, ";
+
+}  // namespace
+
+int FirstPickerDay() { return DayToSerial(1, 1, 1601); }
+int LastPickerDay() { return DayToSerial(12, 31, 9999); }
+
+int32_t HitValue(int recNum, int64_t followDate, int today) {
+  return followDate >= 1 && followDate < today ? -recNum : recNum;
+}
+
+std::vector<int32_t> FindFollowUps(ClientStore& store, int start, int end, int today) {
+  std::vector<int32_t> hits;
+  const bool ok = store.ForEachClient([&](int recNum, const ClientRecord& rec) {
+    if (rec[Field::FollowFlag] != kFlagOn) return;
+    const int day = RoundedNumber(rec[Field::FollowDate]);
+    if (day < start || day > end) return;
+    hits.push_back(HitValue(recNum, day, today));
+  });
+  if (!ok) hits.clear();  // a query that fails part-way finds nothing, as one failing at once
+  return hits;
+}
+
+bool StartupScanDue(bool scanOnce, int lastDate, int today) {
+  return !scanOnce || today > lastDate;
+}
+
+int ReadDaySetting(const std::string& iniPath, const char* key) {
+  return RoundedNumber(IniGet(iniPath, kScanSection, key, "0"));
+}
+
+bool WriteDaySetting(const std::string& iniPath, const char* key, int day) {
+  return IniPut(iniPath, kScanSection, key, std::to_string(day));
+}
+
+std::string FollowDayText(int day) {
+  return day >= 1 ? FormatDay(static_cast<int>(day)) : std::string();
+}
+
+std::vector<ScanRow> ReadScanRows(ClientStore& store, std::vector<int32_t>& hits, int today) {
+  std::vector<ScanRow> rows;
+  if (!store.IsOpen()) return rows;
+  Statement st(store.handle(), kLoadQuery);
+  if (!st.ok()) return rows;
+  rows.reserve(hits.size());
+  for (int32_t& hit : hits) {
+    const int recNum = std::abs(hit);
+    st.Bind(1, static_cast<int64_t>(recNum));
+    if (st.Step() == SQLITE_ROW) {
+      const int day = RoundedNumber(st.Text("FollowDate"));
+      hit = HitValue(recNum, day, today);
+      ScanRow row;
+      row.value = hit;
+      row.client = st.Text("Client");
+      row.contact = st.Text("Contact");
+      row.phone = st.Text("Phone");
+      row.date = FollowDayText(day);
+      row.action = st.Text("Action");
+      rows.push_back(std::move(row));
+    }
+    st.Reset();
+  }
+  return rows;
+}
+
+std::string ManualResultsTitle(int start, int end) {
+  return kManualTitle + FormatDay(start) + " to " + FormatDay(end);
+}
+
+std::string StartupResultsTitle(const Clock& clock) {
+  return kStartupTitle + ReorderDayText(SystemDateText(clock));
+}
+
+bool ScanSort::HeaderClicked(int clicked, int columnCount) {
+  if (clicked == column || clicked < 0) {
+    descending = !descending;
+    return true;
+  }
+  if (clicked >= columnCount) return false;
+  column = clicked;
+  descending = false;
+  return true;
+}
+
+RollOutcome RollFollowDates(ClientStore& store, const std::vector<int>& recNums, int today) {
+  RollOutcome out;
+  if (recNums.empty()) return out;
+  const bool batch = store.BeginBatch() == SQLITE_OK;
+  for (int recNum : recNums) {
+    if (store.SetFollowDate(recNum, today) != SQLITE_OK) {
+      out.ok = false;
+      out.error = store.LastError();
+      break;
+    }
+    ++out.rolled;
+  }
+  if (batch && store.CommitBatch() != SQLITE_OK) {
+    // Nothing of the transaction reached the file: say so instead of showing rolled dates.
+    out.ok = false;
+    out.error = store.LastError();
+    out.rolled = 0;
+    sqlite3_exec(store.handle(), kRollback, nullptr, nullptr, nullptr);
+  }
+  return out;
+}
+
+void MarkRolled(std::vector<int32_t>& hits, int recNum) {
+  for (int32_t& hit : hits) {
+    if (hit == -recNum) {
+      hit = recNum;
+      return;
+    }
+  }
+}
+
+int ScanFollowUps(ScanState& state, ClientStore& store, Messages& messages, int today, int start,
+                  int end, bool announceNone, const std::string& parent) {
+  state.ScanHits = FindFollowUps(store, start, end, today);
+  if (!state.ScanHits.empty()) return static_cast<int>(state.ScanHits.size());
+  if (announceNone) {
+    MarkupArgs box;
+    box.parent = parent;
+    box.title = kNoneTitle;
+    box.message = kNoneMessage;
+    box.buttons = kOkButton;
+    box.preset = 1;
+    box.style = "C";
+    messages.MarkupMsgBox(box);
+  }
+  return 0;
+}
+
+void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today) {
+  if (rememberDates) {
+    state.ScanStart = ReadDaySetting(iniPath, kLastStartDateKey);
+    state.ScanEnd = ReadDaySetting(iniPath, kLastEndDateKey);
+  }
+  // A day the date pickers cannot show (a damaged file) counts as not set.
+  auto settle = [&](int& day) {
+    if (day < FirstPickerDay() || day > LastPickerDay()) day = today;
+  };
+  settle(state.ScanStart);
+  settle(state.ScanEnd);
+}
+
+}  // namespace vt

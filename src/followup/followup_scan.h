@@ -1,0 +1,108 @@
+#pragma once
+// The follow-up scan: which flagged clients fall due in a range of days, the state the scan
+// leaves for its results, the rows of the results list, and the roll forward of follow-up
+// dates to today. Plain logic over the client store and the settings file; the forms "SF" and
+// "SR" (followup_form.h) only collect dates, show rows and pass on button presses.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/client_store.h"
+#include "core/clock.h"
+#include "core/messages.h"
+#include "core/settings.h"
+
+namespace vt {
+
+// FormNames that start a scan (ScanCaller).
+inline constexpr const char* kScanCallerManual = "SF";
+inline constexpr const char* kScanCallerStartup = "VT";
+
+// Settings file keys of the scan.
+inline constexpr const char* kScanSection = "Scan";
+inline constexpr const char* kLastStartDateKey = "LastStartDate";
+inline constexpr const char* kLastEndDateKey = "LastEndDate";
+inline constexpr const char* kLastDateKey = "LastDate";
+
+// The days a date picker can show; a remembered day outside them is treated as not set.
+int FirstPickerDay();
+int LastPickerDay();
+
+// A hit as ScanHits holds it: the RecNum, negated when the follow-up date lies before today.
+// A client due today is not past due; a client without a date (0) never is.
+int32_t HitValue(int recNum, int64_t followDate, int today);
+
+// Every client whose FollowFlag is exactly "1" and whose FollowDate lies from start to end,
+// both days included, in the order the table returns them. A failing query finds nothing.
+std::vector<int32_t> FindFollowUps(ClientStore& store, int start, int end, int today);
+
+// Whether the start-up scan runs today: always unless scanOnce is on and today is not later
+// than the day results were last shown.
+bool StartupScanDue(bool scanOnce, int lastDate, int today);
+
+// A DaySerial kept in the settings file as its decimal text; anything else reads as 0.
+int ReadDaySetting(const std::string& iniPath, const char* key);
+bool WriteDaySetting(const std::string& iniPath, const char* key, int day);
+
+// One row of the results list.
+struct ScanRow {
+  int32_t value = 0;  // the hit: RecNum, negated when past due
+  std::string client, contact, phone, date, action;
+  bool operator==(const ScanRow&) const = default;
+};
+
+// Text of a follow-up date in the lists: year-month-day, "" for no date.
+std::string FollowDayText(int day);
+
+// The rows of the hits, in the order of hits. A client that cannot be read is left out.
+// The past-due sign of each hit follows the client's follow-up date as it now stands (after a
+// roll forward or an edit), and hits is updated to match.
+std::vector<ScanRow> ReadScanRows(ClientStore& store, std::vector<int32_t>& hits, int today);
+
+// Titles of the results form.
+std::string ManualResultsTitle(int start, int end);
+std::string StartupResultsTitle(const Clock& clock);
+
+// Sort state of the results list: the Date column ascending when the form opens.
+struct ScanSort {
+  static constexpr int kDateColumn = 3;
+  int column = kDateColumn;
+  bool descending = false;
+  // A click on a header: the same column (or none) reverses the direction, another column
+  // sorts ascending. False when the column is not one of the list's columnCount columns.
+  bool HeaderClicked(int clicked, int columnCount);
+};
+
+// The outcome of rolling follow-up dates forward.
+struct RollOutcome {
+  int rolled = 0;      // RecNums at the front of the list whose date is now today
+  bool ok = true;      // every one was rolled
+  std::string error;   // the database's message when not
+};
+
+// Sets FollowDate to today for each RecNum in turn, inside one transaction so the disk is
+// synced once. The first failure stops the roll; the rows before it stay rolled.
+RollOutcome RollFollowDates(ClientStore& store, const std::vector<int>& recNums, int today);
+
+// Turns the first hit equal to -recNum into +recNum.
+void MarkRolled(std::vector<int32_t>& hits, int recNum);
+
+// What the scan leaves behind until the program ends.
+struct ScanState {
+  std::vector<int32_t> ScanHits;
+  int ScanStart = 0;  // DaySerials of the manual scan's days; 0 until set
+  int ScanEnd = 0;
+  std::string ScanCaller;  // kScanCallerManual or kScanCallerStartup
+  bool RollAllOnExit = false;
+};
+
+// The scan with its notice: fills state.ScanHits and returns their count. When nothing is
+// found and announceNone is set, "No Followups Found" is shown over parent.
+int ScanFollowUps(ScanState& state, ClientStore& store, Messages& messages, int today, int start,
+                  int end, bool announceNone, const std::string& parent);
+
+// The days the scan form opens with: the remembered days when rememberDates is on, then today
+// for any day that is not set.
+void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today);
+
+}  // namespace vt
