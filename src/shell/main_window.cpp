@@ -108,6 +108,11 @@ void MainWindow::Design(const std::string& form) {
 
 void MainWindow::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
   (void)form;
+  // Escape never closes the main window; closing goes through Exit and the close box.
+  if (code == Event::Key && value == key::kEscape) {
+    value = key::kNone;
+    return;
+  }
   switch (id) {
     case 0:
       if (code == Event::Loaded) OnLoaded();

@@ -66,8 +66,14 @@ std::string S(const QString& s) { return s.toStdString(); }
 int ToPixelsX(double cells) { return static_cast<int>(std::lround(cells * kCellWidth)); }
 int ToPixelsY(double cells) { return static_cast<int>(std::lround(cells * kCellHeight)); }
 
+// A control never comes out smaller than its cells: the left and top edges round down and the
+// right and bottom edges round up, so a text measured to fit a label still fits it.
 QRect ToPixels(const CellRect& r) {
-  return {ToPixelsX(r.col), ToPixelsY(r.row), ToPixelsX(r.width), ToPixelsY(r.height)};
+  const int left = static_cast<int>(std::floor(r.col * kCellWidth + 1e-6));
+  const int top = static_cast<int>(std::floor(r.row * kCellHeight + 1e-6));
+  const int right = static_cast<int>(std::ceil((r.col + r.width) * kCellWidth - 1e-6));
+  const int bottom = static_cast<int>(std::ceil((r.row + r.height) * kCellHeight - 1e-6));
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
 CellRect ToCells(const QRect& r) {
