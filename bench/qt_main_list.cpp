@@ -1,0 +1,146 @@
+// The main window at 100,000 clients on the Qt toolkit (offscreen), side by side with the bare
+// list query: stepping the query in-process and with the sqlite3 command-line tool, refilling
+// the list (query to painted list), sorting a column from a header click, and a whole start of
+// the program until its filled window is on the screen and idle.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/client_store.h"
+#include "core/launch.h"
+#include "gui/qt/qt_toolkit.h"
+#include "shell/main_window.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr int kClients = 100000;
+
+class NoMessages : public vt::Messages {
+ public:
+  int MarkupMsgBox(const vt::MarkupArgs&) override { return 1; }
+  void PlainBox(const std::string& text, const std::string&) override {
+    std::fprintf(stderr, "store error: %s\n", text.c_str());
+  }
+};
+
+// A program folder holding a Clients.db3 of 100,000 clients, a tenth of them past due.
+const std::string& ProgramFolder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-mainlist-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::string dir = pattern + "/";
+    std::filesystem::create_directories(dir + "Data");
+    NoMessages messages;
+    vt::ClientStore store(messages);
+    if (!store.Open(dir + "Data/Clients.db3")) std::abort();
+    store.BeginBatch();
+    for (int i = 0; i < kClients; ++i) {
+      vt::ClientRecord r;
+      r[vt::Field::Client] = "Client " + std::to_string((i * 7919) % kClients) + " Ltd";
+      r[vt::Field::Contact] = "Contact " + std::to_string(i % 977);
+      r[vt::Field::Phone] = "555-" + std::to_string(1000 + (i * 31) % 9000);
+      r[vt::Field::Ext] = std::to_string(i % 100);
+      r[vt::Field::Gatekeeper] = "Keeper " + std::to_string(i % 53);
+      r[vt::Field::FollowFlag] = "1";
+      r[vt::Field::FollowDate] = std::to_string(2461000 + (i % 10 == 0 ? -30 : 30));
+      store.InsertQuietly(r);
+    }
+    store.CommitBatch();
+    store.Close();
+    // The automatic update check stays out of the measurements.
+    std::FILE* ini = std::fopen((dir + "VT3.ini").c_str(), "w");
+    std::fputs("[Update]\nLastCheck=9999999\n", ini);
+    std::fclose(ini);
+    return dir;
+  }();
+  return folder;
+}
+
+// Runs the program; `work` runs once its main window is up and the event loop is idle.
+void WithProgram(const std::function<void(vt::Program&)>& work) {
+  vt::QtToolkit toolkit;
+  vt::SystemClock clock;
+  vt::Program program(toolkit, clock, vt::Services{}, ProgramFolder());
+  QTimer::singleShot(0, [&] {
+    work(program);
+    program.Module<vt::MainWindow>().RequestClose();
+  });
+  program.Run();
+}
+
+void BM_BareQueryInProcess(benchmark::State& state) {
+  NoMessages messages;
+  vt::ClientStore store(messages);
+  store.Open(ProgramFolder() + "Data/Clients.db3");
+  for (auto _ : state) {
+    int rows = 0;
+    store.ForEachListRow([&](const vt::ListRow&) { ++rows; });
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_BareQueryInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareQuerySqlite3Tool(benchmark::State& state) {
+  vt::ProcessLauncher launcher;
+  const std::string db = ProgramFolder() + "Data/Clients.db3";
+  for (auto _ : state) {
+    // The tool prints every row; its output goes to /dev/null through a shell-free redirect.
+    auto r = launcher.Launch({"sh", "-c", "sqlite3 \"$0\" 'SELECT * FROM Clients ORDER BY Client' >/dev/null", db}, -1);
+    if (!r.ok()) state.SkipWithError("sqlite3 could not run");
+  }
+}
+BENCHMARK(BM_BareQuerySqlite3Tool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FillClientListPainted(benchmark::State& state) {
+  WithProgram([&](vt::Program& p) {
+    auto& main = p.Module<vt::MainWindow>();
+    for (auto _ : state) {
+      main.FillClientList();
+      QCoreApplication::processEvents();  // the repaint
+    }
+  });
+}
+BENCHMARK(BM_FillClientListPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_SortColumnFromHeaderClick(benchmark::State& state) {
+  WithProgram([&](vt::Program& p) {
+    int value = 2;
+    int cancel = 0;
+    for (auto _ : state) {
+      p.Events(vt::MainWindow::kForm, vt::MainWindow::kList, vt::Event::Change, value, cancel);
+      QCoreApplication::processEvents();
+    }
+  });
+}
+BENCHMARK(BM_SortColumnFromHeaderClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_StartToFilledWindow(benchmark::State& state) {
+  ProgramFolder();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::duration<double> shown{};
+    WithProgram([&](vt::Program&) { shown = std::chrono::steady_clock::now() - start; });
+    state.SetIterationTime(shown.count());
+  }
+}
+BENCHMARK(BM_StartToFilledWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::error_code ec;
+  std::filesystem::remove_all(ProgramFolder(), ec);
+  return 0;
+}
