@@ -361,7 +361,7 @@ void ContactForm::OnTooltip(int id) {
 
 void ContactForm::SendEmail() {
   const ClientRecord& rec = p_.client;
-  MailHandover mail{p_.clock, *launcher_};
+  MailHandover mail{p_.clock, launcher_ ? *launcher_ : p_.launcher};
   if (EmailClient(mail, "", rec[Field::Contact], Trim(rec[Field::Email]), "") != kMailSuccess)
     p_.PlainBox(kMailFailedText, "");
 }

@@ -51,7 +51,8 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
   void Design(const std::string& form) override;
   void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
 
-  // The mail hand-over starts the mail client through this launcher (tests record instead).
+  // The mail client is started through the program's launcher unless another is given here
+  // (tests record the command lines instead).
   void UseLauncher(ProcessLauncher& launcher) { launcher_ = &launcher; }
 
   const ContactState& state() const { return state_; }
@@ -92,8 +93,7 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
   Program& p_;
   ContactState state_;
   int helpContext_ = kHelpExistingClient;
-  ProcessLauncher ownLauncher_;
-  ProcessLauncher* launcher_ = &ownLauncher_;
+  ProcessLauncher* launcher_ = nullptr;
 };
 
 }  // namespace vt

@@ -106,6 +106,29 @@ void PrintTo(const ContactFormTest::Buttons& b, std::ostream* os) {
       << b.previous << ", next " << b.next << "}";
 }
 
+// ---------------------------------------------------------------- the date the picker shows
+
+TEST(PickerDayFor, ShowsTheFollowUpDateOrTodayWhenThereIsNoneToShow) {
+  const int today = DayToSerial(6, 15, 2026);
+  const int due = DayToSerial(7, 20, 2026);
+  const struct {
+    const char* text;
+    int shown;
+  } cases[] = {
+      {"", today},
+      {"0", today},
+      {"soon", today},
+      {"-5", today},
+      {"2305813", today},     // 31 December 1600: before the first day a picker shows
+      {"2305814", 2305814},   // 1 January 1601
+      {"5373484", 5373484},   // 31 December 9999
+      {"5373485", today},
+      {"2461242", due},
+      {" 2461242 ", due},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PickerDayFor(c.text, today), c.shown) << c.text;
+}
+
 // ---------------------------------------------------------------- the form itself
 
 TEST_F(ContactFormTest, DesignHasTheArrangementAndEveryControlInItsFrame) {
