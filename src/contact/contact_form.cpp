@@ -1,4 +1,5 @@
 #include "contact/contact_form.h"
+#include "gui/picker_day.h"
 
 #include <cstdlib>
 
@@ -382,16 +383,9 @@ void ContactForm::ShowText(Field field, const std::string& text) {
 
 void ContactForm::ShowFollowUp(bool checked) { p_.tk.SetCheck(kForm, kFollowUp, checked); }
 
-void ContactForm::ShowFollowDay(int serial) {
-  const CalendarDate d = SerialToDay(serial);
-  p_.tk.SetDate(kForm, kFollowDate, d.month, d.day, d.year);
-}
+void ContactForm::ShowFollowDay(int serial) { SetPickerDay(p_.tk, kForm, kFollowDate, serial); }
 
-int ContactForm::FollowDay() const {
-  int month = 0, day = 0, year = 0;
-  p_.tk.GetDate(kForm, kFollowDate, month, day, year);
-  return DayToSerial(month, day, year);
-}
+int ContactForm::FollowDay() const { return GetPickerDay(p_.tk, kForm, kFollowDate); }
 
 void ContactForm::Enable(ContactControl control, bool enabled) {
   int id = 0;

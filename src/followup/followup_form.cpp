@@ -1,4 +1,5 @@
 #include "followup/followup_form.h"
+#include "gui/picker_day.h"
 
 #include <cstdlib>
 
@@ -194,16 +195,9 @@ void FollowUpForms::OnScanClicked() {
   }
 }
 
-int FollowUpForms::PickerDay(int id) const {
-  int month = 0, day = 0, year = 0;
-  p_.tk.GetDate(kScanForm, id, month, day, year);
-  return DayToSerial(month, day, year);
-}
+int FollowUpForms::PickerDay(int id) const { return GetPickerDay(p_.tk, kScanForm, id); }
 
-void FollowUpForms::SetPickerDay(int id, int serial) {
-  const CalendarDate d = SerialToDay(serial);
-  p_.tk.SetDate(kScanForm, id, d.month, d.day, d.year);
-}
+void FollowUpForms::SetPickerDay(int id, int serial) { vt::SetPickerDay(p_.tk, kScanForm, id, serial); }
 
 // ------------------------------------------------------------------------------- the scans
 
