@@ -137,11 +137,11 @@ int main(int argc, char** argv) {
   toolkit.DefineColor(45, {255, 220, 220});
   BenchHandler handler;
   toolkit.SetHandler(&handler);
-  vt::FormSpec spec;
-  spec.name = kForm;
-  spec.title = "Benchmark";
-  spec.rect = {0, 0, 71.5, 23};
-  toolkit.RunForm(spec);
+  vt::FormSpec desc;
+  desc.name = kForm;
+  desc.title = "Benchmark";
+  desc.rect = {0, 0, 71.5, 23};
+  toolkit.RunForm(desc);
   benchmark::Shutdown();
   return 0;
 }

@@ -107,12 +107,12 @@ class Demo : public Handler {
   }
 
   void OpenDialog() {
-    FormSpec spec;
-    spec.name = "DM";
-    spec.parent = "VT";
-    spec.title = "Every Control";
-    spec.rect = {0, 0, 75.5, 30};
-    tk_.RunForm(spec);
+    FormSpec desc;
+    desc.name = "DM";
+    desc.parent = "VT";
+    desc.title = "Every Control";
+    desc.rect = {0, 0, 75.5, 30};
+    tk_.RunForm(desc);
   }
 
   void Add(Ctl kind, int id, const std::string& caption, CellRect r, unsigned st = 0,
@@ -206,12 +206,12 @@ class Demo : public Handler {
       tk_.SetFocus("DM", 105);
     }
     if (id == 210 && code == Event::Click) {
-      FileDialogSpec spec;
-      spec.parent = "DM";
-      spec.title = "Export To";
-      spec.filter = "CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|All files (*.*)|*.*";
-      spec.defaultExt = "csv";
-      std::printf("chosen: \"%s\"\n", tk_.SaveFileDialog(spec).c_str());
+      FileDialogSpec desc;
+      desc.parent = "DM";
+      desc.title = "Export To";
+      desc.filter = "CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|All files (*.*)|*.*";
+      desc.defaultExt = "csv";
+      std::printf("chosen: \"%s\"\n", tk_.SaveFileDialog(desc).c_str());
     }
     if (id == 215 && code == Event::Click) tk_.MessageBox("DM", "A plain message.", "");
     if (id == 295 && code == Event::Click) tk_.CloseForm("DM");
@@ -279,13 +279,13 @@ int main(int argc, char** argv) {
         if (tk.FormExists(form)) tk.CloseForm(form);
     });
   }
-  FormSpec spec;
-  spec.name = "VT";
-  spec.title = "Ventaro";
-  spec.rect = {0, 0, 71.5, 23};
-  spec.flags = form::kMainWindow | form::kCentred;
-  spec.menus = {{9000, "&Contact", {{9005, "&New"}, {9010, "&Edit", false}, {9015, "-"}, {9045, "E&xit"}}},
+  FormSpec desc;
+  desc.name = "VT";
+  desc.title = "Ventaro";
+  desc.rect = {0, 0, 71.5, 23};
+  desc.flags = form::kMainWindow | form::kCentred;
+  desc.menus = {{9000, "&Contact", {{9005, "&New"}, {9010, "&Edit", false}, {9015, "-"}, {9045, "E&xit"}}},
                 {9200, "&Help", {{9205, "Help &Topics"}, {9240, "&About Ventaro"}}}};
-  tk.RunForm(spec);
+  tk.RunForm(desc);
   return 0;
 }

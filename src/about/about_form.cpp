@@ -39,12 +39,12 @@ ControlSpec Label(int id, double row, double height, int fontSlot, const std::st
 AboutForm::AboutForm(Program& program) : p_(program) {}
 
 FormSpec AboutForm::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = "About";
-  spec.rect = {0, 0, 52, 16.25};
-  spec.flags = form::kCentred;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.title = "About";
+  desc.rect = {0, 0, 52, 16.25};
+  desc.flags = form::kCentred;
+  return desc;
 }
 
 void AboutForm::Design(const std::string& form) {

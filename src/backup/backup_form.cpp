@@ -69,12 +69,12 @@ constexpr CellRect kActionRect{kActionCol, kButtonRow, kButtonWidth, kButtonHeig
 BackupForm::BackupForm(Program& program) : p_(program) {}
 
 FormSpec BackupForm::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = kBackupTitle;
-  spec.rect = {0, 0, kFormWidth, kFormHeight};
-  spec.flags = form::kCentred;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.title = kBackupTitle;
+  desc.rect = {0, 0, kFormWidth, kFormHeight};
+  desc.flags = form::kCentred;
+  return desc;
 }
 
 void BackupForm::Design(const std::string& form) {

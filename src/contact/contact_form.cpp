@@ -145,12 +145,12 @@ bool ContactForm::FieldOfBox(int id, Field& field) {
 }
 
 FormSpec ContactForm::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = kTitle;
-  spec.rect = {0, 0, kFormWidth, kFormHeight};
-  spec.flags = form::kCentred;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.title = kTitle;
+  desc.rect = {0, 0, kFormWidth, kFormHeight};
+  desc.flags = form::kCentred;
+  return desc;
 }
 
 void ContactForm::Design(const std::string& form) {

@@ -105,12 +105,12 @@ ExportForm::ExportForm(Program& program)
     : p_(program), templates_(program.paths.ExportsPath, program) {}
 
 FormSpec ExportForm::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = kTitle;
-  spec.rect = {0, 0, kFormWidth, kFormHeight};
-  spec.flags = form::kCentred;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.title = kTitle;
+  desc.rect = {0, 0, kFormWidth, kFormHeight};
+  desc.flags = form::kCentred;
+  return desc;
 }
 
 void ExportForm::Design(const std::string& form) {

@@ -34,12 +34,12 @@ constexpr CellRect kCancelRect{36.5, 5, 10.25, 1.75};
 TemplateNameForm::TemplateNameForm(Program& program) : p_(program) {}
 
 FormSpec TemplateNameForm::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = kCreatedTitle;
-  spec.rect = {0, 0, kFormWidth, kFormHeight};
-  spec.flags = form::kCentred;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.title = kCreatedTitle;
+  desc.rect = {0, 0, kFormWidth, kFormHeight};
+  desc.flags = form::kCentred;
+  return desc;
 }
 
 void TemplateNameForm::Design(const std::string& form) {

@@ -64,17 +64,17 @@ constexpr CellRect kExitRect{70.75, kResultsButtonRow, 8.0, kButtonHeight};
 FollowUpForms::FollowUpForms(Program& program) : p_(program) {}
 
 FormSpec FollowUpForms::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.flags = form::kCentred;
+  FormSpec desc;
+  desc.name = form;
+  desc.flags = form::kCentred;
   if (form == kScanForm) {
-    spec.title = kScanTitle;
-    spec.rect = {0, 0, kScanWidth, kScanHeight};
+    desc.title = kScanTitle;
+    desc.rect = {0, 0, kScanWidth, kScanHeight};
   } else {
-    spec.title = kResultsTitle;
-    spec.rect = {0, 0, kResultsWidth, kResultsHeight};
+    desc.title = kResultsTitle;
+    desc.rect = {0, 0, kResultsWidth, kResultsHeight};
   }
-  return spec;
+  return desc;
 }
 
 void FollowUpForms::Design(const std::string& form) {

@@ -203,7 +203,7 @@ class Toolkit {
                                Rgb transparent) = 0;
 
   // ---- forms
-  virtual void RunForm(const FormSpec& spec) = 0;  // returns when the form has closed
+  virtual void RunForm(const FormSpec& desc) = 0;  // returns when the form has closed
   virtual void CloseForm(const std::string& form) = 0;  // raises the close request
   virtual bool FormExists(const std::string& form) const = 0;
   virtual std::string ActiveForm() const = 0;  // FormName of the form in front, "" if none
@@ -222,7 +222,7 @@ class Toolkit {
   virtual int ShownLayer(const std::string& form) const = 0;
 
   // ---- controls
-  virtual void AddControl(const std::string& form, const ControlSpec& spec) = 0;
+  virtual void AddControl(const std::string& form, const ControlSpec& desc) = 0;
   virtual bool HasControl(const std::string& form, int id) const = 0;
   virtual void MoveControl(const std::string& form, int id, const CellRect& rect) = 0;
   virtual CellRect ControlRect(const std::string& form, int id) const = 0;
@@ -310,8 +310,8 @@ class Toolkit {
   virtual int PopupMenu(const std::string& form, const std::vector<MenuItem>& items) = 0;
 
   // ---- standard dialogs
-  virtual std::string OpenFileDialog(const FileDialogSpec& spec) = 0;  // "" when cancelled
-  virtual std::string SaveFileDialog(const FileDialogSpec& spec) = 0;
+  virtual std::string OpenFileDialog(const FileDialogSpec& desc) = 0;  // "" when cancelled
+  virtual std::string SaveFileDialog(const FileDialogSpec& desc) = 0;
   virtual void MessageBox(const std::string& parent, const std::string& text,
                           const std::string& title) = 0;
 

@@ -136,12 +136,12 @@ bool IsClientsFile(const std::string& path) {
 ImportForm::ImportForm(Program& program) : p_(program) {}
 
 FormSpec ImportForm::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = kTitle;
-  spec.rect = {0, 0, kFormWidth, kFormHeight};
-  spec.flags = form::kCentred;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.title = kTitle;
+  desc.rect = {0, 0, kFormWidth, kFormHeight};
+  desc.flags = form::kCentred;
+  return desc;
 }
 
 void ImportForm::Design(const std::string& form) {

@@ -60,14 +60,14 @@ int MsgBox::Run(const MarkupArgs& args) {
 }
 
 FormSpec MsgBox::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.parent = args_.parent;
-  spec.title = layout_.caption;
-  spec.rect = CellRect{0, 0, layout_.width, layout_.height};
-  spec.flags = form::kCentred;
-  spec.backColor = layout_.formBack;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.parent = args_.parent;
+  desc.title = layout_.caption;
+  desc.rect = CellRect{0, 0, layout_.width, layout_.height};
+  desc.flags = form::kCentred;
+  desc.backColor = layout_.formBack;
+  return desc;
 }
 
 void MsgBox::Design(const std::string& form) {

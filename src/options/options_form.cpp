@@ -164,12 +164,12 @@ bool TakesEnterAsTab(int id) {
 OptionsForm::OptionsForm(Program& program) : p_(program) {}
 
 FormSpec OptionsForm::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = kTitle;
-  spec.rect = {0, 0, kFormWidth, kFormHeight};
-  spec.flags = form::kCentred;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.title = kTitle;
+  desc.rect = {0, 0, kFormWidth, kFormHeight};
+  desc.flags = form::kCentred;
+  return desc;
 }
 
 void OptionsForm::Design(const std::string& form) {

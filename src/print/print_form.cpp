@@ -43,12 +43,12 @@ int StyleOf(int id) {
 PrintForm::PrintForm(Program& program) : p_(program) {}
 
 FormSpec PrintForm::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = kTitle;
-  spec.rect = {0, 0, kFormWidth, kFormHeight};
-  spec.flags = form::kCentred;
-  return spec;
+  FormSpec desc;
+  desc.name = form;
+  desc.title = kTitle;
+  desc.rect = {0, 0, kFormWidth, kFormHeight};
+  desc.flags = form::kCentred;
+  return desc;
 }
 
 void PrintForm::Design(const std::string& form) {

@@ -13,9 +13,9 @@ class FormModule {
   virtual void Events(const std::string& form, int id, Event code, int& value, int& cancel) = 0;
   // Title, size and properties of a form this module owns (Program::OpenForm fills the parent).
   virtual FormSpec Spec(const std::string& form) const {
-    FormSpec spec;
-    spec.name = form;
-    return spec;
+    FormSpec desc;
+    desc.name = form;
+    return desc;
   }
 };
 

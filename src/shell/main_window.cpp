@@ -33,12 +33,12 @@ const Column kColumns[MainWindow::kColumnCount] = {
 MainWindow::MainWindow(Program& program) : p_(program) {}
 
 FormSpec MainWindow::Spec(const std::string& form) const {
-  FormSpec spec;
-  spec.name = form;
-  spec.title = kProgramName;
-  spec.rect = {0, 0, 71.5, 23};
-  spec.flags = form::kMainWindow;
-  spec.menus = {
+  FormSpec desc;
+  desc.name = form;
+  desc.title = kProgramName;
+  desc.rect = {0, 0, 71.5, 23};
+  desc.flags = form::kMainWindow;
+  desc.menus = {
       {kMenuContact,
        "&Contact",
        {{kMenuNew, "&New"},
@@ -71,7 +71,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
         {9235, "-"},
         {kMenuAbout, "&About Ventaro"}}},
   };
-  return spec;
+  return desc;
 }
 
 void MainWindow::Design(const std::string& form) {

@@ -80,10 +80,10 @@ int Program::Run() {
 bool Program::OpenForm(const std::string& form, const std::string& parent) {
   auto it = modulesByForm_.find(form);
   if (it == modulesByForm_.end()) return false;
-  FormSpec spec = it->second->Spec(form);
-  spec.name = form;
-  spec.parent = parent;
-  tk.RunForm(spec);
+  FormSpec desc = it->second->Spec(form);
+  desc.name = form;
+  desc.parent = parent;
+  tk.RunForm(desc);
   return true;
 }
 

@@ -179,9 +179,9 @@ TEST_F(BackupFormTest, RestorePageShowsItsLayerTitleAndHelpAndWaitsForAFile) {
       ASSERT_EQ(b.FileDialogsShown().size(), 1u);
       const HeadlessToolkit::ShownFileDialog& d = b.FileDialogsShown().back();
       EXPECT_FALSE(d.save);
-      EXPECT_EQ(d.spec.title, "Select a file and folder containing the backup to be restored");
-      EXPECT_EQ(d.spec.filter, "Ventaro Backup (*.zip)|*.zip");
-      EXPECT_EQ(d.spec.folder, BackupFolder());
+      EXPECT_EQ(d.desc.title, "Select a file and folder containing the backup to be restored");
+      EXPECT_EQ(d.desc.filter, "Ventaro Backup (*.zip)|*.zip");
+      EXPECT_EQ(d.desc.folder, BackupFolder());
       EXPECT_EQ(b.Text(BU, BF::kRestorePath), chosen);
       EXPECT_TRUE(b.Enabled(BU, BF::kRestoreButton));
 
@@ -207,12 +207,12 @@ TEST_F(BackupFormTest, BrowseForABackupFileTakesTheNameUpToItsFirstDot) {
       ASSERT_EQ(b.FileDialogsShown().size(), 1u);
       const HeadlessToolkit::ShownFileDialog& d = b.FileDialogsShown().back();
       EXPECT_TRUE(d.save);
-      EXPECT_EQ(d.spec.title, "Select a file and folder for the backup");
-      EXPECT_EQ(d.spec.filter, "Ventaro Backup (*.zip)|*.zip");
-      EXPECT_EQ(d.spec.defaultExt, "ZIP");
+      EXPECT_EQ(d.desc.title, "Select a file and folder for the backup");
+      EXPECT_EQ(d.desc.filter, "Ventaro Backup (*.zip)|*.zip");
+      EXPECT_EQ(d.desc.defaultExt, "ZIP");
       // With AutoNames the dialog starts from the proposal in the box.
-      EXPECT_EQ(d.spec.folder, BackupFolder());
-      EXPECT_EQ(d.spec.file, "20260615-Backup.zip");
+      EXPECT_EQ(d.desc.folder, BackupFolder());
+      EXPECT_EQ(d.desc.file, "20260615-Backup.zip");
       EXPECT_EQ(b.Text(BU, BF::kBackupPath), folder.Str() + "mine/old.zip");
 
       // A cancelled dialog changes nothing.

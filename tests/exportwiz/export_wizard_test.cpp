@@ -365,13 +365,13 @@ TEST_F(ExportWizardTest, BrowseAndExportWriteTheFileAndAnOverwriteCanBeDeclined)
       ASSERT_EQ(x.FileDialogsShown().size(), 1u);
       const HeadlessToolkit::ShownFileDialog& dialog = x.FileDialogsShown()[0];
       EXPECT_TRUE(dialog.save);
-      EXPECT_EQ(dialog.spec.parent, XP);
-      EXPECT_EQ(dialog.spec.title, "Select file to receive export data");
-      EXPECT_EQ(dialog.spec.folder, folder.Str() + "Data/");
-      EXPECT_EQ(dialog.spec.file, "");
-      EXPECT_EQ(dialog.spec.filter,
+      EXPECT_EQ(dialog.desc.parent, XP);
+      EXPECT_EQ(dialog.desc.title, "Select file to receive export data");
+      EXPECT_EQ(dialog.desc.folder, folder.Str() + "Data/");
+      EXPECT_EQ(dialog.desc.file, "");
+      EXPECT_EQ(dialog.desc.filter,
                 "CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|All files (*.*)|*.*");
-      EXPECT_EQ(dialog.spec.defaultExt, "csv");
+      EXPECT_EQ(dialog.desc.defaultExt, "csv");
       EXPECT_TRUE(x.Enabled(XP, XF::kExport));
       EXPECT_TRUE(x.Enabled(XP, XF::kSave));
       EXPECT_FALSE(x.Enabled(XP, XF::kNext));
@@ -402,8 +402,8 @@ TEST_F(ExportWizardTest, BrowseAndExportWriteTheFileAndAnOverwriteCanBeDeclined)
       const std::string before = ReadBytes(target);
       x.AnswerFileDialog(target);
       x.Click(XP, XF::kBrowse);
-      EXPECT_EQ(x.FileDialogsShown().back().spec.folder, folder.Str());
-      EXPECT_EQ(x.FileDialogsShown().back().spec.file, "clients.csv");
+      EXPECT_EQ(x.FileDialogsShown().back().desc.folder, folder.Str());
+      EXPECT_EQ(x.FileDialogsShown().back().desc.file, "clients.csv");
       x.Click(XP, XF::kOmitHeader);
       ShownMsgBox warning;
       AnswerMsgBox(x, 2, &warning);

@@ -410,9 +410,9 @@ TEST(HeadlessDialogs, PopupsFileDialogsAndPlainBoxesAreAnsweredAndRecorded) {
   h.on = [&](const std::string& form, int, Event code, int& value, int&) {
     if (code == Event::RawMessage && value == kRightButtonDown) chosen = tk.PopupMenu(form, menu);
     if (code == Event::Click) {
-      FileDialogSpec spec;
-      spec.title = "Save As";
-      file = tk.SaveFileDialog(spec);
+      FileDialogSpec desc;
+      desc.title = "Save As";
+      file = tk.SaveFileDialog(desc);
       tk.MessageBox(form, "Done.", "");
     }
   };
@@ -437,7 +437,7 @@ TEST(HeadlessDialogs, PopupsFileDialogsAndPlainBoxesAreAnsweredAndRecorded) {
   EXPECT_EQ(tk.PopupsShown().size(), 3u);
   ASSERT_EQ(tk.FileDialogsShown().size(), 2u);
   EXPECT_TRUE(tk.FileDialogsShown()[0].save);
-  EXPECT_EQ(tk.FileDialogsShown()[0].spec.title, "Save As");
+  EXPECT_EQ(tk.FileDialogsShown()[0].desc.title, "Save As");
   ASSERT_EQ(tk.MessageBoxes().size(), 1u);
   EXPECT_EQ(tk.MessageBoxes()[0].parent, "VT");
   EXPECT_EQ(tk.MessageBoxes()[0].text, "Done.");
@@ -457,8 +457,8 @@ TEST(HeadlessForms, MenusToolbarsAcceleratorsAndTooltips) {
     if (code == Event::Click) clicks.push_back(id);
     if (code == Event::Tooltip) tk.SetTooltip(form, id, "Add a new client");
   };
-  FormSpec spec = Spec("VT");
-  spec.menus = {{9000, "&Contact", {{9005, "&New", true}, {0, "-", true}, {9010, "&Edit", false}}}};
+  FormSpec desc = Spec("VT");
+  desc.menus = {{9000, "&Contact", {{9005, "&New", true}, {0, "-", true}, {9010, "&Edit", false}}}};
   tk.OnForm("VT", [](HeadlessToolkit& t) {
     EXPECT_FALSE(t.Enabled("VT", 9010));
     EXPECT_THROW(t.Click("VT", 9010), HeadlessFailure);
@@ -474,7 +474,7 @@ TEST(HeadlessForms, MenusToolbarsAcceleratorsAndTooltips) {
     t.SetStatusText("VT", 110, 1, "\tClients: 3");
     t.Close("VT");
   });
-  tk.RunForm(spec);
+  tk.RunForm(desc);
   EXPECT_EQ(clicks, (std::vector<int>{9010, 51, 911}));
   EXPECT_EQ(tk.StatusText("VT", 110, 1), "\tClients: 3");
   EXPECT_TRUE(tk.Menus("VT")[0].items[2].enabled);

@@ -227,13 +227,13 @@ TEST_F(ImportWizardTest, WithoutTheFileBrowseChoosesOneAndRefusesOtherNames) {
     AnswerMsgBox(h, 1, &refused);
     h.Click(IC, IF::kBrowse);
     EXPECT_EQ(refused.title, "Not a Clients.dat File");
-    EXPECT_EQ(h.FileDialogsShown().back().spec.folder, wineDrive.string());
+    EXPECT_EQ(h.FileDialogsShown().back().desc.folder, wineDrive.string());
     EXPECT_EQ(h.Text(IC, IF::kPathBox), "");
     EXPECT_FALSE(h.Enabled(IC, IF::kNext));
 
     h.AnswerFileDialog(OtherPath().string());
     h.Click(IC, IF::kBrowse);
-    const FileDialogSpec& dialog = h.FileDialogsShown().back().spec;
+    const FileDialogSpec& dialog = h.FileDialogsShown().back().desc;
     EXPECT_FALSE(h.FileDialogsShown().back().save);
     EXPECT_EQ(dialog.parent, IC);
     EXPECT_EQ(dialog.title, "Select Ventaro 2 Client.dat file");
@@ -245,7 +245,7 @@ TEST_F(ImportWizardTest, WithoutTheFileBrowseChoosesOneAndRefusesOtherNames) {
     // Cancelling the dialog keeps the choice; the dialog opened where that file is.
     h.AnswerFileDialog("");
     h.Click(IC, IF::kBrowse);
-    EXPECT_EQ(h.FileDialogsShown().back().spec.folder, OtherPath().parent_path().string());
+    EXPECT_EQ(h.FileDialogsShown().back().desc.folder, OtherPath().parent_path().string());
     EXPECT_EQ(h.Text(IC, IF::kPathBox), OtherPath().string());
     EXPECT_TRUE(h.Enabled(IC, IF::kNext));
 

@@ -30,10 +30,10 @@ class ResultsListStandIn : public FormModule {
   static constexpr int kList = 100, kPrint = 110;
   ResultsListStandIn(Program& p, std::vector<int32_t> rows) : p_(p), rows_(std::move(rows)) {}
   FormSpec Spec(const std::string& form) const override {
-    FormSpec spec;
-    spec.name = form;
-    spec.rect = {0, 0, 79.5, 19.3125};
-    return spec;
+    FormSpec desc;
+    desc.name = form;
+    desc.rect = {0, 0, 79.5, 19.3125};
+    return desc;
   }
   void Design(const std::string& form) override {
     ControlSpec list;

@@ -71,11 +71,11 @@ class QtToolkitTest : public ::testing::Test {
   void TearDown() override { tk.reset(); }
 
   static FormSpec Dialog(const std::string& name, double width = 40, double height = 20) {
-    FormSpec spec;
-    spec.name = name;
-    spec.title = "Test " + name;
-    spec.rect = {0, 0, width, height};
-    return spec;
+    FormSpec desc;
+    desc.name = name;
+    desc.title = "Test " + name;
+    desc.rect = {0, 0, width, height};
+    return desc;
   }
   void Key(QWidget* target, int qtKey) {
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);

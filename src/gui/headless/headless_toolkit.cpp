@@ -93,7 +93,7 @@ struct HeadlessToolkit::Row {
 
 struct HeadlessToolkit::Control {
   enum class Role { Control, Menu, MenuItem, ToolButton };
-  ControlSpec spec;
+  ControlSpec desc;
   Role role = Role::Control;
   int owner = 0;  // menu of a menu item, toolbar of a tool button
   std::string text;
@@ -117,7 +117,7 @@ struct HeadlessToolkit::Control {
 };
 
 struct HeadlessToolkit::Form {
-  FormSpec spec;
+  FormSpec desc;
   std::string title;
   CellRect rect;
   bool open = true;
@@ -185,14 +185,14 @@ int HeadlessToolkit::Send(const std::string& form, int id, Event code, int value
 
 HeadlessToolkit::Form* HeadlessToolkit::LiveForm(const std::string& name) const {
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if ((*it)->spec.name == name) return it->get();
+    if ((*it)->desc.name == name) return it->get();
   return nullptr;
 }
 
 const HeadlessToolkit::Form* HeadlessToolkit::AnyForm(const std::string& name) const {
   if (const Form* f = LiveForm(name)) return f;
   for (auto it = history_.rbegin(); it != history_.rend(); ++it)
-    if ((*it)->spec.name == name) return it->get();
+    if ((*it)->desc.name == name) return it->get();
   return nullptr;
 }
 
@@ -268,7 +268,7 @@ HeadlessToolkit::Control* HeadlessToolkit::UserTarget(const std::string& form, i
 HeadlessToolkit::Control* HeadlessToolkit::ListTarget(const std::string& form, int id,
                                                       const char* action) {
   Control* c = UserTarget(form, id, action);
-  if (c && (c->role != Control::Role::Control || !IsList(c->spec.kind))) {
+  if (c && (c->role != Control::Role::Control || !IsList(c->desc.kind))) {
     Fail(std::string(action) + ": " + Where(form, id) + " is not a list");
     return nullptr;
   }
@@ -277,7 +277,7 @@ HeadlessToolkit::Control* HeadlessToolkit::ListTarget(const std::string& form, i
 
 bool HeadlessToolkit::CheckRow(const Control& c, int row, const char* action) const {
   if (row < 0 || row >= static_cast<int>(c.rows.size())) {
-    Fail(std::string(action) + ": control " + std::to_string(c.spec.id) + " has no row " +
+    Fail(std::string(action) + ": control " + std::to_string(c.desc.id) + " has no row " +
          std::to_string(row) + " (" + std::to_string(c.rows.size()) + " rows)");
     return false;
   }
@@ -290,7 +290,7 @@ bool HeadlessToolkit::IsShowing(const Form& f, const Control& c) const {
     Control* owner = Find(&f, c.owner);
     return !owner || IsShowing(f, *owner);
   }
-  return c.spec.layer == 0 || c.spec.layer == f.layer;
+  return c.desc.layer == 0 || c.desc.layer == f.layer;
 }
 
 bool HeadlessToolkit::IsEnabled(const Form& f, const Control& c) const {
@@ -304,7 +304,7 @@ bool HeadlessToolkit::IsEnabled(const Form& f, const Control& c) const {
 
 bool HeadlessToolkit::Focusable(const Form& f, const Control& c) const {
   if (c.role != Control::Role::Control) return false;
-  switch (c.spec.kind) {
+  switch (c.desc.kind) {
     case Ctl::Label:
     case Ctl::Picture:
     case Ctl::Frame:
@@ -323,31 +323,31 @@ bool HeadlessToolkit::Focusable(const Form& f, const Control& c) const {
 void HeadlessToolkit::MoveFocusTo(Form& f, int id) {
   if (f.focus == id) return;
   if (focusDepth_ >= kMaxFocusDepth) {
-    Fail("focus moves back and forth without end on form \"" + f.spec.name + "\"");
+    Fail("focus moves back and forth without end on form \"" + f.desc.name + "\"");
     return;
   }
   Restore<int> depth(focusDepth_, focusDepth_ + 1);
   const int old = f.focus;
   f.focus = id;
-  const std::string name = f.spec.name;  // the form may close inside the events
+  const std::string name = f.desc.name;  // the form may close inside the events
   if (old != 0) Send(name, old, Event::LostFocus);
   if (f.focus == id && id != 0) Send(name, id, Event::GotFocus);
 }
 
 void HeadlessToolkit::TakeFocus(Form& f, Control& c) {
-  if (Focusable(f, c)) MoveFocusTo(f, c.spec.id);
+  if (Focusable(f, c)) MoveFocusTo(f, c.desc.id);
 }
 
 void HeadlessToolkit::FocusNext(Form& f, int from) {
   const auto n = f.controls.size();
   size_t start = 0;
   for (size_t i = 0; i < n; ++i)
-    if (f.controls[i]->spec.id == from && f.controls[i]->role == Control::Role::Control)
+    if (f.controls[i]->desc.id == from && f.controls[i]->role == Control::Role::Control)
       start = i + 1;
   for (size_t k = 0; k < n; ++k) {
     Control& c = *f.controls[(start + k) % n];
     if (Focusable(f, c)) {
-      MoveFocusTo(f, c.spec.id);
+      MoveFocusTo(f, c.desc.id);
       return;
     }
   }
@@ -420,17 +420,17 @@ double HeadlessToolkit::TextHeight(int fontSlot, const std::string& /*text*/) co
 
 // ---------------------------------------------------------------- forms
 
-void HeadlessToolkit::RunForm(const FormSpec& spec) {
-  if (Form* live = LiveForm(spec.name); live && live->open) {
-    Fail("form \"" + spec.name + "\" is opened while it is already open");
+void HeadlessToolkit::RunForm(const FormSpec& desc) {
+  if (Form* live = LiveForm(desc.name); live && live->open) {
+    Fail("form \"" + desc.name + "\" is opened while it is already open");
     return;
   }
   auto form = std::make_shared<Form>();
   Form& f = *form;
-  f.spec = spec;
-  f.title = spec.title;
-  f.rect = spec.rect;
-  for (const Menu& menu : spec.menus) {
+  f.desc = desc;
+  f.title = desc.title;
+  f.rect = desc.rect;
+  for (const Menu& menu : desc.menus) {
     ControlSpec ms;
     ms.id = menu.id;
     ms.caption = menu.caption;
@@ -449,7 +449,7 @@ void HeadlessToolkit::RunForm(const FormSpec& spec) {
   }
   stack_.push_back(form);
   history_.push_back(form);
-  opened_.push_back({spec.name, spec.title, spec.parent});
+  opened_.push_back({desc.name, desc.title, desc.parent});
 
   // Leaves the stack however RunForm ends (a failure thrown from a script included).
   struct Pop {
@@ -463,8 +463,8 @@ void HeadlessToolkit::RunForm(const FormSpec& spec) {
     }
   } pop{this, &f};
 
-  const std::string name = spec.name;
-  if (spec.flags & form::kCentred) CentreForm(name);
+  const std::string name = desc.name;
+  if (desc.flags & form::kCentred) CentreForm(name);
   Send(name, 0, Event::Creating);
   if (handler_) handler_->Design(name);
   Send(name, 0, Event::Loaded);
@@ -507,7 +507,7 @@ bool HeadlessToolkit::RequestClose(Form& f) {
   int value = 0, cancel = 0;
   {
     Restore<bool> closing(f.closing, true);
-    Send(f.spec.name, 0, Event::Close, value, cancel);
+    Send(f.desc.name, 0, Event::Close, value, cancel);
   }
   if (cancel == 0) f.open = false;
   return !f.open;
@@ -532,13 +532,13 @@ bool HeadlessToolkit::IsOpen(const std::string& form) const { return FormExists(
 std::vector<std::string> HeadlessToolkit::OpenForms() const {
   std::vector<std::string> out;
   for (const auto& f : stack_)
-    if (f->open) out.push_back(f->spec.name);
+    if (f->open) out.push_back(f->desc.name);
   return out;
 }
 
 std::string HeadlessToolkit::ActiveForm() const {
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if ((*it)->open) return (*it)->spec.name;
+    if ((*it)->open) return (*it)->desc.name;
   return "";
 }
 
@@ -565,7 +565,7 @@ void HeadlessToolkit::CentreForm(const std::string& form) {
   Form* f = LiveForm(form);
   if (!f) return;
   CellRect outer{0, 0, double(kScreenWidth) / kCellWidth, double(kScreenHeight) / kCellHeight};
-  if (const Form* parent = f->spec.parent.empty() ? nullptr : LiveForm(f->spec.parent))
+  if (const Form* parent = f->desc.parent.empty() ? nullptr : LiveForm(f->desc.parent))
     outer = parent->rect;
   f->rect.col = outer.col + (outer.width - f->rect.width) / 2;
   f->rect.row = outer.row + (outer.height - f->rect.height) / 2;
@@ -623,19 +623,19 @@ int HeadlessToolkit::ShownLayer(const std::string& form) const {
 
 unsigned HeadlessToolkit::FormFlags(const std::string& form) const {
   const Form* f = AnyForm(form);
-  return f ? f->spec.flags : 0;
+  return f ? f->desc.flags : 0;
 }
 
 int HeadlessToolkit::FormBackColor(const std::string& form) const {
   const Form* f = AnyForm(form);
-  return f ? f->spec.backColor : -1;
+  return f ? f->desc.backColor : -1;
 }
 
 std::vector<Menu> HeadlessToolkit::Menus(const std::string& form) const {
   std::vector<Menu> out;
   const Form* f = AnyForm(form);
   if (!f) return out;
-  for (Menu menu : f->spec.menus) {
+  for (Menu menu : f->desc.menus) {
     if (Control* m = Find(f, menu.id)) menu.caption = m->text;
     for (MenuItem& item : menu.items) {
       if (Control* c = Find(f, item.id); c && item.id != 0) {
@@ -655,28 +655,28 @@ std::map<std::string, int> HeadlessToolkit::Accelerators(const std::string& form
 
 // ---------------------------------------------------------------- controls
 
-HeadlessToolkit::Control& HeadlessToolkit::AddInternal(Form& f, const ControlSpec& spec) {
+HeadlessToolkit::Control& HeadlessToolkit::AddInternal(Form& f, const ControlSpec& desc) {
   auto c = std::make_unique<Control>();
-  c->spec = spec;
-  c->text = spec.caption;
+  c->desc = desc;
+  c->text = desc.caption;
   Control& ref = *c;
-  f.byId[spec.id] = c.get();
+  f.byId[desc.id] = c.get();
   f.controls.push_back(std::move(c));
   return ref;
 }
 
-void HeadlessToolkit::AddControl(const std::string& form, const ControlSpec& spec) {
+void HeadlessToolkit::AddControl(const std::string& form, const ControlSpec& desc) {
   Form* f = LiveForm(form);
   if (!f) {
-    Fail("AddControl " + std::to_string(spec.id) + " on form \"" + form + "\", which is not open");
+    Fail("AddControl " + std::to_string(desc.id) + " on form \"" + form + "\", which is not open");
     return;
   }
-  if (Find(f, spec.id)) {
-    Fail("AddControl: " + Where(form, spec.id) + " exists already");
+  if (Find(f, desc.id)) {
+    Fail("AddControl: " + Where(form, desc.id) + " exists already");
     return;
   }
-  AddInternal(*f, spec);
-  Send(form, spec.id, Event::Creating);
+  AddInternal(*f, desc);
+  Send(form, desc.id, Event::Creating);
 }
 
 bool HeadlessToolkit::HasControl(const std::string& form, int id) const {
@@ -687,37 +687,37 @@ std::vector<int> HeadlessToolkit::ControlIds(const std::string& form) const {
   std::vector<int> out;
   if (const Form* f = AnyForm(form))
     for (const auto& c : f->controls)
-      if (c->role == Control::Role::Control) out.push_back(c->spec.id);
+      if (c->role == Control::Role::Control) out.push_back(c->desc.id);
   return out;
 }
 
 void HeadlessToolkit::MoveControl(const std::string& form, int id, const CellRect& rect) {
-  if (Control* c = Target(form, id, "MoveControl")) c->spec.rect = rect;
+  if (Control* c = Target(form, id, "MoveControl")) c->desc.rect = rect;
 }
 
 CellRect HeadlessToolkit::ControlRect(const std::string& form, int id) const {
   const Control* c = Source(form, id, "ControlRect");
-  return c ? c->spec.rect : CellRect{};
+  return c ? c->desc.rect : CellRect{};
 }
 
 void HeadlessToolkit::SetControlLayer(const std::string& form, int id, int layer) {
-  if (Control* c = Target(form, id, "SetControlLayer")) c->spec.layer = layer;
+  if (Control* c = Target(form, id, "SetControlLayer")) c->desc.layer = layer;
 }
 
 int HeadlessToolkit::Layer(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Layer");
-  return c ? c->spec.layer : 0;
+  return c ? c->desc.layer : 0;
 }
 
 void HeadlessToolkit::SetText(const std::string& form, int id, const std::string& text) {
   Control* c = Target(form, id, "SetText");
   if (!c) return;
   if (c->role == Control::Role::Control &&
-      (c->spec.kind == Ctl::DropDown || c->spec.kind == Ctl::ListBox)) {
+      (c->desc.kind == Ctl::DropDown || c->desc.kind == Ctl::ListBox)) {
     for (size_t i = 0; i < c->rows.size(); ++i)
       if (!LessNoCase(c->rows[i].cells[0], text) && !LessNoCase(text, c->rows[i].cells[0])) {
         c->current = static_cast<int>(i);
-        if (c->spec.kind == Ctl::ListBox) SelectOnly(*c, c->current);
+        if (c->desc.kind == Ctl::ListBox) SelectOnly(*c, c->current);
         return;
       }
     c->text = text;
@@ -726,7 +726,7 @@ void HeadlessToolkit::SetText(const std::string& form, int id, const std::string
   const bool changed = c->text != text;
   c->text = text;
   if (changed && c->role == Control::Role::Control &&
-      (c->spec.kind == Ctl::TextBox || c->spec.kind == Ctl::RichText))
+      (c->desc.kind == Ctl::TextBox || c->desc.kind == Ctl::RichText))
     Send(form, id, Event::Change);
 }
 
@@ -734,12 +734,12 @@ std::string HeadlessToolkit::Text(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Text");
   if (!c) return "";
   if (c->role == Control::Role::Control) {
-    switch (c->spec.kind) {
+    switch (c->desc.kind) {
       case Ctl::DropDown:
       case Ctl::ListBox:
         if (c->current >= 0 && c->current < static_cast<int>(c->rows.size()))
           return c->rows[c->current].cells[0];
-        return c->spec.kind == Ctl::DropDown ? c->text : "";
+        return c->desc.kind == Ctl::DropDown ? c->text : "";
       case Ctl::DatePicker: {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c->year, c->month, c->day);
@@ -757,10 +757,10 @@ void HeadlessToolkit::CheckOption(Form& f, Control& c) {
   auto enclosing = [&](const Control& x) -> const Control* {
     const Control* best = nullptr;
     for (const auto& fr : f.controls) {
-      if (fr->role != Control::Role::Control || fr->spec.kind != Ctl::Frame) continue;
-      if (fr->spec.layer != x.spec.layer || !Inside(fr->spec.rect, x.spec.rect)) continue;
-      if (!best || fr->spec.rect.width * fr->spec.rect.height <
-                       best->spec.rect.width * best->spec.rect.height)
+      if (fr->role != Control::Role::Control || fr->desc.kind != Ctl::Frame) continue;
+      if (fr->desc.layer != x.desc.layer || !Inside(fr->desc.rect, x.desc.rect)) continue;
+      if (!best || fr->desc.rect.width * fr->desc.rect.height <
+                       best->desc.rect.width * best->desc.rect.height)
         best = fr.get();
     }
     return best;
@@ -768,7 +768,7 @@ void HeadlessToolkit::CheckOption(Form& f, Control& c) {
   const Control* group = enclosing(c);
   for (auto& other : f.controls) {
     if (other.get() == &c || other->role != Control::Role::Control ||
-        other->spec.kind != Ctl::OptionButton || other->spec.layer != c.spec.layer)
+        other->desc.kind != Ctl::OptionButton || other->desc.layer != c.desc.layer)
       continue;
     if (enclosing(*other) == group) other->checked = false;
   }
@@ -778,7 +778,7 @@ void HeadlessToolkit::CheckOption(Form& f, Control& c) {
 void HeadlessToolkit::SetCheck(const std::string& form, int id, bool checked) {
   Control* c = Target(form, id, "SetCheck");
   if (!c) return;
-  if (checked && c->spec.kind == Ctl::OptionButton && c->role == Control::Role::Control)
+  if (checked && c->desc.kind == Ctl::OptionButton && c->role == Control::Role::Control)
     CheckOption(*LiveForm(form), *c);
   else
     c->checked = checked;
@@ -843,13 +843,13 @@ int HeadlessToolkit::Focus(const std::string& form) const {
 
 void HeadlessToolkit::SetColors(const std::string& form, int id, int textColor, int backColor) {
   if (Control* c = Target(form, id, "SetColors")) {
-    c->spec.textColor = textColor < 0 ? 0 : textColor;
-    c->spec.backColor = backColor;
+    c->desc.textColor = textColor < 0 ? 0 : textColor;
+    c->desc.backColor = backColor;
   }
 }
 
 void HeadlessToolkit::SetFont(const std::string& form, int id, int fontSlot) {
-  if (Control* c = Target(form, id, "SetFont")) c->spec.font = fontSlot;
+  if (Control* c = Target(form, id, "SetFont")) c->desc.font = fontSlot;
 }
 
 void HeadlessToolkit::SetTooltip(const std::string& form, int id, const std::string& text) {
@@ -884,27 +884,27 @@ void HeadlessToolkit::AddAccelerator(const std::string& form, const std::string&
 
 Ctl HeadlessToolkit::Kind(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Kind");
-  return c ? c->spec.kind : Ctl::Label;
+  return c ? c->desc.kind : Ctl::Label;
 }
 unsigned HeadlessToolkit::Style(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Style");
-  return c ? c->spec.style : 0;
+  return c ? c->desc.style : 0;
 }
 int HeadlessToolkit::TextColor(const std::string& form, int id) const {
   const Control* c = Source(form, id, "TextColor");
-  return c ? c->spec.textColor : 0;
+  return c ? c->desc.textColor : 0;
 }
 int HeadlessToolkit::BackColor(const std::string& form, int id) const {
   const Control* c = Source(form, id, "BackColor");
-  return c ? c->spec.backColor : -1;
+  return c ? c->desc.backColor : -1;
 }
 int HeadlessToolkit::FontOf(const std::string& form, int id) const {
   const Control* c = Source(form, id, "FontOf");
-  return c ? c->spec.font : 0;
+  return c ? c->desc.font : 0;
 }
 ButtonLook HeadlessToolkit::Look(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Look");
-  return c ? c->spec.look : ButtonLook::Flat;
+  return c ? c->desc.look : ButtonLook::Flat;
 }
 std::string HeadlessToolkit::Tooltip(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Tooltip");
@@ -1055,7 +1055,7 @@ void HeadlessToolkit::SelectOnly(Control& c, int row) {
 void HeadlessToolkit::SelectRow(const std::string& form, int id, int row, bool selected) {
   Control* c = Target(form, id, "SelectRow");
   if (!c || row < 0 || row >= static_cast<int>(c->rows.size())) return;
-  if (selected && !(c->spec.style & style::kMultiSelect)) {
+  if (selected && !(c->desc.style & style::kMultiSelect)) {
     SelectOnly(*c, row);
     c->current = row;
   } else {
@@ -1066,7 +1066,7 @@ void HeadlessToolkit::SelectRow(const std::string& form, int id, int row, bool s
 void HeadlessToolkit::SelectAll(const std::string& form, int id, bool selected) {
   Control* c = Target(form, id, "SelectAll");
   if (!c) return;
-  if (selected && !(c->spec.style & style::kMultiSelect)) {
+  if (selected && !(c->desc.style & style::kMultiSelect)) {
     Warn("SelectAll on single-selection list " + Where(form, id));
     return;
   }
@@ -1094,7 +1094,7 @@ void HeadlessToolkit::SetCurrentRow(const std::string& form, int id, int row) {
     return;
   }
   c->current = row;
-  if (c->spec.kind != Ctl::DropDown && !(c->spec.style & style::kMultiSelect)) SelectOnly(*c, row);
+  if (c->desc.kind != Ctl::DropDown && !(c->desc.style & style::kMultiSelect)) SelectOnly(*c, row);
 }
 
 void HeadlessToolkit::SortRows(const std::string& form, int id, int column, bool descending) {
@@ -1134,13 +1134,13 @@ CellRect HeadlessToolkit::CellBounds(const std::string& form, int id, int row, i
   const Control* c = Source(form, id, "CellBounds");
   if (!c) return {};
   CellRect r;
-  const double header = (c->spec.style & style::kNoHeader) ? 0 : 1;
-  r.col = c->spec.rect.col;
+  const double header = (c->desc.style & style::kNoHeader) ? 0 : 1;
+  r.col = c->desc.rect.col;
   for (int i = 0; i < column && i < static_cast<int>(c->columns.size()); ++i)
     r.col += c->columns[i].width;
-  r.row = c->spec.rect.row + header + row;
+  r.row = c->desc.rect.row + header + row;
   r.width = column >= 0 && column < static_cast<int>(c->columns.size()) ? c->columns[column].width
-                                                                          : c->spec.rect.width;
+                                                                          : c->desc.rect.width;
   r.height = 1;
   return r;
 }
@@ -1276,7 +1276,7 @@ void HeadlessToolkit::SetToolbar(const std::string& form, int id, int normalList
       ControlSpec s;
       s.kind = Ctl::Button;
       s.id = bid;
-      s.layer = bar->spec.layer;
+      s.layer = bar->desc.layer;
       b = &AddInternal(f, s);
       b->role = Control::Role::ToolButton;
       b->owner = id;
@@ -1381,10 +1381,10 @@ int HeadlessToolkit::PopupMenu(const std::string& form, const std::vector<MenuIt
   return 0;
 }
 
-std::string HeadlessToolkit::ChooseFile(bool save, const FileDialogSpec& spec) {
-  fileDialogs_.push_back({save, spec});
+std::string HeadlessToolkit::ChooseFile(bool save, const FileDialogSpec& desc) {
+  fileDialogs_.push_back({save, desc});
   if (fileAnswers_.empty()) {
-    Fail(std::string(save ? "save" : "open") + " file dialog \"" + spec.title +
+    Fail(std::string(save ? "save" : "open") + " file dialog \"" + desc.title +
          "\" with no answer queued");
     return "";
   }
@@ -1393,12 +1393,12 @@ std::string HeadlessToolkit::ChooseFile(bool save, const FileDialogSpec& spec) {
   return answer;
 }
 
-std::string HeadlessToolkit::OpenFileDialog(const FileDialogSpec& spec) {
-  return ChooseFile(false, spec);
+std::string HeadlessToolkit::OpenFileDialog(const FileDialogSpec& desc) {
+  return ChooseFile(false, desc);
 }
 
-std::string HeadlessToolkit::SaveFileDialog(const FileDialogSpec& spec) {
-  return ChooseFile(true, spec);
+std::string HeadlessToolkit::SaveFileDialog(const FileDialogSpec& desc) {
+  return ChooseFile(true, desc);
 }
 
 void HeadlessToolkit::MessageBox(const std::string& parent, const std::string& text,
@@ -1429,12 +1429,12 @@ void HeadlessToolkit::Click(const std::string& form, int id) {
     TakeFocus(f, *c);
     c = Find(LiveForm(form), id);  // focus events may have changed the form
     if (!c) return;
-    if (c->spec.kind == Ctl::CheckBox)
+    if (c->desc.kind == Ctl::CheckBox)
       c->checked = !c->checked;
-    else if (c->spec.kind == Ctl::OptionButton)
+    else if (c->desc.kind == Ctl::OptionButton)
       CheckOption(f, *c);
   }
-  Send(form, id, Event::Click, c->spec.kind == Ctl::ReportList || c->spec.kind == Ctl::ListBox
+  Send(form, id, Event::Click, c->desc.kind == Ctl::ReportList || c->desc.kind == Ctl::ListBox
                                    ? -1
                                    : 0);
 }
@@ -1442,18 +1442,18 @@ void HeadlessToolkit::Click(const std::string& form, int id) {
 void HeadlessToolkit::Type(const std::string& form, int id, const std::string& text) {
   Control* c = UserTarget(form, id, "Type");
   if (!c) return;
-  if (c->role != Control::Role::Control || c->spec.kind != Ctl::TextBox) {
+  if (c->role != Control::Role::Control || c->desc.kind != Ctl::TextBox) {
     Fail("Type: " + Where(form, id) + " is not a text box");
     return;
   }
-  if (c->spec.style & style::kReadOnly) {
+  if (c->desc.style & style::kReadOnly) {
     Fail("Type: " + Where(form, id) + " is read-only");
     return;
   }
   TakeFocus(*LiveForm(form), *c);
   c = Find(LiveForm(form), id);
   if (!c) return;
-  c->text = (c->spec.style & style::kUpperCase) ? Upper(text) : text;
+  c->text = (c->desc.style & style::kUpperCase) ? Upper(text) : text;
   Send(form, id, Event::Change);
 }
 
@@ -1490,9 +1490,9 @@ int HeadlessToolkit::PressKey(const std::string& form, int id, int keyCode) {
       break;
     case key::kEnter:
       if (Control* c = Find(f, id); c && c->role == Control::Role::Control &&
-                                    c->spec.kind == Ctl::TextBox &&
-                                    (c->spec.style & style::kMultiLine) &&
-                                    !(c->spec.style & style::kReadOnly)) {
+                                    c->desc.kind == Ctl::TextBox &&
+                                    (c->desc.style & style::kMultiLine) &&
+                                    !(c->desc.style & style::kReadOnly)) {
         c->text += "\n";
         Send(form, id, Event::Change);
       }
@@ -1506,7 +1506,7 @@ int HeadlessToolkit::PressKey(const std::string& form, int id, int keyCode) {
 void HeadlessToolkit::SelectRows(const std::string& form, int id, const std::vector<int>& rows) {
   Control* c = ListTarget(form, id, "SelectRows");
   if (!c) return;
-  if (rows.size() > 1 && !(c->spec.style & style::kMultiSelect)) {
+  if (rows.size() > 1 && !(c->desc.style & style::kMultiSelect)) {
     Fail("SelectRows: " + Where(form, id) + " allows one selected row only");
     return;
   }
@@ -1545,7 +1545,7 @@ void HeadlessToolkit::DoubleClickRow(const std::string& form, int id, int row, i
 void HeadlessToolkit::ClickHeader(const std::string& form, int id, int column) {
   Control* c = ListTarget(form, id, "ClickHeader");
   if (!c) return;
-  if (c->spec.kind != Ctl::ReportList || (c->spec.style & style::kNoHeader) || column < 0 ||
+  if (c->desc.kind != Ctl::ReportList || (c->desc.style & style::kNoHeader) || column < 0 ||
       column >= static_cast<int>(c->columns.size())) {
     Fail("ClickHeader: " + Where(form, id) + " has no header " + std::to_string(column));
     return;
@@ -1564,7 +1564,7 @@ void HeadlessToolkit::ChooseItem(const std::string& form, int id, int index) {
   c = Find(LiveForm(form), id);
   if (!c) return;
   c->current = index;
-  if (c->spec.kind == Ctl::DropDown) {
+  if (c->desc.kind == Ctl::DropDown) {
     Send(form, id, Event::Change, index);
   } else {
     SelectOnly(*c, index);
@@ -1575,7 +1575,7 @@ void HeadlessToolkit::ChooseItem(const std::string& form, int id, int index) {
 void HeadlessToolkit::PickDate(const std::string& form, int id, int month, int day, int year) {
   Control* c = UserTarget(form, id, "PickDate");
   if (!c) return;
-  if (c->spec.kind != Ctl::DatePicker) {
+  if (c->desc.kind != Ctl::DatePicker) {
     Fail("PickDate: " + Where(form, id) + " is not a date picker");
     return;
   }
@@ -1596,7 +1596,7 @@ void HeadlessToolkit::PickDate(const std::string& form, int id, int month, int d
 void HeadlessToolkit::DragRow(const std::string& form, int id, int from, int to) {
   Control* c = ListTarget(form, id, "DragRow");
   if (!c) return;
-  if (!(c->spec.style & style::kDragReorder)) {
+  if (!(c->desc.style & style::kDragReorder)) {
     Fail("DragRow: " + Where(form, id) + " does not allow dragging");
     return;
   }
@@ -1632,7 +1632,7 @@ bool HeadlessToolkit::Close(const std::string& form) {
     Fail("Close: form \"" + form + "\" is not in front (\"" + ActiveForm() + "\" is)");
     return false;
   }
-  if (f->spec.flags & form::kNoCloseBox) {
+  if (f->desc.flags & form::kNoCloseBox) {
     Fail("Close: form \"" + form + "\" has no close box");
     return false;
   }

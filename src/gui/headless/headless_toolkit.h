@@ -63,7 +63,7 @@ class HeadlessToolkit : public Toolkit {
   };
   struct ShownFileDialog {
     bool save = false;
-    FileDialogSpec spec;
+    FileDialogSpec desc;
   };
   // Colour slots set during a draw event; -1 where the handler set nothing.
   struct Paint {
@@ -157,7 +157,7 @@ class HeadlessToolkit : public Toolkit {
   bool DefineImageList(int list, const std::string& stripPath, int imageSize,
                        Rgb transparent) override;
 
-  void RunForm(const FormSpec& spec) override;
+  void RunForm(const FormSpec& desc) override;
   void CloseForm(const std::string& form) override;
   bool FormExists(const std::string& form) const override;
   std::string ActiveForm() const override;
@@ -175,7 +175,7 @@ class HeadlessToolkit : public Toolkit {
   void ShowLayer(const std::string& form, int layer) override;
   int ShownLayer(const std::string& form) const override;
 
-  void AddControl(const std::string& form, const ControlSpec& spec) override;
+  void AddControl(const std::string& form, const ControlSpec& desc) override;
   bool HasControl(const std::string& form, int id) const override;
   void MoveControl(const std::string& form, int id, const CellRect& rect) override;
   CellRect ControlRect(const std::string& form, int id) const override;
@@ -243,8 +243,8 @@ class HeadlessToolkit : public Toolkit {
 
   int PopupMenu(const std::string& form, const std::vector<MenuItem>& items) override;
 
-  std::string OpenFileDialog(const FileDialogSpec& spec) override;
-  std::string SaveFileDialog(const FileDialogSpec& spec) override;
+  std::string OpenFileDialog(const FileDialogSpec& desc) override;
+  std::string SaveFileDialog(const FileDialogSpec& desc) override;
   void MessageBox(const std::string& parent, const std::string& text,
                   const std::string& title) override;
 
@@ -283,8 +283,8 @@ class HeadlessToolkit : public Toolkit {
   bool IsEnabled(const Form& f, const Control& c) const;
   void CheckOption(Form& f, Control& c);
   void SelectOnly(Control& c, int row);
-  std::string ChooseFile(bool save, const FileDialogSpec& spec);
-  Control& AddInternal(Form& f, const ControlSpec& spec);
+  std::string ChooseFile(bool save, const FileDialogSpec& desc);
+  Control& AddInternal(Form& f, const ControlSpec& desc);
 
   Handler* handler_ = nullptr;
   std::map<int, FontSpec> fonts_;

@@ -135,7 +135,7 @@ struct QtToolkit::FontEntry {
 
 struct QtToolkit::Control {
   enum class Sub { Widget, MenuTitle, MenuItem, ToolButton };
-  ControlSpec spec;
+  ControlSpec desc;
   Sub sub = Sub::Widget;
   QWidget* widget = nullptr;
   QAction* action = nullptr;  // menu items, menu titles and tool buttons
@@ -153,12 +153,12 @@ struct QtToolkit::Control {
   std::vector<int> toolButtons;  // toolbars: ids of their buttons
 
   bool Docked() const {
-    return (spec.kind == Ctl::Toolbar || spec.kind == Ctl::StatusBar) && spec.rect.width <= 0;
+    return (desc.kind == Ctl::Toolbar || desc.kind == Ctl::StatusBar) && desc.rect.width <= 0;
   }
 };
 
 struct QtToolkit::Form {
-  FormSpec spec;
+  FormSpec desc;
   QPointer<QWidget> window;
   qtk::FormDialog* dialog = nullptr;
   qtk::FormMainWindow* main = nullptr;
@@ -251,19 +251,19 @@ int QtToolkit::Send(const std::string& form, int id, Event code, int value, int*
 
 // ============================================================================ tables
 
-void QtToolkit::DefineFont(int slot, const FontSpec& spec) {
+void QtToolkit::DefineFont(int slot, const FontSpec& desc) {
   auto entry = std::make_unique<FontEntry>();
-  entry->symbol = spec.symbol;
+  entry->symbol = desc.symbol;
   QFont f;
-  if (spec.symbol) {
+  if (desc.symbol) {
     // The symbols are drawn from an ordinary face that has them.
     f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
   } else {
-    f.setFamilies({Q(spec.face), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setFamilies({Q(desc.face), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
   }
-  f.setPixelSize(qtk::PointsToPixels(spec.points));
-  f.setBold(spec.bold);
-  f.setItalic(spec.italic);
+  f.setPixelSize(qtk::PointsToPixels(desc.points));
+  f.setBold(desc.bold);
+  f.setItalic(desc.italic);
   entry->font = f;
   fonts_[slot] = std::move(entry);
 }
@@ -362,34 +362,34 @@ bool QtToolkit::DefineImageList(int list, const std::string& stripPath, int imag
 
 // ============================================================================ forms
 
-void QtToolkit::RunForm(const FormSpec& spec) {
-  if (FindForm(spec.name)) {
-    BringToFront(spec.name);
+void QtToolkit::RunForm(const FormSpec& desc) {
+  if (FindForm(desc.name)) {
+    BringToFront(desc.name);
     return;
   }
   auto owned = std::make_unique<Form>();
   Form& form = *owned;
-  form.spec = spec;
-  const bool isMain = (spec.flags & form::kMainWindow) != 0;
-  const bool topLevel = (spec.flags & form::kTopLevel) != 0;
-  QWidget* parentWindow = topLevel || isMain ? nullptr : Window(spec.parent);
+  form.desc = desc;
+  const bool isMain = (desc.flags & form::kMainWindow) != 0;
+  const bool topLevel = (desc.flags & form::kTopLevel) != 0;
+  QWidget* parentWindow = topLevel || isMain ? nullptr : Window(desc.parent);
   if (!parentWindow && !isMain && !topLevel && !stack_.empty())
     parentWindow = Window(stack_.back());
   form.modal = !isMain && !topLevel;
 
   form.client = new QWidget;
-  form.client->setProperty(kFormProperty, Q(spec.name));
+  form.client->setProperty(kFormProperty, Q(desc.name));
   if (isMain) {
     form.main = new qtk::FormMainWindow;
     form.window = form.main;
     form.main->setCentralWidget(form.client);
-    form.main->layout()->setSizeConstraint((spec.flags & form::kResizable)
+    form.main->layout()->setSizeConstraint((desc.flags & form::kResizable)
                                                ? QLayout::SetDefaultConstraint
                                                : QLayout::SetFixedSize);
-    for (const Menu& menu : spec.menus) {
+    for (const Menu& menu : desc.menus) {
       QMenu* m = form.main->menuBar()->addMenu(Q(menu.caption));
       auto title = std::make_unique<Control>();
-      title->spec.id = menu.id;
+      title->desc.id = menu.id;
       title->sub = Control::Sub::MenuTitle;
       title->action = m->menuAction();
       title->text = menu.caption;
@@ -402,12 +402,12 @@ void QtToolkit::RunForm(const FormSpec& spec) {
         QAction* a = m->addAction(Q(item.caption));
         a->setEnabled(item.enabled);
         auto c = std::make_unique<Control>();
-        c->spec.id = item.id;
+        c->desc.id = item.id;
         c->sub = Control::Sub::MenuItem;
         c->action = a;
         c->text = item.caption;
         c->enabled = item.enabled;
-        const std::string name = spec.name;
+        const std::string name = desc.name;
         const int id = item.id;
         connect(a, &QAction::triggered, this, [this, name, id] { Send(name, id, Event::Click); });
         form.controls[item.id] = std::move(c);
@@ -418,19 +418,19 @@ void QtToolkit::RunForm(const FormSpec& spec) {
     form.window = form.dialog;
     Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::CustomizeWindowHint;
-    if (!(spec.flags & form::kNoCloseBox)) flags |= Qt::WindowCloseButtonHint;
+    if (!(desc.flags & form::kNoCloseBox)) flags |= Qt::WindowCloseButtonHint;
     if (topLevel) flags |= Qt::WindowMinimizeButtonHint;
-    if (spec.flags & form::kResizable) flags |= Qt::WindowMaximizeButtonHint;
+    if (desc.flags & form::kResizable) flags |= Qt::WindowMaximizeButtonHint;
     form.dialog->setWindowFlags(flags);
     form.dialog->setModal(form.modal);
     auto* layout = new QVBoxLayout(form.dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (!spec.menus.empty()) {
+    if (!desc.menus.empty()) {
       // Dialogs rarely have menus, but they work the same way as the main window's.
       auto* bar = new QMenuBar(form.dialog);
       layout->setMenuBar(bar);
-      for (const Menu& menu : spec.menus) {
+      for (const Menu& menu : desc.menus) {
         QMenu* m = bar->addMenu(Q(menu.caption));
         for (const MenuItem& item : menu.items) {
           if (item.caption == "-") {
@@ -440,12 +440,12 @@ void QtToolkit::RunForm(const FormSpec& spec) {
           QAction* a = m->addAction(Q(item.caption));
           a->setEnabled(item.enabled);
           auto c = std::make_unique<Control>();
-          c->spec.id = item.id;
+          c->desc.id = item.id;
           c->sub = Control::Sub::MenuItem;
           c->action = a;
           c->text = item.caption;
           c->enabled = item.enabled;
-          const std::string name = spec.name;
+          const std::string name = desc.name;
           const int id = item.id;
           connect(a, &QAction::triggered, this, [this, name, id] { Send(name, id, Event::Click); });
           form.controls[item.id] = std::move(c);
@@ -453,25 +453,25 @@ void QtToolkit::RunForm(const FormSpec& spec) {
       }
     }
     layout->addWidget(form.client);
-    layout->setSizeConstraint((spec.flags & form::kResizable) ? QLayout::SetDefaultConstraint
+    layout->setSizeConstraint((desc.flags & form::kResizable) ? QLayout::SetDefaultConstraint
                                                                : QLayout::SetFixedSize);
   }
-  form.window->setProperty(kFormProperty, Q(spec.name));
-  form.window->setWindowTitle(Q(spec.title));
+  form.window->setProperty(kFormProperty, Q(desc.name));
+  form.window->setWindowTitle(Q(desc.title));
   form.window->setFont(FontFor(0));
-  if (spec.backColor >= 0) {
+  if (desc.backColor >= 0) {
     QPalette p = form.client->palette();
-    p.setColor(QPalette::Window, SlotColor(spec.backColor));
+    p.setColor(QPalette::Window, SlotColor(desc.backColor));
     form.client->setPalette(p);
     form.client->setAutoFillBackground(true);
   }
-  SetClientSize(form, ToPixelsX(spec.rect.width), ToPixelsY(spec.rect.height));
-  if (!(spec.flags & form::kCentred)) {
-    form.window->move(ToPixelsX(spec.rect.col), ToPixelsY(spec.rect.row));
+  SetClientSize(form, ToPixelsX(desc.rect.width), ToPixelsY(desc.rect.height));
+  if (!(desc.flags & form::kCentred)) {
+    form.window->move(ToPixelsX(desc.rect.col), ToPixelsY(desc.rect.row));
     form.moved = true;
   }
 
-  const std::string name = spec.name;
+  const std::string name = desc.name;
   qtk::FormHooks& hooks = form.dialog ? form.dialog->hooks : form.main->hooks;
   hooks.closeRequested = [this, name] { RequestClose(name); };
   hooks.firstShown = [this, name] { Send(name, 0, Event::Shown); };
@@ -552,7 +552,7 @@ std::string QtToolkit::ActiveForm() const {
 
 void QtToolkit::SetTitle(const std::string& form, const std::string& title) {
   if (Form* f = FindForm(form)) {
-    f->spec.title = title;
+    f->desc.title = title;
     f->window->setWindowTitle(Q(title));
   }
 }
@@ -565,7 +565,7 @@ std::string QtToolkit::Title(const std::string& form) const {
 void QtToolkit::SetClientSize(Form& form, int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
-  if (form.spec.flags & form::kResizable) {
+  if (form.desc.flags & form::kResizable) {
     form.client->setMinimumSize(0, 0);
     form.client->resize(width, height);
     form.window->resize(form.window->sizeHint().expandedTo(QSize(width, height)));
@@ -578,8 +578,8 @@ void QtToolkit::SetClientSize(Form& form, int width, int height) {
 
 void QtToolkit::ResizeForm(const std::string& form, double width, double height) {
   if (Form* f = FindForm(form)) {
-    f->spec.rect.width = width;
-    f->spec.rect.height = height;
+    f->desc.rect.width = width;
+    f->desc.rect.height = height;
     SetClientSize(*f, ToPixelsX(width), ToPixelsY(height));
   }
 }
@@ -684,7 +684,7 @@ void QtToolkit::ApplyVisibility(Form& form) {
   for (int id : form.order) {
     Control& c = *form.controls.at(id);
     if (!c.widget) continue;
-    c.widget->setVisible(c.visible && (c.spec.layer == 0 || c.spec.layer == form.shownLayer));
+    c.widget->setVisible(c.visible && (c.desc.layer == 0 || c.desc.layer == form.shownLayer));
   }
 }
 
@@ -695,7 +695,7 @@ void QtToolkit::Restack(Form& form) {
     for (int id : form.order) {
       Control& c = *form.controls.at(id);
       if (!c.widget) continue;
-      int r = c.spec.kind == Ctl::Frame ? 0 : c.spec.kind == Ctl::Picture ? 1 : 2;
+      int r = c.desc.kind == Ctl::Frame ? 0 : c.desc.kind == Ctl::Picture ? 1 : 2;
       if (r == rank) c.widget->raise();
     }
   }
@@ -710,15 +710,15 @@ void QtToolkit::RegroupOptions(Form& form) {
     Control& c = *form.controls.at(id);
     auto* radio = qobject_cast<QRadioButton*>(c.widget);
     if (!radio) continue;
-    const QRect r = ToPixels(c.spec.rect);
+    const QRect r = ToPixels(c.desc.rect);
     const QPoint centre = r.center();
     int frame = 0;
     long long best = -1;
     for (int fid : form.order) {
       Control& f = *form.controls.at(fid);
-      if (f.spec.kind != Ctl::Frame) continue;
-      if (f.spec.layer != 0 && f.spec.layer != c.spec.layer) continue;
-      QRect fr = ToPixels(f.spec.rect);
+      if (f.desc.kind != Ctl::Frame) continue;
+      if (f.desc.layer != 0 && f.desc.layer != c.desc.layer) continue;
+      QRect fr = ToPixels(f.desc.rect);
       if (!fr.contains(centre)) continue;
       long long area = static_cast<long long>(fr.width()) * fr.height();
       if (best < 0 || area < best) {
@@ -726,7 +726,7 @@ void QtToolkit::RegroupOptions(Form& form) {
         frame = fid;
       }
     }
-    QButtonGroup*& group = groups[{c.spec.layer, frame}];
+    QButtonGroup*& group = groups[{c.desc.layer, frame}];
     if (!group) {
       group = new QButtonGroup(form.client);
       group->setExclusive(true);
@@ -738,46 +738,46 @@ void QtToolkit::RegroupOptions(Form& form) {
 
 // ============================================================================ controls
 
-void QtToolkit::AddControl(const std::string& formName, const ControlSpec& spec) {
+void QtToolkit::AddControl(const std::string& formName, const ControlSpec& desc) {
   Form* form = FindForm(formName);
   if (!form) return;
-  if (form->controls.count(spec.id)) {
-    qWarning("Ventaro: form %s already has a control %d", formName.c_str(), spec.id);
+  if (form->controls.count(desc.id)) {
+    qWarning("Ventaro: form %s already has a control %d", formName.c_str(), desc.id);
     return;
   }
   auto owned = std::make_unique<Control>();
   Control& c = *owned;
-  c.spec = spec;
-  c.text = spec.caption;
-  c.textColor = spec.kind == Ctl::OwnerButton ? spec.textColor : -1;
-  c.backColor = spec.kind == Ctl::OwnerButton ? spec.backColor : -1;
-  form->controls[spec.id] = std::move(owned);
-  form->order.push_back(spec.id);
+  c.desc = desc;
+  c.text = desc.caption;
+  c.textColor = desc.kind == Ctl::OwnerButton ? desc.textColor : -1;
+  c.backColor = desc.kind == Ctl::OwnerButton ? desc.backColor : -1;
+  form->controls[desc.id] = std::move(owned);
+  form->order.push_back(desc.id);
 
   c.widget = CreateWidget(*form, c);
-  c.widget->setProperty(kIdProperty, spec.id);
+  c.widget->setProperty(kIdProperty, desc.id);
   ApplyFont(c);
   ApplyCaption(c);
   ApplyColors(c);
   PlaceControl(*form, c);
   ConnectSignals(*form, c);
-  if (spec.kind == Ctl::Picture && !spec.caption.empty()) SetPicture(formName, spec.id, spec.caption);
+  if (desc.kind == Ctl::Picture && !desc.caption.empty()) SetPicture(formName, desc.id, desc.caption);
 
   if (form->designed) {
     Restack(*form);
-    if (spec.kind == Ctl::OptionButton || spec.kind == Ctl::Frame) RegroupOptions(*form);
+    if (desc.kind == Ctl::OptionButton || desc.kind == Ctl::Frame) RegroupOptions(*form);
     ApplyVisibility(*form);
   }
-  Send(formName, spec.id, Event::Creating);
+  Send(formName, desc.id, Event::Creating);
 }
 
 QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
   QWidget* parent = form.client;
-  const unsigned st = c.spec.style;
+  const unsigned st = c.desc.style;
   Qt::Alignment horizontal = (st & style::kCentered)       ? Qt::AlignHCenter
                              : (st & style::kRightAligned) ? Qt::AlignRight
                                                            : Qt::AlignLeft;
-  switch (c.spec.kind) {
+  switch (c.desc.kind) {
     case Ctl::Label: {
       QLabel* label = (st & style::kLinkLabel) ? new qtk::LinkLabel(parent) : new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
@@ -812,7 +812,7 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
       auto* button = new qtk::OwnerButton(parent);
       button->setAutoDefault(false);
       button->setDefault(false);
-      button->SetLook(c.spec.look);
+      button->SetLook(c.desc.look);
       return button;
     }
     case Ctl::CheckBox:
@@ -929,13 +929,13 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
 void QtToolkit::ConnectSignals(Form& form, Control& c) {
   Form* f = &form;
   Control* ctl = &c;
-  const std::string name = form.spec.name;
-  const int id = c.spec.id;
+  const std::string name = form.desc.name;
+  const int id = c.desc.id;
   auto click = [this, f, name, id](int value) {
     if (!f->dead) Send(name, id, Event::Click, value);
   };
   QWidget* w = c.widget;
-  switch (c.spec.kind) {
+  switch (c.desc.kind) {
     case Ctl::Label:
       if (auto* link = qobject_cast<qtk::LinkLabel*>(w))
         connect(link, &qtk::LinkLabel::clicked, this, [click] { click(0); });
@@ -1010,7 +1010,7 @@ void QtToolkit::ConnectSignals(Form& form, Control& c) {
 void QtToolkit::SendChange(Form* form, Control* c, int value) {
   if (form->dead || c->changeDepth > 0) return;
   ++c->changeDepth;
-  Send(form->spec.name, c->spec.id, Event::Change, value);
+  Send(form->desc.name, c->desc.id, Event::Change, value);
   --c->changeDepth;
 }
 
@@ -1036,7 +1036,7 @@ void QtToolkit::SendSelection(Form* form, Control* c) {
         }
     }
   }
-  Send(form->spec.name, c->spec.id, Event::SelectionChanged, value);
+  Send(form->desc.name, c->desc.id, Event::SelectionChanged, value);
 }
 
 void QtToolkit::AskCellColors(Form* form, Control* c, int row, int column, QColor& text,
@@ -1044,10 +1044,10 @@ void QtToolkit::AskCellColors(Form* form, Control* c, int row, int column, QColo
   if (form->dead || !handler_) return;
   const DrawTarget saved = currentDraw_;
   const int savedText = drawText_, savedBack = drawBack_;
-  currentDraw_ = DrawTarget{form->spec.name, c->spec.id, row, column};
+  currentDraw_ = DrawTarget{form->desc.name, c->desc.id, row, column};
   drawText_ = drawBack_ = -1;
   int value = row, cancel = 0;
-  handler_->Events(form->spec.name, c->spec.id, Event::DrawRow, value, cancel);
+  handler_->Events(form->desc.name, c->desc.id, Event::DrawRow, value, cancel);
   if (drawText_ >= 0) text = SlotColor(drawText_);
   if (drawBack_ >= 0) back = SlotColor(drawBack_);
   currentDraw_ = saved;
@@ -1068,8 +1068,8 @@ void QtToolkit::PlaceControl(Form& form, Control& c) {
     LayoutDocked(form);
     return;
   }
-  QRect r = ToPixels(c.spec.rect);
-  if (c.spec.kind == Ctl::DropDown) r.setHeight(c.widget->sizeHint().height());
+  QRect r = ToPixels(c.desc.rect);
+  if (c.desc.kind == Ctl::DropDown) r.setHeight(c.widget->sizeHint().height());
   c.widget->setGeometry(r);
 }
 
@@ -1080,8 +1080,8 @@ void QtToolkit::LayoutDocked(Form& form) {
     Control& c = *form.controls.at(id);
     if (!c.widget || !c.Docked()) continue;
     const int h = c.widget->sizeHint().height();
-    if (c.spec.kind == Ctl::Toolbar)
-      c.widget->setGeometry(0, ToPixelsY(c.spec.rect.row), width, h);
+    if (c.desc.kind == Ctl::Toolbar)
+      c.widget->setGeometry(0, ToPixelsY(c.desc.rect.row), width, h);
     else
       c.widget->setGeometry(0, height - h, width, h);
   }
@@ -1095,40 +1095,40 @@ void QtToolkit::MoveControl(const std::string& formName, int id, const CellRect&
   Form* form = FindForm(formName);
   Control* c = Find(formName, id);
   if (!form || !c || !c->widget) return;
-  c->spec.rect = rect;
+  c->desc.rect = rect;
   PlaceControl(*form, *c);
-  if (c->spec.kind != Ctl::Frame && c->spec.kind != Ctl::Picture) c->widget->raise();
-  if (c->spec.kind == Ctl::OptionButton || c->spec.kind == Ctl::Frame) RegroupOptions(*form);
+  if (c->desc.kind != Ctl::Frame && c->desc.kind != Ctl::Picture) c->widget->raise();
+  if (c->desc.kind == Ctl::OptionButton || c->desc.kind == Ctl::Frame) RegroupOptions(*form);
 }
 
 CellRect QtToolkit::ControlRect(const std::string& form, int id) const {
   Control* c = Find(form, id);
   if (!c) return {};
   if (c->widget) return ToCells(c->widget->geometry());
-  return c->spec.rect;
+  return c->desc.rect;
 }
 
 void QtToolkit::SetControlLayer(const std::string& formName, int id, int layer) {
   Form* form = FindForm(formName);
   Control* c = Find(formName, id);
   if (!form || !c || !c->widget) return;
-  c->spec.layer = layer;
-  if (c->spec.kind != Ctl::Frame && c->spec.kind != Ctl::Picture) c->widget->raise();
-  if (c->spec.kind == Ctl::OptionButton || c->spec.kind == Ctl::Frame) RegroupOptions(*form);
+  c->desc.layer = layer;
+  if (c->desc.kind != Ctl::Frame && c->desc.kind != Ctl::Picture) c->widget->raise();
+  if (c->desc.kind == Ctl::OptionButton || c->desc.kind == Ctl::Frame) RegroupOptions(*form);
   ApplyVisibility(*form);
 }
 
 void QtToolkit::ApplyCaption(Control& c) {
-  const QString shown = Q(SymbolFont(c.spec.font) ? qtk::SymbolText(c.text) : c.text);
+  const QString shown = Q(SymbolFont(c.desc.font) ? qtk::SymbolText(c.text) : c.text);
   QWidget* w = c.widget;
-  switch (c.spec.kind) {
+  switch (c.desc.kind) {
     case Ctl::Label:
       static_cast<QLabel*>(w)->setText(shown);
       break;
     case Ctl::TextBox:
       if (auto* line = qobject_cast<QLineEdit*>(w)) {
         QString t = Q(c.text);
-        if (c.spec.style & style::kUpperCase) t = t.toUpper();
+        if (c.desc.style & style::kUpperCase) t = t.toUpper();
         if (line->text() != t) line->setText(t);
       } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         if (plain->toPlainText() != Q(c.text)) plain->setPlainText(Q(c.text));
@@ -1177,7 +1177,7 @@ void QtToolkit::SetText(const std::string& form, int id, const std::string& text
     return;
   }
   if (!c->widget) return;
-  switch (c->spec.kind) {
+  switch (c->desc.kind) {
     case Ctl::ListBox: {
       auto* list = static_cast<QListWidget*>(c->widget);
       auto found = list->findItems(Q(text), Qt::MatchFixedString);
@@ -1207,7 +1207,7 @@ std::string QtToolkit::Text(const std::string& form, int id) const {
   if (!c) return "";
   if (c->action) return c->text;
   QWidget* w = c->widget;
-  switch (c->spec.kind) {
+  switch (c->desc.kind) {
     case Ctl::TextBox:
       if (auto* line = qobject_cast<QLineEdit*>(w)) return S(line->text());
       return S(static_cast<QPlainTextEdit*>(w)->toPlainText());
@@ -1310,8 +1310,8 @@ int QtToolkit::Focus(const std::string& formName) const {
 }
 
 void QtToolkit::ApplyFont(Control& c) {
-  if (c.widget) c.widget->setFont(FontFor(c.spec.font));
-  if (c.spec.kind == Ctl::ReportList) {
+  if (c.widget) c.widget->setFont(FontFor(c.desc.font));
+  if (c.desc.kind == Ctl::ReportList) {
     auto* view = static_cast<QTableView*>(c.widget);
     QFontMetrics fm(view->font());
     view->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
@@ -1323,7 +1323,7 @@ void QtToolkit::SetFont(const std::string& formName, int id, int fontSlot) {
   Form* form = FindForm(formName);
   Control* c = Find(formName, id);
   if (!form || !c) return;
-  c->spec.font = fontSlot;
+  c->desc.font = fontSlot;
   if (c->action) {
     c->action->setFont(FontFor(fontSlot));
     return;
@@ -1345,7 +1345,7 @@ void QtToolkit::ApplyColors(Control& c) {
   QPalette p = QApplication::palette(w);
   QPalette::ColorRole textRole = QPalette::WindowText, backRole = QPalette::Window;
   bool fill = false;
-  switch (c.spec.kind) {
+  switch (c.desc.kind) {
     case Ctl::TextBox:
     case Ctl::ListBox:
     case Ctl::ReportList:
@@ -1844,8 +1844,8 @@ void QtToolkit::SetToolbar(const std::string& formName, int id, int normalList, 
       if (auto* tb = qobject_cast<QToolButton*>(w)) tb->setAutoRaise(true);
     }
     auto c = std::make_unique<Control>();
-    c->spec.id = buttonId;
-    c->spec.kind = Ctl::Button;
+    c->desc.id = buttonId;
+    c->desc.kind = Ctl::Button;
     c->sub = Control::Sub::ToolButton;
     c->action = action;
     c->toolbarId = id;
@@ -1937,30 +1937,30 @@ int QtToolkit::PopupMenu(const std::string& form, const std::vector<MenuItem>& i
 
 // ============================================================================ dialogs
 
-std::string QtToolkit::RunFileDialog(const FileDialogSpec& spec, bool save) {
-  QFileDialog dialog(Window(spec.parent), Q(spec.title), Q(spec.folder));
+std::string QtToolkit::RunFileDialog(const FileDialogSpec& desc, bool save) {
+  QFileDialog dialog(Window(desc.parent), Q(desc.title), Q(desc.folder));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   // The program asks its own question before it overwrites a file.
   if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  const std::string filter = qtk::QtFileFilter(spec.filter);
+  const std::string filter = qtk::QtFileFilter(desc.filter);
   if (!filter.empty()) dialog.setNameFilter(Q(filter));
-  std::string ext = spec.defaultExt;
+  std::string ext = desc.defaultExt;
   while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
   if (!ext.empty()) dialog.setDefaultSuffix(Q(ext));
-  if (!spec.file.empty()) dialog.selectFile(Q(spec.file));
+  if (!desc.file.empty()) dialog.selectFile(Q(desc.file));
   if (dialog.exec() != QDialog::Accepted) return "";
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? "" : S(QDir::fromNativeSeparators(files.front()));
 }
 
-std::string QtToolkit::OpenFileDialog(const FileDialogSpec& spec) {
-  return RunFileDialog(spec, false);
+std::string QtToolkit::OpenFileDialog(const FileDialogSpec& desc) {
+  return RunFileDialog(desc, false);
 }
 
-std::string QtToolkit::SaveFileDialog(const FileDialogSpec& spec) {
-  return RunFileDialog(spec, true);
+std::string QtToolkit::SaveFileDialog(const FileDialogSpec& desc) {
+  return RunFileDialog(desc, true);
 }
 
 void QtToolkit::MessageBox(const std::string& parent, const std::string& text,
@@ -2100,7 +2100,7 @@ bool QtToolkit::HandleRightPress(QWidget* receiver) {
   int id = 0;
   if (!Owner(receiver, formName, id) || id == 0) return false;
   Control* c = Find(formName, id);
-  if (!c || (c->spec.kind != Ctl::ReportList && c->spec.kind != Ctl::ListBox) || c->action)
+  if (!c || (c->desc.kind != Ctl::ReportList && c->desc.kind != Ctl::ListBox) || c->action)
     return false;
   // Only presses on the rows, not on the header or the scroll bars.
   auto* view = qobject_cast<QAbstractItemView*>(c->widget);

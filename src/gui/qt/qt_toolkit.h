@@ -88,7 +88,7 @@ class QtToolkit : public QObject, public Toolkit {
                        Rgb transparent) override;
 
   // ---- forms
-  void RunForm(const FormSpec& spec) override;
+  void RunForm(const FormSpec& desc) override;
   void CloseForm(const std::string& form) override;
   bool FormExists(const std::string& form) const override;
   std::string ActiveForm() const override;
@@ -107,7 +107,7 @@ class QtToolkit : public QObject, public Toolkit {
   int ShownLayer(const std::string& form) const override;
 
   // ---- controls
-  void AddControl(const std::string& form, const ControlSpec& spec) override;
+  void AddControl(const std::string& form, const ControlSpec& desc) override;
   bool HasControl(const std::string& form, int id) const override;
   void MoveControl(const std::string& form, int id, const CellRect& rect) override;
   CellRect ControlRect(const std::string& form, int id) const override;
@@ -180,8 +180,8 @@ class QtToolkit : public QObject, public Toolkit {
   int PopupMenu(const std::string& form, const std::vector<MenuItem>& items) override;
 
   // ---- standard dialogs
-  std::string OpenFileDialog(const FileDialogSpec& spec) override;
-  std::string SaveFileDialog(const FileDialogSpec& spec) override;
+  std::string OpenFileDialog(const FileDialogSpec& desc) override;
+  std::string SaveFileDialog(const FileDialogSpec& desc) override;
   void MessageBox(const std::string& parent, const std::string& text,
                   const std::string& title) override;
 
@@ -237,7 +237,7 @@ class QtToolkit : public QObject, public Toolkit {
   bool SymbolFont(int slot) const;
   QColor SlotColor(int slot) const;
   std::string ResolvePicture(const std::string& path) const;
-  std::string RunFileDialog(const FileDialogSpec& spec, bool save);
+  std::string RunFileDialog(const FileDialogSpec& desc, bool save);
 
   Handler* handler_ = nullptr;
   std::map<std::string, std::unique_ptr<Form>> forms_;
