@@ -57,12 +57,12 @@ class Fixture {
  private:
   void Fill() {
     static const char* const kWords[] = {
-        "North", "Star", "Global", "Acme", "United", "Pacific", "Summit", "River", "Oak",
-        "Pine", "Metro", "Prime", "Delta", "Apex", "Harbor", "Valley", "Crest", "Liberty"};
-    static const char* const kKinds[] = {"Supply", "Systems", "Logistics", "Foods", "Motors",
-                                         "Partners", "Industries", "Services", "Labs"};
+        "North", "Star",  "Global", "Acme",  "United", "Pacific", "Summit", "River", "Oak",
+        "Pine",  "Metro", "Prime",  "Delta", "Apex",   "Harbor",  "Valley", "Crest", "Liberty"};
+    static const char* const kKinds[] = {"Supply",   "Systems",    "Logistics", "Foods", "Motors",
+                                         "Partners", "Industries", "Services",  "Labs"};
     static const char* const kCities[] = {"Springfield", "Riverside", "Fairview", "Madison",
-                                          "Georgetown", "Clinton", "Franklin", "Salem"};
+                                          "Georgetown",  "Clinton",   "Franklin", "Salem"};
     static const char* const kActions[] = {"Call back about the quote", "Send the catalogue",
                                            "Meet at their office", "Follow up on the order",
                                            "Ask for the purchasing contact"};
@@ -78,7 +78,8 @@ class Fixture {
       store.BeginBatch();
       for (int i = 0; i < 5000; ++i, ++n) {
         vt::ClientRecord rec;
-        rec[vt::Field::Client] = std::string(pick(kWords)) + " " + pick(kKinds) + " " + std::to_string(n);
+        rec[vt::Field::Client] =
+            std::string(pick(kWords)) + " " + pick(kKinds) + " " + std::to_string(n);
         rec[vt::Field::Address] = digits(4) + " " + pick(kWords) + " Street";
         rec[vt::Field::City] = pick(kCities);
         rec[vt::Field::State] = "OH";
@@ -94,7 +95,8 @@ class Fixture {
         rec[vt::Field::FollowDate] = std::to_string(2454800 + rng() % 400);
         rec[vt::Field::Action] = pick(kActions);
         std::string notes;
-        for (int w = 0; w < 30; ++w) notes += std::string(pick(kWords)) + (w % 9 == 8 ? ".\r\n" : " ");
+        for (int w = 0; w < 30; ++w)
+          notes += std::string(pick(kWords)) + (w % 9 == 8 ? ".\r\n" : " ");
         rec[vt::Field::Notes] = notes + digits(12);
         store.InsertQuietly(rec);
       }
@@ -118,7 +120,8 @@ void BM_BackupArchive(benchmark::State& state) {
   for (auto _ : state) {
     if (vt::BackupArchive(env, zip, false) != 0) state.SkipWithError("backup failed");
   }
-  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(f.paths.ClientsPath())) / (1 << 20);
+  state.counters["MB"] =
+      static_cast<double>(std::filesystem::file_size(f.paths.ClientsPath())) / (1 << 20);
   state.counters["zipMB"] = static_cast<double>(std::filesystem::file_size(zip)) / (1 << 20);
 }
 
@@ -164,7 +167,8 @@ int main(int argc, char** argv) {
   const auto ours = reporter.seconds.find("BM_BackupArchive/iterations:5/real_time");
   const auto zip6 = reporter.seconds.find("BM_ZipCommandLevel6/iterations:5/real_time");
   if (ours != reporter.seconds.end() && zip6 != reporter.seconds.end() && zip6->second > 0)
-    std::printf("backup / zip -6 time ratio: %.2f (goal: at most 1.50)\n", ours->second / zip6->second);
+    std::printf("backup / zip -6 time ratio: %.2f (goal: at most 1.50)\n",
+                ours->second / zip6->second);
   benchmark::Shutdown();
   return 0;
 }

@@ -77,8 +77,8 @@ class OldData {
             << "Met at the fair.\r\nWants a quote for " << i << " units.\r\n";
       }
     }
-    std::ofstream(ClientsPath(), std::ios::binary).write(bytes.data(),
-                                                         static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(ClientsPath(), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   ~OldData() {
     std::error_code ec;
@@ -171,7 +171,11 @@ void BM_ReadLegacyClients(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportLegacyClients)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainPreparedInsertLoop)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainPreparedInsertLoop)
+    ->Arg(0)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_ReadLegacyClients)->Unit(benchmark::kMillisecond);
 
 }  // namespace

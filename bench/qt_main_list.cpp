@@ -93,7 +93,8 @@ void BM_BareQuerySqlite3Tool(benchmark::State& state) {
   const std::string db = ProgramFolder() + "Data/Clients.db3";
   for (auto _ : state) {
     // The tool prints every row; its output goes to /dev/null through a shell-free redirect.
-    auto r = launcher.Launch({"sh", "-c", "sqlite3 \"$0\" 'SELECT * FROM Clients ORDER BY Client' >/dev/null", db}, -1);
+    auto r = launcher.Launch(
+        {"sh", "-c", "sqlite3 \"$0\" 'SELECT * FROM Clients ORDER BY Client' >/dev/null", db}, -1);
     if (!r.ok()) state.SkipWithError("sqlite3 could not run");
   }
 }
@@ -120,7 +121,10 @@ void BM_SortColumnFromHeaderClick(benchmark::State& state) {
     }
   });
 }
-BENCHMARK(BM_SortColumnFromHeaderClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SortColumnFromHeaderClick)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_StartToFilledWindow(benchmark::State& state) {
   ProgramFolder();

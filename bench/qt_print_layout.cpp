@@ -34,14 +34,16 @@ class QuietMessages : public vt::Messages {
 class SampleStore {
  public:
   explicit SampleStore(int count) : store(messages) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vt-bench-print-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vt-bench-print-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     if (!store.Open(folder_ + "/Clients.db3")) std::abort();
     store.BeginBatch();
     for (int i = 0; i < count; ++i) {
       vt::ClientRecord r;
-      r[vt::Field::Client] = "Client " + std::to_string(100000 + i) + (i % 9 == 0 ? " Wholesale Supply" : "");
+      r[vt::Field::Client] =
+          "Client " + std::to_string(100000 + i) + (i % 9 == 0 ? " Wholesale Supply" : "");
       r[vt::Field::Address] = std::to_string(10 + i % 900) + " Commerce Parkway";
       r[vt::Field::City] = "Springfield";
       r[vt::Field::State] = "IL";
@@ -109,7 +111,8 @@ BENCHMARK(BM_Style0_10000Clients_QtMetrics)->Unit(benchmark::kMillisecond);
 void BM_Style0_10000Clients_FixedPitch(benchmark::State& state) {
   auto& sample = Clients();
   vt::print::FixedPitchMeasurer measurer;
-  for (auto _ : state) benchmark::DoNotOptimize(Layout(measurer, vt::print::kStyleFollowUp, sample.ids));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Layout(measurer, vt::print::kStyleFollowUp, sample.ids));
 }
 BENCHMARK(BM_Style0_10000Clients_FixedPitch)->Unit(benchmark::kMillisecond);
 
@@ -127,7 +130,8 @@ void BM_Style0_10000Clients_WritePdf(benchmark::State& state) {
   auto& sample = Clients();
   vt::qt::QtFontMeasurer measurer;
   const vt::print::Document doc = Layout(measurer, vt::print::kStyleFollowUp, sample.ids);
-  const std::string path = (std::filesystem::temp_directory_path() / "vt-bench-style0.pdf").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "vt-bench-style0.pdf").string();
   for (auto _ : state) {
     std::string error;
     if (!vt::qt::WritePdf(doc, path, &error)) state.SkipWithError(error.c_str());

@@ -25,8 +25,8 @@ struct Client {
 };
 
 std::vector<Client> MakeClients(int n) {
-  static const char* kWords[] = {"Acme", "blue", "Cedar", "delta", "Ember", "fox", "Granite",
-                                 "harbor", "Iris", "jade", "Kestrel", "lumen", "Maple", "north"};
+  static const char* kWords[] = {"Acme",   "blue", "Cedar", "delta",   "Ember", "fox",   "Granite",
+                                 "harbor", "Iris", "jade",  "Kestrel", "lumen", "Maple", "north"};
   std::vector<Client> out;
   out.reserve(static_cast<size_t>(n));
   uint32_t seed = 12345;
@@ -112,8 +112,9 @@ class BenchHandler : public vt::Handler {
     list.rect = {1.75, 3.375, 67.875, 17.375};
     list.style = vt::style::kMultiSelect;
     tk->AddControl(form, list);
-    tk->SetColumns(form, kList,
-                   {{"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}});
+    tk->SetColumns(
+        form, kList,
+        {{"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}});
   }
   void Events(const std::string& form, int id, vt::Event code, int& value, int&) override {
     if (code == vt::Event::DrawRow) {

@@ -189,8 +189,10 @@ void DrawOptions(QPainter& p) {
     const double r = i % 2 == 0 ? 10.2 : 7.6;
     QPointF p0 = c + QPointF(std::cos(a0) * r, std::sin(a0) * r);
     QPointF p1 = c + QPointF(std::cos(a1) * r, std::sin(a1) * r);
-    if (i == 0) gear.moveTo(p0);
-    else gear.lineTo(p0);
+    if (i == 0)
+      gear.moveTo(p0);
+    else
+      gear.lineTo(p0);
     gear.lineTo(p1);
   }
   gear.closeSubpath();
@@ -524,9 +526,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  const std::vector<Painter> icons = {DrawNew,  DrawEdit,     DrawDelete, DrawPrint,
-                                      DrawEmail, DrawOptions, DrawHelp,   DrawExit,
-                                      DrawPrevious, DrawNext, DrawSave};
+  const std::vector<Painter> icons = {DrawNew,      DrawEdit,    DrawDelete, DrawPrint,
+                                      DrawEmail,    DrawOptions, DrawHelp,   DrawExit,
+                                      DrawPrevious, DrawNext,    DrawSave};
   bool ok = Save(Strip(icons, Look::Normal), folder, "BarNormal.png") &&
             Save(Strip(icons, Look::Hot), folder, "BarHot.png") &&
             Save(Strip(icons, Look::Disabled), folder, "BarDisabled.png") &&

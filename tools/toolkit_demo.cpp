@@ -40,7 +40,8 @@ class Demo : public Handler {
       return;
     }
     if (code == Event::Key || code == Event::GotFocus || code == Event::LostFocus) return;
-    std::printf("event %s id=%d code=%d value=%d\n", form.c_str(), id, static_cast<int>(code), value);
+    std::printf("event %s id=%d code=%d value=%d\n", form.c_str(), id, static_cast<int>(code),
+                value);
     std::fflush(stdout);
     if (form == "VT") MainEvents(id, code, value);
     if (form == "DM") DialogEvents(id, code, value);
@@ -51,15 +52,22 @@ class Demo : public Handler {
     ControlSpec bar{Ctl::Toolbar, 50, "", {0, 0, 0, 0}};
     tk_.AddControl("VT", bar);
     tk_.SetToolbar("VT", 50, 5, 6, 7,
-                   {{"New", 0}, {"Edit", 1}, {"Delete", 2}, {"Print", 3, true}, {"Email", 4},
-                    {"Options", 5, true}, {"Help", 6}, {"Exit", 7}});
-    ControlSpec list{Ctl::ReportList, 100, "", {1.75, 3.375, 67.875, 17.375}, style::kMultiSelect,
-                     kRegular};
+                   {{"New", 0},
+                    {"Edit", 1},
+                    {"Delete", 2},
+                    {"Print", 3, true},
+                    {"Email", 4},
+                    {"Options", 5, true},
+                    {"Help", 6},
+                    {"Exit", 7}});
+    ControlSpec list{Ctl::ReportList,     100,     "", {1.75, 3.375, 67.875, 17.375},
+                     style::kMultiSelect, kRegular};
     tk_.AddControl("VT", list);
-    tk_.SetColumns("VT", 100,
-                   {{"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}});
-    const char* names[] = {"Acme Tools", "Bayside Marine", "Cedar Bakery", "delta Freight",
-                           "Ember Studio", "Fox & Sons", "Granite Works"};
+    tk_.SetColumns(
+        "VT", 100,
+        {{"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}});
+    const char* names[] = {"Acme Tools",   "Bayside Marine", "Cedar Bakery", "delta Freight",
+                           "Ember Studio", "Fox & Sons",     "Granite Works"};
     for (int i = 0; i < 7; ++i) {
       int row = tk_.AddRow("VT", 100, names[i], i % 3 == 0 ? -(i + 1) : i + 1);
       tk_.SetCell("VT", 100, row, 1, "Pat Smith");
@@ -92,10 +100,14 @@ class Demo : public Handler {
       tk_.SortRows("VT", 100, value, sortDescending_);
     }
     if (id == 100 && code == Event::SelectionChanged)
-      tk_.SetStatusText("VT", 110, 1, "\tSelected: " + std::to_string(tk_.SelectedCount("VT", 100)));
+      tk_.SetStatusText("VT", 110, 1,
+                        "\tSelected: " + std::to_string(tk_.SelectedCount("VT", 100)));
     if (id == 100 && code == Event::RawMessage) {
-      int chosen = tk_.PopupMenu("VT", {{4000, "&Select All"}, {4001, "&Unselect All"}, {0, "-"},
-                                         {4003, "&Print Clients"}, {4004, "&Delete Clients", false}});
+      int chosen = tk_.PopupMenu("VT", {{4000, "&Select All"},
+                                        {4001, "&Unselect All"},
+                                        {0, "-"},
+                                        {4003, "&Print Clients"},
+                                        {4004, "&Delete Clients", false}});
       if (chosen == 4000) tk_.SelectAll("VT", 100, true);
       if (chosen == 4001) tk_.SelectAll("VT", 100, false);
     }
@@ -217,8 +229,8 @@ class Demo : public Handler {
     if (id == 295 && code == Event::Click) tk_.CloseForm("DM");
     if (id == 190 && code == Event::Click) {
       CellRect r = tk_.CellBounds("DM", 190, value, tk_.ClickedColumn("DM", 190));
-      std::printf("cell %d,%d at %.2f %.2f %.2f %.2f\n", value, tk_.ClickedColumn("DM", 190),
-                  r.col, r.row, r.width, r.height);
+      std::printf("cell %d,%d at %.2f %.2f %.2f %.2f\n", value, tk_.ClickedColumn("DM", 190), r.col,
+                  r.row, r.width, r.height);
     }
   }
 
@@ -235,9 +247,12 @@ int main(int argc, char** argv) {
   int quitAfter = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--dialog") dialog = true;
-    else if (a == "--guard") guard = true;
-    else if (a == "--quit-after" && i + 1 < argc) quitAfter = std::atoi(argv[++i]);
+    if (a == "--dialog")
+      dialog = true;
+    else if (a == "--guard")
+      guard = true;
+    else if (a == "--quit-after" && i + 1 < argc)
+      quitAfter = std::atoi(argv[++i]);
   }
 
   QtToolkit tk;
@@ -284,8 +299,9 @@ int main(int argc, char** argv) {
   desc.title = "Ventaro";
   desc.rect = {0, 0, 71.5, 23};
   desc.flags = form::kMainWindow | form::kCentred;
-  desc.menus = {{9000, "&Contact", {{9005, "&New"}, {9010, "&Edit", false}, {9015, "-"}, {9045, "E&xit"}}},
-                {9200, "&Help", {{9205, "Help &Topics"}, {9240, "&About Ventaro"}}}};
+  desc.menus = {
+      {9000, "&Contact", {{9005, "&New"}, {9010, "&Edit", false}, {9015, "-"}, {9045, "E&xit"}}},
+      {9200, "&Help", {{9205, "Help &Topics"}, {9240, "&About Ventaro"}}}};
   tk.RunForm(desc);
   return 0;
 }

@@ -10,7 +10,8 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kNoticeText = "Copyright \xC2\xA9 2009 Kestrion Software.\nAll rights reserved.";
+constexpr const char* kNoticeText =
+    "Copyright \xC2\xA9 2009 Kestrion Software.\nAll rights reserved.";
 constexpr const char* kLinkText = "www.kestrion.example";
 constexpr const char* kDefaultProductPage = "https://www.kestrion.example/ventaro/";
 constexpr const char* kThanksText =
@@ -56,16 +57,15 @@ void AboutForm::Design(const std::string& form) {
   tk.AddControl(form, frame);
 
   tk.AddControl(form, Label(kName, 1.5, 1.75, font::kLarge, kProgramName));
-  tk.AddControl(form, Label(kVersionLine, 3.5, 1.25, font::kBold,
-                            std::string("Version ") + kVersion + " \xE2\x80\x94 Released " +
-                                kBuildDate));
+  tk.AddControl(form,
+                Label(kVersionLine, 3.5, 1.25, font::kBold,
+                      std::string("Version ") + kVersion + " \xE2\x80\x94 Released " + kBuildDate));
   tk.AddControl(form, Label(kNotice, 5.25, 2.25, font::kRegular, kNoticeText, style::kMultiLine));
   ControlSpec link = Label(kLink, 7.75, 1.25, font::kBold, kLinkText, style::kLinkLabel);
   link.rect = {16, 7.75, 20, 1.25};
   link.textColor = kLinkColor;
   tk.AddControl(form, link);
-  tk.AddControl(form,
-                Label(kThanks, 9.25, 3.25, font::kRegular, kThanksText, style::kMultiLine));
+  tk.AddControl(form, Label(kThanks, 9.25, 3.25, font::kRegular, kThanksText, style::kMultiLine));
 
   ControlSpec history;
   history.kind = Ctl::RichText;
@@ -110,18 +110,13 @@ void AboutForm::Events(const std::string& form, int id, Event code, int& value, 
   }
   if (code != Event::Click) return;
   switch (id) {
-    case kSwitchPage:
-      ShowPage(page_ == kInfoPage ? kHistoryPage : kInfoPage);
-      break;
-    case kClose:
-      tk.CloseForm(form);
-      break;
+    case kSwitchPage: ShowPage(page_ == kInfoPage ? kHistoryPage : kInfoPage); break;
+    case kClose: tk.CloseForm(form); break;
     case kLink:
       OpenWebAddress(p_.launcher,
                      IniGet(p_.paths.IniPath, "Support", "ProductPage", kDefaultProductPage));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

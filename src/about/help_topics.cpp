@@ -220,8 +220,8 @@ std::vector<std::string> Keywords(std::string_view s) {
 
 bool IsInlineTag(std::string_view name) {
   static constexpr std::array<std::string_view, 18> kInline = {
-      "a", "b", "i", "u", "em", "strong", "span", "code", "kbd", "small", "sub", "sup",
-      "font", "big", "tt", "var", "samp", "abbr"};
+      "a",     "b",   "i",   "u",    "em",  "strong", "span", "code", "kbd",
+      "small", "sub", "sup", "font", "big", "tt",     "var",  "samp", "abbr"};
   const std::string lower = Lower(name);
   return std::find(kInline.begin(), kInline.end(), lower) != kInline.end();
 }
@@ -231,11 +231,10 @@ struct NamedEntity {
   std::uint32_t cp;
 };
 constexpr std::array<NamedEntity, 22> kEntities = {{
-    {"amp", '&'},      {"lt", '<'},        {"gt", '>'},        {"quot", '"'},
-    {"apos", '\''},    {"nbsp", 0xA0},     {"mdash", 0x2014},  {"ndash", 0x2013},
-    {"hellip", 0x2026}, {"rsquo", 0x2019}, {"lsquo", 0x2018},  {"rdquo", 0x201D},
-    {"ldquo", 0x201C}, {"copy", 0xA9},     {"reg", 0xAE},      {"trade", 0x2122},
-    {"times", 0xD7},   {"deg", 0xB0},      {"bull", 0x2022},   {"rarr", 0x2192},
+    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},      {"apos", '\''},
+    {"nbsp", 0xA0},    {"mdash", 0x2014}, {"ndash", 0x2013}, {"hellip", 0x2026}, {"rsquo", 0x2019},
+    {"lsquo", 0x2018}, {"rdquo", 0x201D}, {"ldquo", 0x201C}, {"copy", 0xA9},     {"reg", 0xAE},
+    {"trade", 0x2122}, {"times", 0xD7},   {"deg", 0xB0},     {"bull", 0x2022},   {"rarr", 0x2192},
     {"larr", 0x2190},  {"middot", 0xB7},
 }};
 
@@ -268,9 +267,12 @@ std::string DecodeEntities(std::string_view s) {
       bool valid = !digits.empty() && digits.size() <= 8;
       for (char c : digits) {
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+          d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+          d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+          d = c - 'A' + 10;
         if (d < 0) {
           valid = false;
           break;

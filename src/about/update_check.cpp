@@ -63,11 +63,13 @@ UpdateOutcome OpenPage(UpdateCheck& check, const std::string& page) {
 UpdateServer ReadUpdateServer(const std::string& iniPath) {
   UpdateServer s;
   s.host = IniGet(iniPath, kUpdateSection, kServerKey, kDefaultServer);
-  const int port = RoundedNumber(IniGet(iniPath, kUpdateSection, kPortKey, std::to_string(kDefaultPort)));
+  const int port =
+      RoundedNumber(IniGet(iniPath, kUpdateSection, kPortKey, std::to_string(kDefaultPort)));
   s.port = port > 0 && port <= 65535 ? port : kDefaultPort;
-  s.target = IniGet(iniPath, kUpdateSection, kTargetKey,
-                    "http://" + s.host + (s.port == kDefaultPort ? "" : ":" + std::to_string(s.port)) +
-                        kVersionFilePath);
+  s.target =
+      IniGet(iniPath, kUpdateSection, kTargetKey,
+             "http://" + s.host + (s.port == kDefaultPort ? "" : ":" + std::to_string(s.port)) +
+                 kVersionFilePath);
   s.referer = IniGet(iniPath, kUpdateSection, kRefererKey, kDefaultReferer);
   s.agentHost = IniGet(iniPath, kUpdateSection, kAgentHostKey, kDefaultAgentHost);
   return s;
@@ -121,15 +123,14 @@ int AutoUpdateDue(const std::string& iniPath, const Clock& clock) {
   return 1;
 }
 
-UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent,
-                             const std::string& host, const std::string& target,
-                             const std::string& currentVersion, int announceLatest) {
+UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent, const std::string& host,
+                             const std::string& target, const std::string& currentVersion,
+                             int announceLatest) {
   const UpdateServer& server = check.server;
   std::string response;
   const ExchangeResult exchange =
-      TcpExchange(host, server.port,
-                  UpdateRequest(target, server.referer, server.agentHost), server.timeouts,
-                  server.maxResponse, response);
+      TcpExchange(host, server.port, UpdateRequest(target, server.referer, server.agentHost),
+                  server.timeouts, server.maxResponse, response);
   if (!exchange.connected) return UpdateOutcome::NoConnection;
   // An answer that was cut off (time-out, size limit, failure) counts as no answer at all.
   if (!exchange.complete) {
@@ -143,7 +144,8 @@ UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent,
       MarkupArgs box;
       box.parent = parent;
       box.title = "No Newer Version Available";
-      box.message = "Version " + currentVersion + " of Ventaro is the latest version available.{f7}";
+      box.message =
+          "Version " + currentVersion + " of Ventaro is the latest version available.{f7}";
       box.detail = "Thank you for checking!{f6}";
       box.buttons = "&OK{G,f6}";
       box.preset = 1;
@@ -179,9 +181,8 @@ UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent,
   return UpdateOutcome::UpdaterStarted;
 }
 
-UpdateOutcome StartupUpdateCheck(UpdateCheck& check, const std::string& iniPath,
-                                 const Clock& clock, const std::string& parent,
-                                 const std::string& currentVersion) {
+UpdateOutcome StartupUpdateCheck(UpdateCheck& check, const std::string& iniPath, const Clock& clock,
+                                 const std::string& parent, const std::string& currentVersion) {
   if (!check.settings.AutoUpdate) return UpdateOutcome::NotDue;
   if (AutoUpdateDue(iniPath, clock) != 1) return UpdateOutcome::NotDue;
   return CheckForUpdate(check, parent, check.server.host, check.server.target, currentVersion, 0);

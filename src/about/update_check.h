@@ -7,8 +7,8 @@
 #include "about/update_http.h"
 #include "core/clock.h"
 #include "core/messages.h"
-#include "core/settings.h"
 #include "core/process_launcher.h"
+#include "core/settings.h"
 
 namespace vt {
 
@@ -84,23 +84,24 @@ enum class UpdateOutcome {
 struct UpdateCheck {
   Messages& messages;
   ProcessLauncher& launcher;
-  Settings& settings;      // "AsktoExit" is switched off in memory when the updater starts
-  std::string appFolder;   // where the Updater program lives, ending with "/"
+  Settings& settings;     // "AsktoExit" is switched off in memory when the updater starts
+  std::string appFolder;  // where the Updater program lives, ending with "/"
   UpdateServer server;
 };
 
 // One check. The caller closes the program (without the exit question) when the result is
 // UpdateOutcome::UpdaterStarted; see ClosesProgram.
-UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent,
-                             const std::string& host, const std::string& target,
-                             const std::string& currentVersion, int announceLatest);
-inline bool ClosesProgram(UpdateOutcome outcome) { return outcome == UpdateOutcome::UpdaterStarted; }
+UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent, const std::string& host,
+                             const std::string& target, const std::string& currentVersion,
+                             int announceLatest);
+inline bool ClosesProgram(UpdateOutcome outcome) {
+  return outcome == UpdateOutcome::UpdaterStarted;
+}
 
 // The check at start-up: when "AutoUpdate" is on and AutoUpdateDue says so, a check that
 // says nothing when there is no newer version. NotDue when no check was due.
-UpdateOutcome StartupUpdateCheck(UpdateCheck& check, const std::string& iniPath,
-                                 const Clock& clock, const std::string& parent,
-                                 const std::string& currentVersion);
+UpdateOutcome StartupUpdateCheck(UpdateCheck& check, const std::string& iniPath, const Clock& clock,
+                                 const std::string& parent, const std::string& currentVersion);
 // The menu's check ("LastCheck" has already been moved on by the caller).
 UpdateOutcome ManualUpdateCheck(UpdateCheck& check, const std::string& parent,
                                 const std::string& currentVersion);

@@ -55,9 +55,9 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     if (r > 0) return true;
     if (r == 0) return false;
     if (errno != EINTR) return false;
-    timeoutMs -= static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      SteadyClock::now() - started)
-                                      .count());
+    timeoutMs -= static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started)
+            .count());
     if (timeoutMs <= 0) return false;
   }
 }
@@ -105,7 +105,8 @@ Socket Connect(const std::string& host, int port, int timeoutMs, std::string& er
   return result;
 }
 
-bool SendAll(int fd, const std::string& data, SteadyClock::time_point deadline, std::string& error) {
+bool SendAll(int fd, const std::string& data, SteadyClock::time_point deadline,
+             std::string& error) {
   std::size_t sent = 0;
   while (sent < data.size()) {
     ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -235,7 +236,8 @@ bool ParseHttpUrl(const std::string& text, HttpUrl& url) {
   }
   if (host.empty()) return false;
   for (char c : host) {
-    if (c <= ' ' || c == '/' || c == '?' || c == '#' || static_cast<unsigned char>(c) >= 0x7F) return false;
+    if (c <= ' ' || c == '/' || c == '?' || c == '#' || static_cast<unsigned char>(c) >= 0x7F)
+      return false;
   }
   url.host = host;
   url.port = 80;
@@ -250,7 +252,8 @@ bool ParseHttpUrl(const std::string& text, HttpUrl& url) {
     url.port = p;
   }
   for (char c : url.path) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;  // no blanks or controls in a request line
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+      return false;  // no blanks or controls in a request line
   }
   return true;
 }

@@ -20,7 +20,7 @@ struct ExchangeResult {
   bool timedOut = false;   // cut off by a time-out
   bool tooLarge = false;   // cut off at the size limit
   std::size_t received = 0;
-  std::string error;       // why the exchange stopped early
+  std::string error;  // why the exchange stopped early
 };
 
 // Receives the answer piece by piece (at most 4,096 bytes each); returning false stops.

@@ -20,14 +20,22 @@ struct FileErrorRow {
   const char* text;
 };
 constexpr FileErrorRow kFileErrors[] = {
-    {52, "Bad file name or number"}, {53, "File not found"},
-    {54, "Bad file mode"},           {55, "File is open"},
-    {57, "Device I/O error"},        {58, "File already exists"},
-    {61, "Disk full"},               {62, "Input past end"},
-    {64, "Bad file name"},           {67, "Too many files"},
-    {68, "Device unavailable"},      {70, "Permission denied"},
-    {71, "Disk not ready"},          {72, "Disk media error"},
-    {75, "Path/file access error"},  {76, "Path not found"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File is open"},
+    {57, "Device I/O error"},
+    {58, "File already exists"},
+    {61, "Disk full"},
+    {62, "Input past end"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk media error"},
+    {75, "Path/file access error"},
+    {76, "Path not found"},
 };
 
 struct FileCloser {
@@ -65,7 +73,8 @@ int WriteErrorCode(int savedErrno) { return savedErrno != 0 ? FileErrorCode(save
 // Raw deflate at the library's default level, as the zip library itself would compress.
 struct Deflater {
   Deflater() {
-    ok = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    ok = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) ==
+         Z_OK;
   }
   ~Deflater() {
     if (ok) deflateEnd(&zs);
@@ -143,8 +152,8 @@ int ArchiveWriter::AddToArchive(const std::string& filePath, const std::string& 
   // The entry is written raw: the data are deflated here, so the entry's attributes stay 0
   // (the zip library would otherwise mark text-like data as text).
   errno = 0;
-  if (zipOpenNewFileInZip2_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, 1, zip64) != ZIP_OK) {
+  if (zipOpenNewFileInZip2_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1, zip64) != ZIP_OK) {
     firstError_ = WriteErrorCode(errno);
     return firstError_;
   }
@@ -165,8 +174,9 @@ int ArchiveWriter::AddToArchive(const std::string& filePath, const std::string& 
     total += got;
     code = deflater.Push(piece.data(), got, last, [&](const unsigned char* out, size_t n) {
       errno = 0;
-      return zipWriteInFileInZip(zip_, out, static_cast<unsigned>(n)) == ZIP_OK ? 0
-                                                                              : WriteErrorCode(errno);
+      return zipWriteInFileInZip(zip_, out, static_cast<unsigned>(n)) == ZIP_OK
+                 ? 0
+                 : WriteErrorCode(errno);
     });
     if (last) break;
   }
@@ -203,7 +213,8 @@ void ShowBackupError(Messages& messages, int code) {
   MarkupArgs a;
   a.parent = messages.CurrentForm();
   a.title = "Backup Error";
-  std::string text = code == kCannotCreateArchive ? "Unable to open zip file." : FileErrorText(code);
+  std::string text =
+      code == kCannotCreateArchive ? "Unable to open zip file." : FileErrorText(code);
   if (text.empty()) text = FileErrorText(75);  // every code the writer returns is in the table
   a.message = text + "{f10}";
   a.buttons = "&OK{G,f7}";

@@ -53,11 +53,10 @@ constexpr CellRect kPromptRect{kMargin, 5.625, kFormWidth - 2 * kMargin, 1.0};
 constexpr double kPathWidth = 45.75;
 constexpr double kPathRow = 6.75, kPathHeight = 1.3125;
 constexpr CellRect kPathRect{kMargin, kPathRow, kPathWidth, kPathHeight};
-constexpr CellRect kBrowseRect{kMargin + kPathWidth, kPathRow, kFormWidth - 2 * kMargin - kPathWidth,
-                               kPathHeight};
+constexpr CellRect kBrowseRect{kMargin + kPathWidth, kPathRow,
+                               kFormWidth - 2 * kMargin - kPathWidth, kPathHeight};
 
-constexpr double kButtonRow = 9.375, kButtonWidth = 10.0, kButtonHeight = 1.625,
-                 kButtonGap = 0.75;
+constexpr double kButtonRow = 9.375, kButtonWidth = 10.0, kButtonHeight = 1.625, kButtonGap = 0.75;
 constexpr double kCancelCol = kFormWidth - kMargin - kButtonWidth;
 constexpr double kActionCol = kCancelCol - kButtonGap - kButtonWidth;
 constexpr CellRect kHelpRect{kMargin, kButtonRow, kButtonWidth, kButtonHeight};
@@ -136,33 +135,19 @@ void BackupForm::Events(const std::string& form, int id, Event code, int& value,
   if (code == Event::Change) {
     // A path typed in (or emptied) decides whether there is anything to act on.
     if (id == kBackupPath) p_.tk.SetEnabled(kForm, kBackupButton, !p_.tk.Text(kForm, id).empty());
-    if (id == kRestorePath)
-      p_.tk.SetEnabled(kForm, kRestoreButton, !p_.tk.Text(kForm, id).empty());
+    if (id == kRestorePath) p_.tk.SetEnabled(kForm, kRestoreButton, !p_.tk.Text(kForm, id).empty());
     return;
   }
   if (code != Event::Click) return;
   switch (id) {
-    case kBackupBrowse:
-      BrowseBackup();
-      break;
-    case kRestoreBrowse:
-      BrowseRestore();
-      break;
-    case kBackupButton:
-      DoBackup();
-      break;
-    case kRestoreButton:
-      DoRestore();
-      break;
+    case kBackupBrowse: BrowseBackup(); break;
+    case kRestoreBrowse: BrowseRestore(); break;
+    case kBackupButton: DoBackup(); break;
+    case kRestoreButton: DoRestore(); break;
     case kHelp:
-    case kHelpCommand:
-      p_.ShowHelpTopic(p_.helpContext);
-      break;
-    case kCancel:
-      p_.tk.CloseForm(kForm);
-      break;
-    default:
-      break;
+    case kHelpCommand: p_.ShowHelpTopic(p_.helpContext); break;
+    case kCancel: p_.tk.CloseForm(kForm); break;
+    default: break;
   }
 }
 

@@ -75,7 +75,8 @@ std::string InitialBackupPath(const Paths& paths, bool autoNames, const Clock& c
 }
 
 std::string InitialRestorePath(const Paths& paths) {
-  const std::string path = IniGet(paths.IniPath, kBackupSection, kLastBackupKey, paths.BackupFolder);
+  const std::string path =
+      IniGet(paths.IniPath, kBackupSection, kLastBackupKey, paths.BackupFolder);
   return IsRegularFile(path) ? path : std::string();
 }
 

@@ -12,28 +12,28 @@ namespace vt {
 
 int FileErrorCode(int e) {
   switch (e) {
-    case ENOENT: return 53;        // File not found
-    case ENOTDIR: return 76;       // Path not found
+    case ENOENT: return 53;   // File not found
+    case ENOTDIR: return 76;  // Path not found
     case EACCES:
     case EPERM:
-    case EROFS: return 70;         // Permission denied
+    case EROFS: return 70;  // Permission denied
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 61;         // Disk full
-    case EIO: return 57;           // Device I/O error
-    case EEXIST: return 58;        // File already exists
+    case EFBIG: return 61;   // Disk full
+    case EIO: return 57;     // Device I/O error
+    case EEXIST: return 58;  // File already exists
     case EMFILE:
-    case ENFILE: return 67;        // Too many files
+    case ENFILE: return 67;  // Too many files
     case ENAMETOOLONG:
     case EINVAL:
-    case EILSEQ: return 64;        // Bad file name
+    case EILSEQ: return 64;  // Bad file name
     case ENXIO:
-    case ENODEV: return 68;        // Device unavailable
-    case ENOMEDIUM: return 71;     // Disk not ready
+    case ENODEV: return 68;     // Device unavailable
+    case ENOMEDIUM: return 71;  // Disk not ready
     case EBUSY:
-    case ETXTBSY: return 55;       // File is open
-    case EBADF: return 52;         // Bad file name or number
-    default: return 75;            // Path/file access error
+    case ETXTBSY: return 55;  // File is open
+    case EBADF: return 52;    // Bad file name or number
+    default: return 75;       // Path/file access error
   }
 }
 

@@ -18,10 +18,8 @@ int WeekdayOf(int daySerial) { return ((daySerial % 7) + 7) % 7; }
 
 bool IsReminderDay(int daySerial, int backupType, int backupDow, int backupSequence) {
   switch (static_cast<BackupSchedule>(backupType)) {
-    case BackupSchedule::Daily:
-      return true;
-    case BackupSchedule::Weekly:
-      return WeekdayOf(daySerial) == backupDow;
+    case BackupSchedule::Daily: return true;
+    case BackupSchedule::Weekly: return WeekdayOf(daySerial) == backupDow;
     case BackupSchedule::Monthly: {
       if (WeekdayOf(daySerial) != backupDow) return false;
       const CalendarDate today = SerialToDay(daySerial);
@@ -40,7 +38,8 @@ ReminderAnswer CheckBackupReminder(const Settings& settings, const std::string& 
                                    const Clock& clock, Messages& messages) {
   if (!settings.EnableBackup) return ReminderAnswer::NotShown;
   const std::string today = SystemDateText(clock);
-  if (IniGet(iniPath, kBackupSection, kLastReminderKey, "") == today) return ReminderAnswer::NotShown;
+  if (IniGet(iniPath, kBackupSection, kLastReminderKey, "") == today)
+    return ReminderAnswer::NotShown;
   if (!IsReminderDay(TodaySerial(clock), settings.BackupType, settings.BackupDOW,
                      settings.BackupSequence))
     return ReminderAnswer::NotShown;
@@ -60,8 +59,7 @@ ReminderAnswer CheckBackupReminder(const Settings& settings, const std::string& 
     case kStopRemindingButton:
       IniPut(iniPath, kBackupSection, kLastReminderKey, today);
       return ReminderAnswer::Stopped;
-    default:
-      return ReminderAnswer::RemindLater;
+    default: return ReminderAnswer::RemindLater;
   }
 }
 

@@ -36,8 +36,8 @@ void Notice(Messages& messages, const std::string& title, const std::string& mes
 // The data files and what SQLite may keep beside the database; the store must be closed.
 void DeleteDataFiles(const Paths& paths) {
   const std::string clients = paths.ClientsPath();
-  for (const std::string& f : {clients, paths.ExportsPath, clients + "-wal", clients + "-shm",
-                               clients + "-journal"})
+  for (const std::string& f :
+       {clients, paths.ExportsPath, clients + "-wal", clients + "-shm", clients + "-journal"})
     RemoveFile(f);
 }
 
@@ -52,7 +52,9 @@ bool Sound(const ExtractResult& x) { return x.clients && x.refused == 0 && !x.st
 
 }  // namespace
 
-std::string SafetyArchivePath(const Paths& paths) { return paths.BackupFolder + kSafetyArchiveName; }
+std::string SafetyArchivePath(const Paths& paths) {
+  return paths.BackupFolder + kSafetyArchiveName;
+}
 
 RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
                             const RestoreOptions& options) {
@@ -118,8 +120,8 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     r.outcome = RestoreOutcome::Restored;
     r.restored = n.written;
   } else {
-    Notice(msg, "Restoration Failed", "Unable to restore files from the backup:|" + archive + "{f10}",
-           "");
+    Notice(msg, "Restoration Failed",
+           "Unable to restore files from the backup:|" + archive + "{f10}", "");
     // Whatever a damaged archive put in place goes before the current files come back.
     DeleteDataFiles(env.paths);
     // The safety archive was written a moment ago from the user's own files: no size limit.
@@ -128,7 +130,8 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     const ExtractResult m = ExtractArchive(safety, env.paths.DataFolder, so);
     if (Sound(m)) {
       Notice(msg, "Client Files Preserved",
-             "Your client files have been successfully recovered|from the emergency backup archive.{f10}",
+             "Your client files have been successfully recovered|from the emergency backup "
+             "archive.{f10}",
              "None of the data have been lost.{f7}");
       r.outcome = RestoreOutcome::Preserved;
       r.restored = m.written;
@@ -141,7 +144,8 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
         r.keptSafety = std::rename(safety.c_str(), kept.c_str()) == 0 ? kept : safety;
         detail += "|Your previous client files are kept in the archive:|" + r.keptSafety;
       }
-      Notice(msg, "Fatal Error", "Unable to recover from safety backup archive.{f10}", detail + "{f7}");
+      Notice(msg, "Fatal Error", "Unable to recover from safety backup archive.{f10}",
+             detail + "{f7}");
       r.outcome = RestoreOutcome::Fatal;
     }
   }

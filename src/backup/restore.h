@@ -34,8 +34,8 @@ enum class RestoreOutcome {
 
 struct RestoreResult {
   RestoreOutcome outcome = RestoreOutcome::Cancelled;
-  int restored = 0;          // files written; > 0: refill the main list and close the form
-  std::string keptSafety;    // Fatal: where the previous data are kept
+  int restored = 0;        // files written; > 0: refill the main list and close the form
+  std::string keptSafety;  // Fatal: where the previous data are kept
 };
 
 struct RestoreOptions {

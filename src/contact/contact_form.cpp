@@ -27,8 +27,8 @@ constexpr CellRect kDetailFrameRect{0.75, 3.25, 61.25, 10.75};
 constexpr CellRect kNotesFrameRect{0.75, 14.25, 61.25, 8.5};
 constexpr CellRect kNotesRect{1.5, 15.5, 59.75, 6.75};
 
-constexpr double kFirstRow = 4.5;    // top of the first row of fields
-constexpr double kRowStep = 1.5;     // from one row of fields to the next
+constexpr double kFirstRow = 4.5;  // top of the first row of fields
+constexpr double kRowStep = 1.5;   // from one row of fields to the next
 constexpr double kBoxHeight = 1.3125;
 constexpr double kLabelHeight = 1;
 constexpr double kLabelDrop = 0.1875;  // a label's text level with its box's text
@@ -62,8 +62,7 @@ const FieldPlace kFieldPlaces[] = {
     {ContactForm::kLabelCity, ContactForm::kCityBox, 1, "City:", kColA, kColA.fieldWidth},
     {ContactForm::kLabelState, ContactForm::kStateBox, 1, "State:", kColB, kNarrowStateWidth},
     {ContactForm::kLabelZip, ContactForm::kZipBox, 1, "Zip:", kColC, kColC.fieldWidth},
-    {ContactForm::kLabelContact, ContactForm::kContactBox, 2, "Contact:", kColA,
-     kColA.fieldWidth},
+    {ContactForm::kLabelContact, ContactForm::kContactBox, 2, "Contact:", kColA, kColA.fieldWidth},
     {ContactForm::kLabelPhone, ContactForm::kPhoneBox, 2, "Phone:", kColB, kColB.fieldWidth},
     {ContactForm::kLabelExt, ContactForm::kExtBox, 2, "Ext:", kColC, kNarrowExtWidth},
     {ContactForm::kLabelFax, ContactForm::kFaxBox, 3, "Fax:", kColA, kColA.fieldWidth},
@@ -112,7 +111,9 @@ constexpr const char* kAskButtons = "*{G,f7}|&Yes, Save It|&No, Don't Save|&Cont
 constexpr const char* kMailFailedText =
     "The e-mail program could not be opened, so no message was started.";
 
-int AbsValue(int32_t value) { return value < 0 ? static_cast<int>(-static_cast<int64_t>(value)) : value; }
+int AbsValue(int32_t value) {
+  return value < 0 ? static_cast<int>(-static_cast<int64_t>(value)) : value;
+}
 
 }  // namespace
 
@@ -155,8 +156,7 @@ FormSpec ContactForm::Spec(const std::string& form) const {
 
 void ContactForm::Design(const std::string& form) {
   Toolkit& tk = p_.tk;
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect,
-                 unsigned st = 0) {
+  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, unsigned st = 0) {
     ControlSpec c;
     c.kind = kind;
     c.id = id;
@@ -241,8 +241,7 @@ void ContactForm::Events(const std::string& form, int id, Event code, int& value
       if (code == Event::Key) SwallowKey(value);
       if (code == Event::Tooltip) OnTooltip(id);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -250,12 +249,8 @@ void ContactForm::OnFieldEvent(int id, Field field, Event code, int& value) {
   Toolkit& tk = p_.tk;
   const bool notes = field == Field::Notes;
   switch (code) {
-    case Event::Change:
-      state_.NoteFieldChange(field, tk.Text(kForm, id));
-      break;
-    case Event::GotFocus:
-      tk.SetColors(kForm, id, kFocusText, kFocusBack);
-      break;
+    case Event::Change: state_.NoteFieldChange(field, tk.Text(kForm, id)); break;
+    case Event::GotFocus: tk.SetColors(kForm, id, kFocusText, kFocusBack); break;
     case Event::LostFocus:
       tk.SetColors(kForm, id, -1, -1);
       if (!notes) state_.TrimFieldText(field, tk.Text(kForm, id));
@@ -266,8 +261,7 @@ void ContactForm::OnFieldEvent(int id, Field field, Event code, int& value) {
     case Event::Tooltip:
       if (id == kActionBox) OnTooltip(id);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -319,29 +313,14 @@ void ContactForm::OnClose(int& cancel) {
 
 void ContactForm::OnToolClick(int id) {
   switch (id) {
-    case kToolNew:
-      state_.StartNewClient();
-      break;
-    case kToolSave:
-      state_.Save();
-      break;
-    case kToolPrint:
-      Print();
-      break;
-    case kToolPrevious:
-      state_.StepClient(-1);
-      break;
-    case kToolNext:
-      state_.StepClient(+1);
-      break;
-    case kToolHelp:
-      ShowHelp();
-      break;
-    case kToolDone:
-      p_.tk.CloseForm(kForm);
-      break;
-    default:
-      break;
+    case kToolNew: state_.StartNewClient(); break;
+    case kToolSave: state_.Save(); break;
+    case kToolPrint: Print(); break;
+    case kToolPrevious: state_.StepClient(-1); break;
+    case kToolNext: state_.StepClient(+1); break;
+    case kToolHelp: ShowHelp(); break;
+    case kToolDone: p_.tk.CloseForm(kForm); break;
+    default: break;
   }
 }
 

@@ -24,10 +24,10 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
                        kToolNext = 55, kToolHelp = 56, kToolDone = 57;
 
   // Labels, in the order of their captions.
-  static constexpr int kLabelClient = 100, kLabelAddress = 105, kLabelCity = 110,
-                       kLabelState = 115, kLabelZip = 120, kLabelContact = 125,
-                       kLabelPhone = 130, kLabelExt = 135, kLabelFax = 140, kLabelMobile = 145,
-                       kLabelGatekeeper = 150, kLabelEmail = 155, kLabelAction = 160;
+  static constexpr int kLabelClient = 100, kLabelAddress = 105, kLabelCity = 110, kLabelState = 115,
+                       kLabelZip = 120, kLabelContact = 125, kLabelPhone = 130, kLabelExt = 135,
+                       kLabelFax = 140, kLabelMobile = 145, kLabelGatekeeper = 150,
+                       kLabelEmail = 155, kLabelAction = 160;
 
   // Fields: the text boxes of record fields 1 to 12 step by 5 from kClientBox.
   static constexpr int kClientBox = 165, kAddressBox = 170, kCityBox = 175, kStateBox = 180,

@@ -159,8 +159,7 @@ int ContactState::AskSaveChanges() {
       if (!host_.SaveClient()) return 0;
       unsaved_ = false;
       return 1;
-    case kAnswerContinue:
-      return 0;
+    case kAnswerContinue: return 0;
     default:  // "No, Don't Save", Escape or the close box
       unsaved_ = false;
       return 1;

@@ -76,8 +76,7 @@ int PickerDayFor(const std::string& followDate, int today);
 
 class ContactState {
  public:
-  ContactState(ClientRecord& record, ContactContext& context, ContactView& view,
-               ContactHost& host);
+  ContactState(ClientRecord& record, ContactContext& context, ContactView& view, ContactHost& host);
 
   // The form has been loaded: shows the client of the context, or starts a new one.
   // Returns the help context of the form.

@@ -3,8 +3,7 @@
 namespace vt {
 
 const std::array<const char*, kFieldCount> kFieldColumns = {
-    "Client",     "Address", "City",  "State",      "Zip",        "Contact",
-    "Phone",      "Ext",     "Fax",   "Mobile",     "Gatekeeper", "Email",
-    "FollowFlag", "FollowDate", "Action", "Notes"};
+    "Client", "Address", "City",       "State", "Zip",        "Contact",    "Phone",  "Ext",
+    "Fax",    "Mobile",  "Gatekeeper", "Email", "FollowFlag", "FollowDate", "Action", "Notes"};
 
 }  // namespace vt

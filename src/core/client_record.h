@@ -6,8 +6,22 @@
 namespace vt {
 
 enum class Field : int {
-  Client = 1, Address, City, State, Zip, Contact, Phone, Ext, Fax, Mobile,
-  Gatekeeper, Email, FollowFlag, FollowDate, Action, Notes
+  Client = 1,
+  Address,
+  City,
+  State,
+  Zip,
+  Contact,
+  Phone,
+  Ext,
+  Fax,
+  Mobile,
+  Gatekeeper,
+  Email,
+  FollowFlag,
+  FollowDate,
+  Action,
+  Notes
 };
 constexpr int kFieldCount = 16;
 

@@ -213,12 +213,12 @@ bool ClientStore::Open(const std::string& path) {
   db_ = db;
 
   // Say so at once when changes cannot be saved, instead of at the first save.
-  const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".")
-                                                               : fs::path(path).parent_path();
+  const fs::path folder =
+      fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
   if (sqlite3_db_readonly(db_, "main") == 1 || ::access(path.c_str(), W_OK) != 0) {
-    messages_.PlainBox("Error: the client database " + path +
-                           " is read-only; changes to clients cannot be saved.",
-                       kDbErrorTitle);
+    messages_.PlainBox(
+        "Error: the client database " + path + " is read-only; changes to clients cannot be saved.",
+        kDbErrorTitle);
   } else if (::access(folder.c_str(), W_OK) != 0) {
     messages_.PlainBox("Error: the folder " + folder.string() +
                            " is read-only; changes to clients cannot be saved.",
@@ -396,9 +396,7 @@ int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, 
   return SQLITE_OK;
 }
 
-int ClientStore::DeleteClient(int recNum) {
-  return RunWithNumbers(kDelete, recNum, 0, 1);
-}
+int ClientStore::DeleteClient(int recNum) { return RunWithNumbers(kDelete, recNum, 0, 1); }
 
 int ClientStore::SetFollowDate(int recNum, int day) {
   return RunWithNumbers(kSetFollowDate, day, recNum, 2);

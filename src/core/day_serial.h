@@ -21,7 +21,7 @@ CalendarDate SerialToDay(int serial);
 // layout is "MDY" or "YMD"; 0 when the text is not a complete date.
 int ParseDay(const std::string& text, const std::string& layout);
 int TodaySerial(const Clock& clock);
-std::string FormatDay(int serial);                  // YYYY-MM-DD
+std::string FormatDay(int serial);                    // YYYY-MM-DD
 std::string ReorderDayText(const std::string& text);  // a-b-c -> c-a-b
 std::string NormalizeDayText(const std::string& text);
 int IsLeapYear(int year);

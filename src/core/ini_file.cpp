@@ -133,8 +133,8 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     mode = st.st_mode & 07777;
   }
   static std::atomic<unsigned> counter{0};
-  const std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" +
-                          std::to_string(counter.fetch_add(1));
+  const std::string tmp =
+      target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = true;
@@ -230,8 +230,7 @@ bool IniPut(const std::string& path, const std::string& section, const std::stri
     }
     if (!inSection) continue;
     if (KeyValue(line, lk, lv) && EqualsNoCase(lk, k)) {
-      const std::string bom =
-          (i == 0 && line.size() != lines[i].text.size()) ? "\xEF\xBB\xBF" : "";
+      const std::string bom = (i == 0 && line.size() != lines[i].text.size()) ? "\xEF\xBB\xBF" : "";
       lines[i].text = bom + entry;
       replaced = true;
       break;

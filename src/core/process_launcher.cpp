@@ -56,7 +56,8 @@ LaunchResult ProcessLauncher::Launch(const std::vector<std::string>& argv, int w
   for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&reset, sig);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &reset);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
@@ -67,7 +68,8 @@ LaunchResult ProcessLauncher::Launch(const std::vector<std::string>& argv, int w
   }
   result.started = true;
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
   for (;;) {
     int status = 0;
     pid_t r = waitpid(pid, &status, WNOHANG);
@@ -75,7 +77,8 @@ LaunchResult ProcessLauncher::Launch(const std::vector<std::string>& argv, int w
       result.finished = true;
       result.exitCode = StatusToCode(status);
       if (result.exitCode != 0) {
-        result.error = argv[0] + std::string(" ended with status ") + std::to_string(result.exitCode);
+        result.error =
+            argv[0] + std::string(" ended with status ") + std::to_string(result.exitCode);
       }
       return result;
     }

@@ -107,7 +107,8 @@ SavedGeometry ClampToScreen(const PixelRect& outer, const ScreenSize& screen, do
   return g;
 }
 
-void WriteGeometry(const std::string& iniPath, const std::string& formName, const SavedGeometry& g) {
+void WriteGeometry(const std::string& iniPath, const std::string& formName,
+                   const SavedGeometry& g) {
   IniPut(iniPath, formName, "LastCol", IniNumber(g.col));
   IniPut(iniPath, formName, "LastRow", IniNumber(g.row));
   IniPut(iniPath, formName, "FormWid", IniNumber(g.width));

@@ -1,10 +1,10 @@
 #include "core/text_util.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace vt {
 namespace {

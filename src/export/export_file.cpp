@@ -49,43 +49,30 @@ void SyncFolder(const std::string& folder) {
 
 FileError FileErrorFromErrno(int err) {
   switch (err) {
-    case 0:
-      return {};
+    case 0: return {};
     case ENOENT:
-    case ENOTDIR:
-      return {76, "Path not found"};
+    case ENOTDIR: return {76, "Path not found"};
     case EACCES:
     case EPERM:
-    case EROFS:
-      return {70, "Permission denied"};
+    case EROFS: return {70, "Permission denied"};
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return {61, "Disk full"};
-    case EIO:
-      return {57, "Device I/O error"};
+    case EFBIG: return {61, "Disk full"};
+    case EIO: return {57, "Device I/O error"};
     case EMFILE:
-    case ENFILE:
-      return {67, "Too many files"};
+    case ENFILE: return {67, "Too many files"};
     case ENAMETOOLONG:
-    case EINVAL:
-      return {64, "Bad file name"};
+    case EINVAL: return {64, "Bad file name"};
     case EBUSY:
-    case ETXTBSY:
-      return {55, "File is open"};
+    case ETXTBSY: return {55, "File is open"};
     case ENXIO:
-    case ENODEV:
-      return {68, "Device unavailable"};
-    case EEXIST:
-      return {58, "File already exists"};
-    default:
-      return {75, "Path/file access error"};
+    case ENODEV: return {68, "Device unavailable"};
+    case EEXIST: return {58, "File already exists"};
+    default: return {75, "Path/file access error"};
   }
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
-  Abandon();
-}
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 int AtomicFileWriter::Open(const std::string& target) {
   Abandon();

@@ -140,8 +140,8 @@ void ExportForm::Design(const std::string& form) {
     const double row = kSummaryTop + i * kSummaryLine;
     add(Ctl::Label, kTemplateCaption + 5 * i, captions[i],
         {kCaptionLeft, row, kCaptionWidth, kSummaryLine}, 0, 0, font::kBold);
-    add(Ctl::Label, kTemplateValue + 5 * i, "", {kValueLeft, row, kValueWidth, kSummaryLine}, 0,
-        0, font::kBold);
+    add(Ctl::Label, kTemplateValue + 5 * i, "", {kValueLeft, row, kValueWidth, kSummaryLine}, 0, 0,
+        font::kBold);
   }
 
   // Page 1: the template.
@@ -195,22 +195,25 @@ void ExportForm::Design(const std::string& form) {
 
   // The button row, left to right.
   add(Ctl::Button, kHelp, "&Help", {kHelpLeft, kButtonTop, kButtonWidth, kButtonHeight}, 0);
-  add(Ctl::Button, kCancel, "&Cancel", {kCancelLeft, kButtonTop, kButtonWidth, kButtonHeight},
+  add(Ctl::Button, kCancel, "&Cancel", {kCancelLeft, kButtonTop, kButtonWidth, kButtonHeight}, 0);
+  add(Ctl::Button, kPrevious, "&Previous", {kPreviousLeft, kButtonTop, kButtonWidth, kButtonHeight},
       0);
-  add(Ctl::Button, kPrevious, "&Previous",
-      {kPreviousLeft, kButtonTop, kButtonWidth, kButtonHeight}, 0);
   add(Ctl::Button, kNext, kNextCaption, {kNextLeft, kButtonTop, kButtonWidth, kButtonHeight}, 0);
 
   // The grid's editor, last so that it stands in front of the grid when it shows.
   add(Ctl::TextBox, kEditor, "", {0, 0, kGridColumnWidth, 1}, kHiddenLayer);
 
-  const std::pair<int, const char*> tips[] = {
-      {kTemplateList, kTemplateListTip}, {kAvailable, kAvailableTip},
-      {kAddAll, kAddAllTip},             {kAddHighlighted, kAddTip},
-      {kRemoveHighlighted, kRemoveTip},  {kRemoveAll, kRemoveAllTip},
-      {kSelectedFields, kSelectedFieldsTip}, {kGrid, kGridTip},
-      {kBrowse, kBrowseTip},             {kSave, kSaveTip},
-      {kExport, kExportTip}};
+  const std::pair<int, const char*> tips[] = {{kTemplateList, kTemplateListTip},
+                                              {kAvailable, kAvailableTip},
+                                              {kAddAll, kAddAllTip},
+                                              {kAddHighlighted, kAddTip},
+                                              {kRemoveHighlighted, kRemoveTip},
+                                              {kRemoveAll, kRemoveAllTip},
+                                              {kSelectedFields, kSelectedFieldsTip},
+                                              {kGrid, kGridTip},
+                                              {kBrowse, kBrowseTip},
+                                              {kSave, kSaveTip},
+                                              {kExport, kExportTip}};
   for (const auto& [id, tip] : tips) tk.SetTooltip(form, id, tip);
 }
 
@@ -233,20 +236,13 @@ void ExportForm::Events(const std::string& form, int id, Event code, int& value,
       if (id == kAvailable) AddHighlighted();
       if (id == kSelectedFields) RemoveHighlighted();
       break;
-    case Event::SelectionChanged:
-      OnSelection(id, value);
-      break;
-    case Event::Tooltip:
-      OnTooltip(id);
-      break;
-    case Event::Key:
-      OnKey(id, value);
-      break;
+    case Event::SelectionChanged: OnSelection(id, value); break;
+    case Event::Tooltip: OnTooltip(id); break;
+    case Event::Key: OnKey(id, value); break;
     case Event::DrawRow:
       if (id == kGrid) OnDrawCell();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -324,45 +320,20 @@ void ExportForm::OnClick(int id) {
       IniPut(p_.paths.IniPath, kSettingsSection, kOmitHeaderKey,
              p_.settings.OmitHeader ? "1" : "0");
       break;
-    case kDelete:
-      DeleteChosenTemplate();
-      break;
-    case kAddAll:
-      AddAll();
-      break;
-    case kAddHighlighted:
-      AddHighlighted();
-      break;
-    case kRemoveHighlighted:
-      RemoveHighlighted();
-      break;
-    case kRemoveAll:
-      RemoveAll();
-      break;
-    case kBrowse:
-      Browse();
-      break;
-    case kSave:
-      SaveTemplate();
-      break;
-    case kExport:
-      Export();
-      break;
-    case kNext:
-      Next();
-      break;
-    case kPrevious:
-      Previous();
-      break;
-    case kCancel:
-      tk.CloseForm(kForm);
-      break;
+    case kDelete: DeleteChosenTemplate(); break;
+    case kAddAll: AddAll(); break;
+    case kAddHighlighted: AddHighlighted(); break;
+    case kRemoveHighlighted: RemoveHighlighted(); break;
+    case kRemoveAll: RemoveAll(); break;
+    case kBrowse: Browse(); break;
+    case kSave: SaveTemplate(); break;
+    case kExport: Export(); break;
+    case kNext: Next(); break;
+    case kPrevious: Previous(); break;
+    case kCancel: tk.CloseForm(kForm); break;
     case kHelp:
-    case kHelpCommand:
-      p_.ShowHelpTopic(p_.helpContext);
-      break;
-    default:
-      break;
+    case kHelpCommand: p_.ShowHelpTopic(p_.helpContext); break;
+    default: break;
   }
 }
 
@@ -380,8 +351,7 @@ void ExportForm::OnSelection(int id, int row) {
       tk.SetEnabled(kForm, kRemoveHighlighted, tk.SelectedCount(kForm, kSelectedFields) > 0);
       templateChanged_ = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -697,9 +667,7 @@ void ExportForm::Next() {
       templates_.OpenTemplate(templates_.SelectedTemplateLine);
       SetSelectedFieldItems(templates_.SelectedFieldNames());
       break;
-    case kPageRename:
-      FillGrid();
-      break;
+    case kPageRename: FillGrid(); break;
     case kPageTarget: {
       Toolkit& tk = p_.tk;
       const bool hasTarget = !templates_.TargetPath.empty();
@@ -708,8 +676,7 @@ void ExportForm::Next() {
       tk.SetEnabled(kForm, kSave, templateChanged_ && hasTarget);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   p_.helpContext = PageHelp(exportStep_);
   ShowPage();
@@ -732,14 +699,10 @@ void ExportForm::ShowPage() {
 
 int ExportForm::PageHelp(int page) const {
   switch (page) {
-    case kPageFields:
-      return kHelpFields;
-    case kPageRename:
-      return kHelpRename;
-    case kPageTarget:
-      return kHelpTarget;
-    default:
-      return kHelpTemplate;
+    case kPageFields: return kHelpFields;
+    case kPageRename: return kHelpRename;
+    case kPageTarget: return kHelpTarget;
+    default: return kHelpTemplate;
   }
 }
 
@@ -757,18 +720,13 @@ void ExportForm::ShowSummary() {
     case kPageFields:
       tk.SetText(kForm, kFieldsValue, std::to_string(tk.RowCount(kForm, kSelectedFields)));
       break;
-    case kPageRename:
-      tk.SetText(kForm, kRenameValue, columnNamesChanged_ ? "Yes" : "No");
-      break;
+    case kPageRename: tk.SetText(kForm, kRenameValue, columnNamesChanged_ ? "Yes" : "No"); break;
     case kPageTarget:
       tk.SetText(kForm, kTargetValue,
                  CompactPath(templates_.TargetPath, tk.ControlRect(kForm, kTargetValue).width,
-                             [&tk](const std::string& s) {
-                               return tk.TextWidth(font::kBold, s);
-                             }));
+                             [&tk](const std::string& s) { return tk.TextWidth(font::kBold, s); }));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -786,15 +744,12 @@ void ExportForm::UpdateButtons() {
       tk.SetEnabled(kForm, kAddHighlighted, tk.SelectedCount(kForm, kAvailable) > 0);
       tk.SetEnabled(kForm, kRemoveHighlighted, tk.SelectedCount(kForm, kSelectedFields) > 0);
       break;
-    case kPageRename:
-      tk.SetEnabled(kForm, kNext, true);
-      break;
+    case kPageRename: tk.SetEnabled(kForm, kNext, true); break;
     case kPageTarget:
       // "Done" rests while a file chosen with Browse waits for its export.
       tk.SetEnabled(kForm, kNext, !awaitingExport_);
       break;
-    default:
-      break;
+    default: break;
   }
   tk.SetEnabled(kForm, kCancel, !exportedToTarget_);
 }

@@ -62,11 +62,10 @@ class ExportForm : public FormModule {
   static constexpr int kSampleCount = 5;
 
   // Help topics of the pages.
-  static constexpr int kHelpTemplate = 170, kHelpFields = 180, kHelpRename = 190,
-                       kHelpTarget = 200;
+  static constexpr int kHelpTemplate = 170, kHelpFields = 180, kHelpRename = 190, kHelpTarget = 200;
 
   // Colour slots.
-  static constexpr int kCaptionColor = 0;        // summary captions
+  static constexpr int kCaptionColor = 0;         // summary captions
   static constexpr int kCurrentCaptionColor = 9;  // the caption of the page on show
   static constexpr int kCellText = 0;
   static constexpr int kRenamedCellBack = 18;  // a column that has a new name

@@ -96,8 +96,7 @@ void TemplateNameForm::Events(const std::string& form, int id, Event code, int& 
     case kHelpCommand:
       if (code == Event::Click) p_.ShowHelpTopic(p_.helpContext);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

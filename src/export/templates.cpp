@@ -211,9 +211,7 @@ void ShowUnstorableName(Messages& messages, const std::string& parent, const std
 ExportTemplates::ExportTemplates(std::string exportsPath, Messages& messages)
     : exportsPath_(std::move(exportsPath)), messages_(messages) {}
 
-std::string ExportTemplates::parent() const {
-  return messages_.CurrentForm();
-}
+std::string ExportTemplates::parent() const { return messages_.CurrentForm(); }
 
 const std::vector<ListedTemplate>& ExportTemplates::LoadTemplates() {
   TemplateLines.assign(1, std::string());

@@ -145,18 +145,11 @@ void FollowUpForms::ScanEvents(int id, Event code) {
   }
   if (code != Event::Click) return;
   switch (id) {
-    case kScanButton:
-      OnScanClicked();
-      break;
-    case kScanExit:
-      p_.tk.CloseForm(kScanForm);
-      break;
+    case kScanButton: OnScanClicked(); break;
+    case kScanExit: p_.tk.CloseForm(kScanForm); break;
     case kScanHelp:
-    case kHelpCommand:
-      p_.ShowHelpTopic(p_.helpContext);
-      break;
-    default:
-      break;
+    case kHelpCommand: p_.ShowHelpTopic(p_.helpContext); break;
+    default: break;
   }
 }
 
@@ -197,7 +190,9 @@ void FollowUpForms::OnScanClicked() {
 
 int FollowUpForms::PickerDay(int id) const { return GetPickerDay(p_.tk, kScanForm, id); }
 
-void FollowUpForms::SetPickerDay(int id, int serial) { vt::SetPickerDay(p_.tk, kScanForm, id, serial); }
+void FollowUpForms::SetPickerDay(int id, int serial) {
+  vt::SetPickerDay(p_.tk, kScanForm, id, serial);
+}
 
 // ------------------------------------------------------------------------------- the scans
 
@@ -213,8 +208,7 @@ void FollowUpForms::RunScanCommand() {
 void FollowUpForms::StartupScan() {
   if (!p_.settings.DoScan) return;
   const int today = p_.Today();
-  if (!StartupScanDue(p_.settings.ScanOnce, ReadDaySetting(p_.paths.IniPath, kLastDateKey),
-                      today))
+  if (!StartupScanDue(p_.settings.ScanOnce, ReadDaySetting(p_.paths.IniPath, kLastDateKey), today))
     return;
   if (ScanFollowUps(1, today, false) > 0) {
     state_.ScanCaller = kScanCallerStartup;
@@ -243,23 +237,16 @@ void FollowUpForms::ResultsEvents(int id, Event code, int& value) {
   }
   if (id == kList) {
     switch (code) {
-      case Event::Change:
-        OnHeaderClick(value);
-        break;
-      case Event::SelectionChanged:
-        UpdateButtons();
-        break;
-      case Event::DoubleClick:
-        EditSelected();
-        break;
+      case Event::Change: OnHeaderClick(value); break;
+      case Event::SelectionChanged: UpdateButtons(); break;
+      case Event::DoubleClick: EditSelected(); break;
       case Event::DrawRow: {
         const DrawTarget target = tk.CurrentDraw();
         if (target.row >= 0 && tk.RowValue(kResultsForm, kList, target.row) < 0)
           tk.SetDrawColors(-1, color::kPastDue);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return;
   }
@@ -270,27 +257,14 @@ void FollowUpForms::ResultsEvents(int id, Event code, int& value) {
   }
   if (code != Event::Click) return;
   switch (id) {
-    case kRollForward:
-      OnRollForwardClicked();
-      break;
-    case kRollAll:
-      state_.RollAllOnExit = tk.Check(kResultsForm, kRollAll);
-      break;
-    case kEdit:
-      EditSelected();
-      break;
-    case kPrint:
-      PrintResults();
-      break;
-    case kExit:
-      OnExitClicked();
-      break;
+    case kRollForward: OnRollForwardClicked(); break;
+    case kRollAll: state_.RollAllOnExit = tk.Check(kResultsForm, kRollAll); break;
+    case kEdit: EditSelected(); break;
+    case kPrint: PrintResults(); break;
+    case kExit: OnExitClicked(); break;
     case kHelp:
-    case kHelpCommand:
-      p_.ShowHelpTopic(p_.helpContext);
-      break;
-    default:
-      break;
+    case kHelpCommand: p_.ShowHelpTopic(p_.helpContext); break;
+    default: break;
   }
 }
 

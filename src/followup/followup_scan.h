@@ -75,9 +75,9 @@ struct ScanSort {
 
 // The outcome of rolling follow-up dates forward.
 struct RollOutcome {
-  int rolled = 0;      // RecNums at the front of the list whose date is now today
-  bool ok = true;      // every one was rolled
-  std::string error;   // the database's message when not
+  int rolled = 0;     // RecNums at the front of the list whose date is now today
+  bool ok = true;     // every one was rolled
+  std::string error;  // the database's message when not
 };
 
 // Sets FollowDate to today for each RecNum in turn, inside one transaction so the disk is

@@ -33,15 +33,15 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 // Destinations whose content is not part of the visible text.
 const std::set<std::string, std::less<>>& SkippedDestinations() {
   static const std::set<std::string, std::less<>> kSkipped = {
-      "fonttbl",   "colortbl",    "stylesheet", "info",        "pict",
-      "header",    "headerl",     "headerr",    "headerf",     "footer",
-      "footerl",   "footerr",     "footerf",    "listtable",   "listoverridetable",
-      "rsidtbl",   "generator",   "xmlnstbl",   "themedata",   "colorschememapping",
-      "latentstyles", "datastore", "object",    "fldinst",     "filetbl",
-      "revtbl",    "pgdsctbl",    "mmathPr",    "author",      "operator",
-      "title",     "subject",     "keywords",   "comment",     "doccomm",
-      "company",   "footnote",    "annotation", "bkmkstart",   "bkmkend",
-      "nonshppict", "shppict",    "objdata",    "private",     "userprops",
+      "fonttbl",      "colortbl",  "stylesheet", "info",      "pict",
+      "header",       "headerl",   "headerr",    "headerf",   "footer",
+      "footerl",      "footerr",   "footerf",    "listtable", "listoverridetable",
+      "rsidtbl",      "generator", "xmlnstbl",   "themedata", "colorschememapping",
+      "latentstyles", "datastore", "object",     "fldinst",   "filetbl",
+      "revtbl",       "pgdsctbl",  "mmathPr",    "author",    "operator",
+      "title",        "subject",   "keywords",   "comment",   "doccomm",
+      "company",      "footnote",  "annotation", "bkmkstart", "bkmkend",
+      "nonshppict",   "shppict",   "objdata",    "private",   "userprops",
   };
   return kSkipped;
 }
@@ -85,12 +85,9 @@ class Reader {
           }
           pendingSkip_ = 0;
           break;
-        case '\\':
-          ControlWord();
-          break;
+        case '\\': ControlWord(); break;
         case '\r':
-        case '\n':
-          break;
+        case '\n': break;
         default:
           if (pendingSkip_ > 0) {
             --pendingSkip_;
@@ -119,7 +116,8 @@ class Reader {
     bool hasParam = false;
     long param = 0;
     size_t numStart = pos_;
-    if (pos_ < in_.size() && (in_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(in_[pos_])))) {
+    if (pos_ < in_.size() &&
+        (in_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(in_[pos_])))) {
       ++pos_;
       while (pos_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[pos_]))) ++pos_;
       std::string digits(in_.substr(numStart, pos_ - numStart));
@@ -153,27 +151,48 @@ class Reader {
       return;
     }
     const int on = !hasParam || param != 0;
-    if (word == "par" || word == "sect") EndParagraph(false);
-    else if (word == "line") Html("<br>");
-    else if (word == "tab") Html("&nbsp;&nbsp;&nbsp;&nbsp;");
-    else if (word == "b") state_.chr.bold = on;
-    else if (word == "i") state_.chr.italic = on;
-    else if (word == "ul") state_.chr.underline = on;
-    else if (word == "ulnone") state_.chr.underline = false;
-    else if (word == "fs") state_.chr.halfPoints = hasParam ? static_cast<int>(std::max(0L, param)) : 0;
-    else if (word == "plain") state_.chr = CharFormat{};
-    else if (word == "pard") state_.align = Align::Left;
-    else if (word == "ql") state_.align = Align::Left;
-    else if (word == "qc") state_.align = Align::Centre;
-    else if (word == "qr") state_.align = Align::Right;
-    else if (word == "qj") state_.align = Align::Justify;
-    else if (word == "emdash") Unicode(0x2014);
-    else if (word == "endash") Unicode(0x2013);
-    else if (word == "bullet") Unicode(0x2022);
-    else if (word == "lquote") Unicode(0x2018);
-    else if (word == "rquote") Unicode(0x2019);
-    else if (word == "ldblquote") Unicode(0x201C);
-    else if (word == "rdblquote") Unicode(0x201D);
+    if (word == "par" || word == "sect")
+      EndParagraph(false);
+    else if (word == "line")
+      Html("<br>");
+    else if (word == "tab")
+      Html("&nbsp;&nbsp;&nbsp;&nbsp;");
+    else if (word == "b")
+      state_.chr.bold = on;
+    else if (word == "i")
+      state_.chr.italic = on;
+    else if (word == "ul")
+      state_.chr.underline = on;
+    else if (word == "ulnone")
+      state_.chr.underline = false;
+    else if (word == "fs")
+      state_.chr.halfPoints = hasParam ? static_cast<int>(std::max(0L, param)) : 0;
+    else if (word == "plain")
+      state_.chr = CharFormat{};
+    else if (word == "pard")
+      state_.align = Align::Left;
+    else if (word == "ql")
+      state_.align = Align::Left;
+    else if (word == "qc")
+      state_.align = Align::Centre;
+    else if (word == "qr")
+      state_.align = Align::Right;
+    else if (word == "qj")
+      state_.align = Align::Justify;
+    else if (word == "emdash")
+      Unicode(0x2014);
+    else if (word == "endash")
+      Unicode(0x2013);
+    else if (word == "bullet")
+      Unicode(0x2022);
+    else if (word == "lquote")
+      Unicode(0x2018);
+    else if (word == "rquote")
+      Unicode(0x2019);
+    else if (word == "ldblquote")
+      Unicode(0x201C);
+    else if (word == "rdblquote")
+      Unicode(0x201D);
     // Every other control word changes nothing that is shown here.
   }
 
@@ -182,7 +201,8 @@ class Reader {
       // \'hh: one byte of the code page, given in hex.
       int value = 0;
       int digits = 0;
-      while (digits < 2 && pos_ < in_.size() && std::isxdigit(static_cast<unsigned char>(in_[pos_]))) {
+      while (digits < 2 && pos_ < in_.size() &&
+             std::isxdigit(static_cast<unsigned char>(in_[pos_]))) {
         char h = static_cast<char>(std::tolower(static_cast<unsigned char>(in_[pos_++])));
         value = value * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : h - 'a' + 10);
         ++digits;
@@ -201,15 +221,9 @@ class Reader {
     switch (c) {
       case '\\':
       case '{':
-      case '}':
-        TextByte(static_cast<unsigned char>(c));
-        break;
-      case '~':
-        Unicode(0x00A0);
-        break;
-      case '_':
-        Unicode(0x2011);
-        break;
+      case '}': TextByte(static_cast<unsigned char>(c)); break;
+      case '~': Unicode(0x00A0); break;
+      case '_': Unicode(0x2011); break;
       case '\r':
       case '\n':
         EndParagraph(false);  // a backslash before a line break is a paragraph mark

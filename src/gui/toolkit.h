@@ -17,10 +17,10 @@ namespace vt {
 
 // Event codes the toolkit passes to Handler::Events.
 enum class Event : int {
-  Close = 0,              // close request of a form (control 0); cancel != 0 keeps it open
-  Click = 1,              // buttons, check boxes, option buttons, menu items, tool buttons,
-                          // accelerators; report lists: a click on a row (value = row)
-  DoubleClick = 2,        // list rows (value = row)
+  Close = 0,        // close request of a form (control 0); cancel != 0 keeps it open
+  Click = 1,        // buttons, check boxes, option buttons, menu items, tool buttons,
+                    // accelerators; report lists: a click on a row (value = row)
+  DoubleClick = 2,  // list rows (value = row)
   GotFocus = 3,
   LostFocus = 4,
   Change = 6,             // content changed; report lists: header click (value = column);
@@ -78,19 +78,19 @@ enum class Ctl {
 
 // Style bits of a control.
 namespace style {
-constexpr unsigned kUpperCase = 1u << 0;     // text box: letters typed become upper case
-constexpr unsigned kMultiLine = 1u << 1;     // text box or label: several lines
-constexpr unsigned kVScroll = 1u << 2;       // vertical scroll bar
+constexpr unsigned kUpperCase = 1u << 0;  // text box: letters typed become upper case
+constexpr unsigned kMultiLine = 1u << 1;  // text box or label: several lines
+constexpr unsigned kVScroll = 1u << 2;    // vertical scroll bar
 constexpr unsigned kReadOnly = 1u << 3;
-constexpr unsigned kCentered = 1u << 4;      // text centred
+constexpr unsigned kCentered = 1u << 4;  // text centred
 constexpr unsigned kRightAligned = 1u << 5;
-constexpr unsigned kMultiSelect = 1u << 6;   // lists: several rows selectable
-constexpr unsigned kDragReorder = 1u << 7;   // list box: items dragged to a new place
-constexpr unsigned kGridLines = 1u << 8;     // report list: grid lines
-constexpr unsigned kNoHeader = 1u << 9;      // report list without column headers
-constexpr unsigned kLinkLabel = 1u << 10;    // label shown as a clickable link (Click event)
-constexpr unsigned kBorder = 1u << 11;       // label or picture with a sunken border
-constexpr unsigned kStretch = 1u << 12;      // picture scaled to the control
+constexpr unsigned kMultiSelect = 1u << 6;  // lists: several rows selectable
+constexpr unsigned kDragReorder = 1u << 7;  // list box: items dragged to a new place
+constexpr unsigned kGridLines = 1u << 8;    // report list: grid lines
+constexpr unsigned kNoHeader = 1u << 9;     // report list without column headers
+constexpr unsigned kLinkLabel = 1u << 10;   // label shown as a clickable link (Click event)
+constexpr unsigned kBorder = 1u << 11;      // label or picture with a sunken border
+constexpr unsigned kStretch = 1u << 12;     // picture scaled to the control
 }  // namespace style
 
 // Looks of owner-drawn buttons.
@@ -116,7 +116,7 @@ constexpr unsigned kCentred = 1u << 0;     // centred over the parent (or the sc
 constexpr unsigned kMainWindow = 1u << 1;  // the top-level main window: menu bar, minimise box
 constexpr unsigned kResizable = 1u << 2;
 constexpr unsigned kNoCloseBox = 1u << 3;
-constexpr unsigned kTopLevel = 1u << 4;    // a window of its own without an owner (help)
+constexpr unsigned kTopLevel = 1u << 4;  // a window of its own without an owner (help)
 }  // namespace form
 
 struct MenuItem {
@@ -135,7 +135,7 @@ struct FormSpec {
   std::string name;
   std::string parent;  // FormName of the owner, "" for none
   std::string title;
-  CellRect rect;       // col/row ignored when kCentred
+  CellRect rect;  // col/row ignored when kCentred
   unsigned flags = form::kCentred;
   std::vector<Menu> menus;  // menu bar (main window)
   int backColor = -1;       // colour slot of the form background, -1 = default
@@ -203,7 +203,7 @@ class Toolkit {
                                Rgb transparent) = 0;
 
   // ---- forms
-  virtual void RunForm(const FormSpec& desc) = 0;  // returns when the form has closed
+  virtual void RunForm(const FormSpec& desc) = 0;       // returns when the form has closed
   virtual void CloseForm(const std::string& form) = 0;  // raises the close request
   virtual bool FormExists(const std::string& form) const = 0;
   virtual std::string ActiveForm() const = 0;  // FormName of the form in front, "" if none

@@ -43,7 +43,8 @@ constexpr const char* kInsertedCaption = "Clients Successfully Imported to Venta
 constexpr const char* kProgressCaption = "Progress";
 constexpr const char* kImportCaption = "&Import";
 constexpr const char* kBeginHint = "Click 'Import' to Begin";
-constexpr const char* kUnreadableHint = "Click 'Previous' to choose another file, or 'Cancel' to exit.";
+constexpr const char* kUnreadableHint =
+    "Click 'Previous' to choose another file, or 'Cancel' to exit.";
 constexpr const char* kCompleteHint = "Import Process Complete.";
 constexpr const char* kWizardCaption = "Import Wizard";
 constexpr const char* kHelpCaption = "&Help";
@@ -60,7 +61,8 @@ constexpr const char* kWineDrive = ".wine/drive_c";
 
 // ---- messages
 constexpr const char* kWrongFileTitle = "Not a Clients.dat File";
-constexpr const char* kWrongFileMessage = "Please select the Ventaro 2 file named Clients.dat.{f10}";
+constexpr const char* kWrongFileMessage =
+    "Please select the Ventaro 2 file named Clients.dat.{f10}";
 constexpr const char* kFailedTitle = "Some Clients Not Imported";
 constexpr const char* kQuitTitle = "Import Incomplete";
 constexpr const char* kQuitMessage =
@@ -100,8 +102,7 @@ constexpr double kFirstNoteRow = 6.0, kSecondNoteRow = 8.25;
 // Page 2.
 constexpr CellRect kFileTextRect{kPageLeft, 1.625, kPageWidth, 3.25};
 constexpr CellRect kPathRect{kPageLeft, 5.25, kPageWidth, 1.3125};
-constexpr CellRect kBrowseRect{(kFormWidth - kButtonWidth) / 2, 7.25, kButtonWidth,
-                               kButtonHeight};
+constexpr CellRect kBrowseRect{(kFormWidth - kButtonWidth) / 2, 7.25, kButtonWidth, kButtonHeight};
 
 // Page 3.
 constexpr double kCountLabelCol = 3.0, kCountLabelWidth = 28.0;
@@ -169,12 +170,12 @@ void ImportForm::Design(const std::string& form) {
 
   // Page 1: the introduction.
   add(Ctl::Label, kIntroText, kIntroCaption, kIntroRect, kPageIntro, style::kMultiLine);
-  add(Ctl::Label, kFirstBullet, kBulletCaption, {kBulletCol, kFirstNoteRow - kBulletRise, kBulletWidth, 1.0},
-      kPageIntro, 0, kBulletFont);
+  add(Ctl::Label, kFirstBullet, kBulletCaption,
+      {kBulletCol, kFirstNoteRow - kBulletRise, kBulletWidth, 1.0}, kPageIntro, 0, kBulletFont);
   add(Ctl::Label, kFirstNote, kFirstNoteCaption, {kNoteCol, kFirstNoteRow, kNoteWidth, 2.0},
       kPageIntro, style::kMultiLine);
-  add(Ctl::Label, kSecondBullet, kBulletCaption, {kBulletCol, kSecondNoteRow - kBulletRise, kBulletWidth, 1.0},
-      kPageIntro, 0, kBulletFont);
+  add(Ctl::Label, kSecondBullet, kBulletCaption,
+      {kBulletCol, kSecondNoteRow - kBulletRise, kBulletWidth, 1.0}, kPageIntro, 0, kBulletFont);
   add(Ctl::Label, kSecondNote, kSecondNoteCaption, {kNoteCol, kSecondNoteRow, kNoteWidth, 3.0},
       kPageIntro, style::kMultiLine);
   add(Ctl::Label, kIntroHint, kNextHint, hintRect, kPageIntro, style::kCentered);
@@ -225,28 +226,19 @@ void ImportForm::Events(const std::string& form, int id, Event code, int& value,
   }
   if (code != Event::Click) return;
   switch (id) {
-    case kBrowse:
-      Browse();
-      break;
+    case kBrowse: Browse(); break;
     case kImport:
       if (!importing_ && !imported_) RunImport();
       break;
-    case kNext:
-      OnNext();
-      break;
-    case kPrevious:
-      OnPrevious();
-      break;
+    case kNext: OnNext(); break;
+    case kPrevious: OnPrevious(); break;
     case kHelp:
     case kHelpCommand:
       // F1 is bound to the help command; it rests with the Help button while importing.
       if (!importing_) p_.ShowHelpTopic(p_.helpContext);
       break;
-    case kCancel:
-      p_.tk.CloseForm(kForm);
-      break;
-    default:
-      break;
+    case kCancel: p_.tk.CloseForm(kForm); break;
+    default: break;
   }
 }
 
@@ -350,8 +342,7 @@ void ImportForm::UpdateButtons() {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

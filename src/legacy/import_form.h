@@ -21,17 +21,15 @@ class ImportForm : public FormModule {
   static constexpr int kPageIntro = 1, kPageFile = 2, kPageImport = 3;
 
   // Page 1.
-  static constexpr int kIntroText = 100, kFirstNote = 105, kFirstBullet = 110,
-                       kSecondBullet = 115, kSecondNote = 120, kIntroHint = 125;
+  static constexpr int kIntroText = 100, kFirstNote = 105, kFirstBullet = 110, kSecondBullet = 115,
+                       kSecondNote = 120, kIntroHint = 125;
   // Page 2.
   static constexpr int kFileText = 130, kFileHint = 135, kPathBox = 140, kBrowse = 145;
   // Page 3.
-  static constexpr int kFoundLabel = 150, kImportHint = 155, kFoundBox = 160,
-                       kInsertedLabel = 165, kInsertedBox = 170, kProgress = 175,
-                       kImport = 180, kProgressFrame = 185;
+  static constexpr int kFoundLabel = 150, kImportHint = 155, kFoundBox = 160, kInsertedLabel = 165,
+                       kInsertedBox = 170, kProgress = 175, kImport = 180, kProgressFrame = 185;
   // Every page.
-  static constexpr int kNext = 190, kPrevious = 195, kHelp = 200, kCancel = 205,
-                       kWizardFrame = 210;
+  static constexpr int kNext = 190, kPrevious = 195, kHelp = 200, kCancel = 205, kWizardFrame = 210;
 
   // Help topics of the pages.
   static constexpr int kHelpIntro = 380, kHelpFile = 240, kHelpImport = 250;
@@ -80,9 +78,9 @@ class ImportForm : public FormModule {
   int importStep_ = kPageIntro;
   bool importComplete_ = false;
   bool importing_ = false;
-  bool imported_ = false;           // the one import of this opening has run
-  bool closeAfterImport_ = false;   // the user chose to quit while the import ran
-  bool* cancelImport_ = nullptr;    // the running import's stop flag
+  bool imported_ = false;          // the one import of this opening has run
+  bool closeAfterImport_ = false;  // the user chose to quit while the import ran
+  bool* cancelImport_ = nullptr;   // the running import's stop flag
 };
 
 }  // namespace vt

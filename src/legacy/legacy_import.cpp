@@ -127,8 +127,8 @@ ClientRecord Convert(LegacyReader& reader, const LegacyClientRecord& r, NotesFin
     std::string problem;
     rec[Field::Notes] = notes.Read(NotesFileName(r.NotesFileNo), problem);
     if (!problem.empty() && notesProblems != nullptr) {
-      notesProblems->push_back("The notes of \"" + rec[Field::Client] + "\" were not read: " +
-                               problem);
+      notesProblems->push_back("The notes of \"" + rec[Field::Client] +
+                               "\" were not read: " + problem);
     }
   }
   return rec;
@@ -211,8 +211,8 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
       res.cancelled = true;
       break;
     }
-    const ClientRecord rec = Convert(reader, list[static_cast<std::size_t>(i)], notes,
-                                     &res.notesProblems);
+    const ClientRecord rec =
+        Convert(reader, list[static_cast<std::size_t>(i)], notes, &res.notesProblems);
     const int rc = store.InsertQuietly(rec);
     res.processed = i;
     if (rc == SQLITE_OK) {
@@ -221,8 +221,7 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
     } else if (IsRefusal(rc)) {
       ++res.refused;
     } else {
-      storeError("The import stopped at client " + std::to_string(i) + " of " +
-                 std::to_string(n));
+      storeError("The import stopped at client " + std::to_string(i) + " of " + std::to_string(n));
       break;
     }
     if (i == n) break;  // the last batch is committed below, before the last report

@@ -221,9 +221,9 @@ int LegacyReader::LegacyDayToSerial(int32_t n) {
   // The year estimate, in millionths so that the six-decimal rounding is exact.
   constexpr int64_t kMicro = 1000000;
   const int64_t t = DivRoundHalfEven(int64_t{n} * kMicro, 365);  // N / 365
-  const int64_t q = DivRoundHalfEven(t, 4);                       // t / 4
-  const int64_t c = DivRoundHalfEven(3 * t, 400);                 // 0.75 * (t / 100)
-  const int64_t e = n < 720000 ? 2999 : 1999;                     // 0.002999 or 0.001999
+  const int64_t q = DivRoundHalfEven(t, 4);                      // t / 4
+  const int64_t c = DivRoundHalfEven(3 * t, 400);                // 0.75 * (t / 100)
+  const int64_t e = n < 720000 ? 2999 : 1999;                    // 0.002999 or 0.001999
   int year = FoldYear((int64_t{n} * kMicro - q + c + 365 * e) / (365 * kMicro));
 
   int64_t d = n - LegacyDayNumber(1, 1, year) + 1;

@@ -142,9 +142,9 @@ std::vector<std::string> MailClientArguments(const MailMessage& message) {
   // The line break and the blanks after the body only reserve places for the attachments
   // inside the note; the compose window lists the attachments by itself.
   const std::size_t tail = 2 + message.attachmentEntries;
-  const std::string body =
-      message.noteText.size() >= tail ? message.noteText.substr(0, message.noteText.size() - tail)
-                                      : std::string();
+  const std::string body = message.noteText.size() >= tail
+                               ? message.noteText.substr(0, message.noteText.size() - tail)
+                               : std::string();
   if (!body.empty()) {
     argv.push_back("--body");
     argv.push_back(WithUnixLineBreaks(body));

@@ -8,8 +8,8 @@
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/messages.h"
-#include "core/settings.h"
 #include "core/process_launcher.h"
+#include "core/settings.h"
 
 namespace vt {
 

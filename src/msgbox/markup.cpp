@@ -55,7 +55,8 @@ Block MeasureLines(const std::string& text, int font, const MsgMeasure& m) {
 }  // namespace
 
 bool CodedText::Has(char letter) const {
-  return std::any_of(codes.begin(), codes.end(), [letter](const auto& c) { return c.first == letter; });
+  return std::any_of(codes.begin(), codes.end(),
+                     [letter](const auto& c) { return c.first == letter; });
 }
 
 double CodedText::Number(char letter, double otherwise) const {
@@ -243,8 +244,8 @@ MsgLayout LayoutMsgBox(const MarkupArgs& rawArgs, const MsgMeasure& m) {
   }
 
   // 5. to 7. Content width and the dialog's size.
-  double content = std::max({L.message.rect.width, L.detail.rect.width, L.check.rect.width,
-                             rowWidth, 0.0});
+  double content =
+      std::max({L.message.rect.width, L.detail.rect.width, L.check.rect.width, rowWidth, 0.0});
   L.width = pw + mx + content + mx;
   const double minWidth = title.Number('W', 0) > 0 ? title.Integer('W', 0) : 0;
   if (minWidth > L.width) {

@@ -36,7 +36,7 @@ constexpr double kButtonHeight = 1.5;
 
 // A text with its code block taken apart.
 struct CodedText {
-  std::string text;                                // visible text, trimmed
+  std::string text;                                 // visible text, trimmed
   std::vector<std::pair<char, std::string>> codes;  // letter (upper case), value text; in order
 
   bool Has(char letter) const;
@@ -67,10 +67,10 @@ struct MsgButton {
 std::vector<MsgButton> ParseButtons(std::string_view markup);
 
 struct MsgStyle {
-  bool centre = false;     // c
-  bool right = false;      // j
-  bool sameWidth = false;  // w
-  bool large = false;      // l
+  bool centre = false;       // c
+  bool right = false;        // j
+  bool sameWidth = false;    // w
+  bool large = false;        // l
   std::string pictureFlags;  // "F", "R", "S" in this order, for f, r, s
 };
 MsgStyle ParseStyle(std::string_view style);

@@ -188,8 +188,7 @@ void MsgBox::Events(const std::string& form, int id, Event code, int& value, int
     case Event::Close:
       if (result_ == msgbox::kOpen) result_ = Signed(msgbox::kEscape);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -19,8 +19,7 @@ constexpr const char* kHelpAccelerator = "F1,911";
 constexpr Rgb kFocusBackRgb{255, 250, 205};
 
 // ---- texts
-constexpr const char* kPageNames[F::kPageCount] = {"Preferences", "Backups", "User",
-                                                   "Print Style"};
+constexpr const char* kPageNames[F::kPageCount] = {"Preferences", "Backups", "User", "Print Style"};
 constexpr int kPageHelp[F::kPageCount] = {F::kHelpPreferences, F::kHelpBackups, F::kHelpUser,
                                           F::kHelpPrintStyle};
 constexpr const char* kPageFrameCaption = "Options";
@@ -31,7 +30,7 @@ constexpr const char* kPrintStyleCaption = "Default Print Style";
 constexpr const char* kFrequencies[] = {"Daily", "Weekly", "Monthly"};
 constexpr const char* kFrequencyTip = "Select the frequency for backup reminders";
 constexpr const char* kWeeks[] = {"1st", "2nd", "3rd", "4th", "Last"};
-constexpr const char* kDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+constexpr const char* kDays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                  "Friday", "Saturday", "Sunday"};
 constexpr const char* kEveryCaption = "every";
 constexpr const char* kExampleCaption = "(Example: 20090301-Backup.zip)";
@@ -66,8 +65,8 @@ constexpr double kDoneCol = kRightEdge - kButtonWidth;
 constexpr double kSaveCol = kDoneCol - kButtonGap - kButtonWidth;
 constexpr double kHelpCol = kPageFrameRect.col;
 
-constexpr double kBoxCol = 15.25;                    // check boxes and option buttons
-constexpr double kIndent = 1.5;                      // a box that depends on the one above
+constexpr double kBoxCol = 15.25;  // check boxes and option buttons
+constexpr double kIndent = 1.5;    // a box that depends on the one above
 constexpr double kBoxWidth = kRightEdge - 0.75 - kBoxCol;
 constexpr double kBoxHeight = 1.25;
 constexpr double kFirstRow = 1.75, kRowStep = 1.5;
@@ -99,22 +98,46 @@ struct FlagBox {
 };
 
 constexpr FlagBox kFlagBoxes[] = {
-    {F::kDoScan, "Scan for Follow-ups When the Program Starts", &Settings::DoScan,
-     F::kPagePreferences, {kBoxCol, RowTop(0), kBoxWidth, kBoxHeight}},
-    {F::kScanOnce, "Only Scan on the First Program Run Each Day", &Settings::ScanOnce,
-     F::kPagePreferences, {kBoxCol + kIndent, RowTop(1), kBoxWidth - kIndent, kBoxHeight}},
-    {F::kRollPastDue, "Roll Past-due Follow-ups Forward to Next Day", &Settings::RollPastDue,
-     F::kPagePreferences, {kBoxCol, RowTop(2), kBoxWidth, kBoxHeight}},
-    {F::kScanDates, "Remember Previous Scan Date Settings", &Settings::ScanDates,
-     F::kPagePreferences, {kBoxCol, RowTop(3), kBoxWidth, kBoxHeight}},
-    {F::kAsktoExit, "Ask for Confirmation When Exiting Program", &Settings::AsktoExit,
-     F::kPagePreferences, {kBoxCol, RowTop(4), kBoxWidth, kBoxHeight}},
-    {F::kAutoUpdate, "Automatically Check for Program Update", &Settings::AutoUpdate,
-     F::kPagePreferences, {kBoxCol, RowTop(5), kBoxWidth, kBoxHeight}},
-    {F::kEnableBackup, "Enable Backup Reminder", &Settings::EnableBackup, F::kPageBackups,
+    {F::kDoScan,
+     "Scan for Follow-ups When the Program Starts",
+     &Settings::DoScan,
+     F::kPagePreferences,
      {kBoxCol, RowTop(0), kBoxWidth, kBoxHeight}},
-    {F::kAutoNames, "Automatically Generate Backup File Names", &Settings::AutoNames,
-     F::kPageBackups, {kBoxCol, kAutoNamesRow, kBoxWidth, kBoxHeight}},
+    {F::kScanOnce,
+     "Only Scan on the First Program Run Each Day",
+     &Settings::ScanOnce,
+     F::kPagePreferences,
+     {kBoxCol + kIndent, RowTop(1), kBoxWidth - kIndent, kBoxHeight}},
+    {F::kRollPastDue,
+     "Roll Past-due Follow-ups Forward to Next Day",
+     &Settings::RollPastDue,
+     F::kPagePreferences,
+     {kBoxCol, RowTop(2), kBoxWidth, kBoxHeight}},
+    {F::kScanDates,
+     "Remember Previous Scan Date Settings",
+     &Settings::ScanDates,
+     F::kPagePreferences,
+     {kBoxCol, RowTop(3), kBoxWidth, kBoxHeight}},
+    {F::kAsktoExit,
+     "Ask for Confirmation When Exiting Program",
+     &Settings::AsktoExit,
+     F::kPagePreferences,
+     {kBoxCol, RowTop(4), kBoxWidth, kBoxHeight}},
+    {F::kAutoUpdate,
+     "Automatically Check for Program Update",
+     &Settings::AutoUpdate,
+     F::kPagePreferences,
+     {kBoxCol, RowTop(5), kBoxWidth, kBoxHeight}},
+    {F::kEnableBackup,
+     "Enable Backup Reminder",
+     &Settings::EnableBackup,
+     F::kPageBackups,
+     {kBoxCol, RowTop(0), kBoxWidth, kBoxHeight}},
+    {F::kAutoNames,
+     "Automatically Generate Backup File Names",
+     &Settings::AutoNames,
+     F::kPageBackups,
+     {kBoxCol, kAutoNamesRow, kBoxWidth, kBoxHeight}},
 };
 
 const FlagBox* FlagBoxOf(int id) {
@@ -222,13 +245,12 @@ void OptionsForm::Design(const std::string& form) {
   add(Ctl::Label, kExampleLabel, kExampleCaption, kExampleRect, kPageBackups);
 
   // Page 3.
-  add(Ctl::Label, kNameLabel, kNameCaption,
-      {kLabelCol, kNameRow + kLabelDrop, kLabelWidth, 1.0}, kPageUser, style::kRightAligned);
+  add(Ctl::Label, kNameLabel, kNameCaption, {kLabelCol, kNameRow + kLabelDrop, kLabelWidth, 1.0},
+      kPageUser, style::kRightAligned);
   add(Ctl::TextBox, kNameBox, "", {kFieldCol, kNameRow, kFieldWidth, kFieldHeight}, kPageUser);
-  add(Ctl::Label, kEmailLabel, kEmailCaption,
-      {kLabelCol, kEmailRow + kLabelDrop, kLabelWidth, 1.0}, kPageUser, style::kRightAligned);
-  add(Ctl::TextBox, kEmailBox, "", {kFieldCol, kEmailRow, kFieldWidth, kFieldHeight},
-      kPageUser);
+  add(Ctl::Label, kEmailLabel, kEmailCaption, {kLabelCol, kEmailRow + kLabelDrop, kLabelWidth, 1.0},
+      kPageUser, style::kRightAligned);
+  add(Ctl::TextBox, kEmailBox, "", {kFieldCol, kEmailRow, kFieldWidth, kFieldHeight}, kPageUser);
 
   // Page 4.
   for (int k = 0; k < kStyleCount; ++k)
@@ -281,8 +303,7 @@ void OptionsForm::Events(const std::string& form, int id, Event code, int& value
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (FlagBoxOf(id)) {
     if (code == Event::Click) OnCheckBox(id);
@@ -366,9 +387,7 @@ void OptionsForm::OnTextField(int id, Event code) {
       field = Trim(tk.Text(kForm, id));
       MarkChanged();
       break;
-    case Event::GotFocus:
-      tk.SetColors(kForm, id, kFocusText, kFocusBack);
-      break;
+    case Event::GotFocus: tk.SetColors(kForm, id, kFocusText, kFocusBack); break;
     case Event::LostFocus: {
       tk.SetColors(kForm, id, -1, -1);
       const std::string text = tk.Text(kForm, id);
@@ -383,8 +402,7 @@ void OptionsForm::OnTextField(int id, Event code) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -428,11 +446,8 @@ void OptionsForm::OnClose(int& cancel) {
   box.buttons = kUnsavedButtons;
   box.preset = 1;
   switch (p_.MarkupMsgBox(box)) {
-    case kAnswerYes:
-      SaveAll();
-      break;
-    case kAnswerNo:
-      break;  // the working copy is dropped
+    case kAnswerYes: SaveAll(); break;
+    case kAnswerNo: break;  // the working copy is dropped
     default:
       cancel = 1;  // "&Cancel Exit" (or Escape): the dialog stays open with its changes
       break;

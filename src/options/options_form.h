@@ -16,8 +16,7 @@ class OptionsForm : public FormModule {
   static constexpr const char* kTitle = "Ventaro Options";
 
   // Pages are the layers of the form, in the order of the page list.
-  static constexpr int kPagePreferences = 1, kPageBackups = 2, kPageUser = 3,
-                       kPagePrintStyle = 4;
+  static constexpr int kPagePreferences = 1, kPageBackups = 2, kPageUser = 3, kPagePrintStyle = 4;
   static constexpr int kPageCount = 4;
 
   // Page 1 "Preferences".
@@ -25,8 +24,8 @@ class OptionsForm : public FormModule {
                        kAsktoExit = 120, kAutoUpdate = 125, kPreferencesFrame = 130;
   // Page 2 "Backups".
   static constexpr int kExampleLabel = 135, kEnableBackup = 140, kBackupType = 145,
-                       kBackupSequence = 150, kBackupDOW = 155, kEveryLabel = 160,
-                       kAutoNames = 165, kBackupFrame = 170;
+                       kBackupSequence = 150, kBackupDOW = 155, kEveryLabel = 160, kAutoNames = 165,
+                       kBackupFrame = 170;
   // Page 3 "User".
   static constexpr int kNameBox = 175, kEmailBox = 180, kNameLabel = 185, kEmailLabel = 190,
                        kUserFrame = 195;

@@ -124,7 +124,9 @@ size_t PrintEngine::LongestFit(const Font& font, std::string_view text, double w
   const size_t n = text.size();
   if (n == 0) return 0;
   auto isStart = [&](size_t i) { return i >= n || !IsContinuation(text[i]); };
-  auto fits = [&](size_t len) { return measurer_.TextWidth(font, text.substr(0, len)) <= width + kEpsilon; };
+  auto fits = [&](size_t len) {
+    return measurer_.TextWidth(font, text.substr(0, len)) <= width + kEpsilon;
+  };
 
   size_t good = 1;  // the first character goes on the line whatever its width
   while (!isStart(good)) ++good;
@@ -179,7 +181,8 @@ void PrintEngine::dpText(int doc, double x, double y, Align align, std::string_v
   if (!d || text.empty()) return;
   int font = EnsureFont(d->document, d->font);
   std::string line = Flatten(text);
-  if (maxWidth > 0) line = FitWithEllipsis(d->document.fonts[static_cast<size_t>(font)], line, maxWidth);
+  if (maxWidth > 0)
+    line = FitWithEllipsis(d->document.fonts[static_cast<size_t>(font)], line, maxWidth);
   Item item;
   item.kind = Item::Kind::Text;
   item.x = x;

@@ -35,9 +35,10 @@ struct Item {
   double x = 0, y = 0;    // text: anchor on the baseline (see align); line: start
   double x2 = 0, y2 = 0;  // line: end
   double width = 0;       // line: width in points; 0 is the thinnest line the device draws
-  Align align = Align::Left;  // text: Left (x is the left end), Center (on x), Right (x is the right end)
-  int font = -1;              // text: index into Document::fonts
-  std::string text;           // text: one line, UTF-8
+  Align align =
+      Align::Left;   // text: Left (x is the left end), Center (on x), Right (x is the right end)
+  int font = -1;     // text: index into Document::fonts
+  std::string text;  // text: one line, UTF-8
 };
 
 struct Page {

@@ -89,23 +89,16 @@ void PrintForm::Events(const std::string& form, int id, Event code, int& value, 
     return;
   }
   switch (id) {
-    case kPreview:
-      OnPreviewClicked();
-      break;
+    case kPreview: OnPreviewClicked(); break;
     case kPrintAll:
     case kPrintSelected:
       PrintClients(id == kPrintSelected);
       p_.tk.CloseForm(kForm);
       break;
     case kHelp:
-    case kHelpCommand:
-      p_.ShowHelpTopic(kHelpContext);
-      break;
-    case kCancel:
-      p_.tk.CloseForm(kForm);
-      break;
-    default:
-      break;
+    case kHelpCommand: p_.ShowHelpTopic(kHelpContext); break;
+    case kCancel: p_.tk.CloseForm(kForm); break;
+    default: break;
   }
 }
 

@@ -38,7 +38,8 @@ std::string DatabaseMessage(const ClientStore& store) {
 class ClientReader {
  public:
   explicit ClientReader(ClientStore& store) : select_(store.handle(), kSelectClient) {
-    for (size_t i = 0; i < columns_.size(); ++i) columns_[i] = select_.ColumnIndex(kFieldColumns[i]);
+    for (size_t i = 0; i < columns_.size(); ++i)
+      columns_[i] = select_.ColumnIndex(kFieldColumns[i]);
   }
   bool ok() const { return select_.ok(); }
 
@@ -55,8 +56,9 @@ class ClientReader {
         if (columns_[i] < 0) continue;
         const auto* text = sqlite3_column_text(select_.get(), columns_[i]);
         if (text != nullptr)
-          rec->values[i].assign(reinterpret_cast<const char*>(text),
-                                static_cast<size_t>(sqlite3_column_bytes(select_.get(), columns_[i])));
+          rec->values[i].assign(
+              reinterpret_cast<const char*>(text),
+              static_cast<size_t>(sqlite3_column_bytes(select_.get(), columns_[i])));
       }
     } else {
       error = rc != SQLITE_DONE;
@@ -87,7 +89,9 @@ void ReportPage::TextTo(double x, std::string_view text, double limitX) {
   engine_.dpText(doc_, x, y, Align::Left, text, limitX - x);
 }
 
-void ReportPage::Rule(double atY, double width) { engine_.dpLine(doc_, kLeft, atY, kRight, atY, width); }
+void ReportPage::Rule(double atY, double width) {
+  engine_.dpLine(doc_, kLeft, atY, kRight, atY, width);
+}
 
 size_t ReportPage::WrapNotes(std::string_view text) {
   return engine_.dpWrapText(doc_, kLeft, y, kRight, kPageLimit, kNotesStep, text);

@@ -13,7 +13,8 @@
 
 namespace vt::print {
 
-// Report styles, numbered as the settings ("Options" / "PrintStyle") and the print form number them.
+// Report styles, numbered as the settings ("Options" / "PrintStyle") and the print form number
+// them.
 constexpr int kStyleFollowUp = 0;        // one line per client with follow-up date and action
 constexpr int kStylePhones = 1;          // one line per client with all phone numbers
 constexpr int kStyleWithHistory = 2;     // a page per client with address block and notes
@@ -29,8 +30,8 @@ extern const char* const kNoticeLine;
 
 // Layout constants, in inches from the top-left corner of the page.
 constexpr double kLineHeight = 0.1767;
-constexpr double kPageLimit = 10.2;   // a new page follows once y passes it
-constexpr double kFirstLine = 0.9;    // first line under the page title block
+constexpr double kPageLimit = 10.2;  // a new page follows once y passes it
+constexpr double kFirstLine = 0.9;   // first line under the page title block
 constexpr double kTitleY = 0.5;
 constexpr double kTitleRuleY = 0.53;
 constexpr double kNoticeY = 0.65;
@@ -43,10 +44,10 @@ constexpr int kStampMaxChars = 49;
 
 struct PrintRequest {
   int style = kStyleFollowUp;
-  std::vector<int> recNums;   // the clients to print, in list order
-  bool scanResults = false;   // printing from the scan results list: "Scan Results" subtitle
-  std::string userName;       // "User" / "Name"
-  bool preview = true;        // "Options" / "Preview": preview first, else print directly
+  std::vector<int> recNums;  // the clients to print, in list order
+  bool scanResults = false;  // printing from the scan results list: "Scan Results" subtitle
+  std::string userName;      // "User" / "Name"
+  bool preview = true;       // "Options" / "Preview": preview first, else print directly
 };
 
 // Draws the report and ends the document in the preview or on the printer. Shows

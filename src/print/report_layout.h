@@ -14,7 +14,10 @@ namespace vt::print {
 class ReportPage {
  public:
   ReportPage(PrintEngine& engine, int doc, std::string title, bool scanResults, std::string stamp)
-      : engine_(engine), doc_(doc), title_(std::move(title)), scanResults_(scanResults),
+      : engine_(engine),
+        doc_(doc),
+        title_(std::move(title)),
+        scanResults_(scanResults),
         stamp_(std::move(stamp)) {}
 
   double y = 0;    // current line; 0 while the page has no heading yet

@@ -27,7 +27,9 @@ void CaptionRow(ReportPage& page, std::initializer_list<std::pair<double, const 
 class FollowUpLayout : public ReportLayout {
  public:
   void Captions(ReportPage& page) override {
-    CaptionRow(page, {{0.75, "Client"}, {3, "Contact"}, {5, "Phone"}, {6.15, "Ext"}, {7, "Follow-up Date"}});
+    CaptionRow(
+        page,
+        {{0.75, "Client"}, {3, "Contact"}, {5, "Phone"}, {6.15, "Ext"}, {7, "Follow-up Date"}});
   }
   void Client(ReportPage& page, const ClientRecord& c, bool anotherFollows) override {
     page.TextTo(0.5, c[Field::Client], 2.75 - kColumnGap);
@@ -51,8 +53,12 @@ class FollowUpLayout : public ReportLayout {
 class PhonesLayout : public ReportLayout {
  public:
   void Captions(ReportPage& page) override {
-    CaptionRow(page, {{0.75, "Client"}, {2.85, "Contact"}, {4.45, "Phone"}, {5.25, "Ext"},
-                      {5.8, "Mobile"}, {7.2, "Fax"}});
+    CaptionRow(page, {{0.75, "Client"},
+                      {2.85, "Contact"},
+                      {4.45, "Phone"},
+                      {5.25, "Ext"},
+                      {5.8, "Mobile"},
+                      {7.2, "Fax"}});
   }
   void Client(ReportPage& page, const ClientRecord& c, bool) override {
     page.TextTo(0.5, c[Field::Client], 2.75 - kColumnGap);
@@ -145,8 +151,12 @@ class ClientPageLayout : public ReportLayout {
 class ByFollowUpDateLayout : public ReportLayout {
  public:
   void Captions(ReportPage& page) override {
-    CaptionRow(page, {{0.75, "Client"}, {2.85, "Contact"}, {4.45, "Phone"}, {5.25, "Ext"},
-                      {5.8, "Mobile"}, {7, "Follow-up"}});
+    CaptionRow(page, {{0.75, "Client"},
+                      {2.85, "Contact"},
+                      {4.45, "Phone"},
+                      {5.25, "Ext"},
+                      {5.8, "Mobile"},
+                      {7, "Follow-up"}});
   }
   void Client(ReportPage& page, const ClientRecord& c, bool) override {
     if (!Flagged(c)) return;
@@ -168,16 +178,11 @@ class ByFollowUpDateLayout : public ReportLayout {
 
 std::unique_ptr<ReportLayout> MakeLayout(int style) {
   switch (style) {
-    case kStylePhones:
-      return std::make_unique<PhonesLayout>();
-    case kStyleWithHistory:
-      return std::make_unique<ClientPageLayout>(true);
-    case kStyleNoHistory:
-      return std::make_unique<ClientPageLayout>(false);
-    case kStyleByFollowUpDate:
-      return std::make_unique<ByFollowUpDateLayout>();
-    default:
-      return std::make_unique<FollowUpLayout>();
+    case kStylePhones: return std::make_unique<PhonesLayout>();
+    case kStyleWithHistory: return std::make_unique<ClientPageLayout>(true);
+    case kStyleNoHistory: return std::make_unique<ClientPageLayout>(false);
+    case kStyleByFollowUpDate: return std::make_unique<ByFollowUpDateLayout>();
+    default: return std::make_unique<FollowUpLayout>();
   }
 }
 

@@ -39,8 +39,8 @@ void WireMailAndUpdate(Program& p) {
   };
   main.hooks.autoUpdateCheck = [&p] {
     UpdateCheck check = MakeUpdateCheck(p);
-    CloseForUpdate(p, StartupUpdateCheck(check, p.paths.IniPath, p.clock, MainWindow::kForm,
-                                         kVersion));
+    CloseForUpdate(
+        p, StartupUpdateCheck(check, p.paths.IniPath, p.clock, MainWindow::kForm, kVersion));
   };
 }
 

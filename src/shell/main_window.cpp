@@ -140,12 +140,8 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
       return;
     case kList:
       switch (code) {
-        case Event::Change:
-          OnHeaderClick(value);
-          break;
-        case Event::SelectionChanged:
-          UpdateSelectionState();
-          break;
+        case Event::Change: OnHeaderClick(value); break;
+        case Event::SelectionChanged: UpdateSelectionState(); break;
         case Event::DoubleClick:
           if (p_.tk.SelectedCount(kForm, kList) > 0 && CommandAvailable(kMenuEdit))
             EditSelectedClient(kForm, kList);
@@ -166,12 +162,10 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
           p_.tk.SetTooltip(kForm, kList, "");
           p_.tk.SetTooltip(kForm, kList, "Right-click for options");
           break;
-        default:
-          break;
+        default: break;
       }
       return;
-    default:
-      break;
+    default: break;
   }
   if (id > kToolbar && id <= kToolExit) {
     if (code == Event::Tooltip) OnTooltip(id);
@@ -247,35 +241,22 @@ void MainWindow::OnStarted() {
 bool MainWindow::CommandAvailable(int id) const {
   switch (id) {
     case kMenuEdit:
-    case kMenuNew:
-      return p_.HasForm(kContactForm);
+    case kMenuNew: return p_.HasForm(kContactForm);
     case kMenuPrint:
-    case kPopupPrint:
-      return p_.HasForm(kPrintForm);
-    case kMenuEmail:
-      return static_cast<bool>(hooks.emailSelected);
-    case kMenuOptions:
-      return p_.HasForm(kOptionsForm);
-    case kMenuScan:
-      return static_cast<bool>(hooks.scan);
-    case kMenuImport:
-      return p_.HasForm(kImportForm);
-    case kMenuExport:
-      return p_.HasForm(kExportForm);
+    case kPopupPrint: return p_.HasForm(kPrintForm);
+    case kMenuEmail: return static_cast<bool>(hooks.emailSelected);
+    case kMenuOptions: return p_.HasForm(kOptionsForm);
+    case kMenuScan: return static_cast<bool>(hooks.scan);
+    case kMenuImport: return p_.HasForm(kImportForm);
+    case kMenuExport: return p_.HasForm(kExportForm);
     case kMenuBackup:
-    case kMenuRestore:
-      return p_.HasForm(kBackupForm);
+    case kMenuRestore: return p_.HasForm(kBackupForm);
     case kMenuHelpTopics:
-    case kMenuHelpIndex:
-      return p_.services.help != nullptr;
-    case kMenuCheckUpdate:
-      return static_cast<bool>(hooks.checkForUpdate);
-    case kMenuReportBug:
-      return static_cast<bool>(hooks.reportBug);
-    case kMenuAbout:
-      return p_.HasForm(kAboutForm);
-    default:
-      return true;
+    case kMenuHelpIndex: return p_.services.help != nullptr;
+    case kMenuCheckUpdate: return static_cast<bool>(hooks.checkForUpdate);
+    case kMenuReportBug: return static_cast<bool>(hooks.reportBug);
+    case kMenuAbout: return p_.HasForm(kAboutForm);
+    default: return true;
   }
 }
 
@@ -287,9 +268,7 @@ void MainWindow::OpenFormFromMain(const std::string& form) {
 void MainWindow::OnCommand(int id) {
   if (!CommandAvailable(id)) return;
   switch (id) {
-    case kMenuNew:
-      NewClient();
-      break;
+    case kMenuNew: NewClient(); break;
     case kMenuEdit:
       if (p_.tk.SelectedCount(kForm, kList) == 1) EditSelectedClient(kForm, kList);
       break;
@@ -298,30 +277,18 @@ void MainWindow::OnCommand(int id) {
       p_.currentList = {kForm, kList};
       OpenFormFromMain(kPrintForm);
       break;
-    case kMenuEmail:
-      hooks.emailSelected();
-      break;
+    case kMenuEmail: hooks.emailSelected(); break;
     case kMenuDelete:
-    case kPopupDelete:
-      DeleteSelectedClients();
-      break;
-    case kMenuExit:
-      RequestClose();
-      break;
-    case kMenuOptions:
-      OpenFormFromMain(kOptionsForm);
-      break;
+    case kPopupDelete: DeleteSelectedClients(); break;
+    case kMenuExit: RequestClose(); break;
+    case kMenuOptions: OpenFormFromMain(kOptionsForm); break;
     case kMenuScan:
       p_.settings.ScanDates = true;
       hooks.scan();
       p_.helpContext = kMainHelpContext;
       break;
-    case kMenuImport:
-      OpenFormFromMain(kImportForm);
-      break;
-    case kMenuExport:
-      OpenFormFromMain(kExportForm);
-      break;
+    case kMenuImport: OpenFormFromMain(kImportForm); break;
+    case kMenuExport: OpenFormFromMain(kExportForm); break;
     case kMenuBackup:
       p_.restoreMode = 0;
       OpenFormFromMain(kBackupForm);
@@ -330,12 +297,8 @@ void MainWindow::OnCommand(int id) {
       p_.restoreMode = 1;
       OpenFormFromMain(kBackupForm);
       break;
-    case kMenuHelpTopics:
-      p_.ShowHelpContents();
-      break;
-    case kMenuHelpIndex:
-      p_.ShowHelpIndex();
-      break;
+    case kMenuHelpTopics: p_.ShowHelpContents(); break;
+    case kMenuHelpIndex: p_.ShowHelpIndex(); break;
     case kMenuWebsite:
       OpenWebAddress(p_.launcher, IniGet(p_.paths.IniPath, "Support", "Website", kDefaultWebsite));
       break;
@@ -343,12 +306,8 @@ void MainWindow::OnCommand(int id) {
       IniPut(p_.paths.IniPath, "Update", "LastCheck", std::to_string(p_.Today() + 10));
       hooks.checkForUpdate();
       break;
-    case kMenuReportBug:
-      hooks.reportBug();
-      break;
-    case kMenuAbout:
-      OpenFormFromMain(kAboutForm);
-      break;
+    case kMenuReportBug: hooks.reportBug(); break;
+    case kMenuAbout: OpenFormFromMain(kAboutForm); break;
     case kPopupSelectAll:
       p_.tk.SelectAll(kForm, kList, true);
       UpdateSelectionState();
@@ -357,11 +316,8 @@ void MainWindow::OnCommand(int id) {
       p_.tk.SelectAll(kForm, kList, false);
       UpdateSelectionState();
       break;
-    case kHelpCommand:
-      p_.ShowHelpTopic(p_.helpContext);
-      break;
-    default:
-      break;
+    case kHelpCommand: p_.ShowHelpTopic(p_.helpContext); break;
+    default: break;
   }
 }
 
@@ -488,7 +444,9 @@ void MainWindow::OnTooltip(int id) {
   switch (id) {
     case kToolNew: text = "Add a new client"; break;
     case kToolEdit: text = "Edit the selected client"; break;
-    case kToolDelete: text = std::string("Delete the selected ") + (n > 1 ? "clients" : "client"); break;
+    case kToolDelete:
+      text = std::string("Delete the selected ") + (n > 1 ? "clients" : "client");
+      break;
     case kToolPrint: text = "Print selected client information"; break;
     case kToolEmail:
       text = n > 1 ? "Send a bulk email to these selected clients" : "Send an email to this client";
@@ -504,11 +462,12 @@ void MainWindow::OnTooltip(int id) {
 
 void MainWindow::ShowListPopup() {
   const bool any = p_.tk.SelectedCount(kForm, kList) > 0;
-  int chosen = p_.tk.PopupMenu(kForm, {{kPopupSelectAll, "&Select All"},
-                                       {kPopupUnselectAll, "&Unselect All"},
-                                       {4002, "-"},
-                                       {kPopupPrint, "&Print Clients", CommandAvailable(kPopupPrint)},
-                                       {kPopupDelete, "&Delete Clients", any}});
+  int chosen =
+      p_.tk.PopupMenu(kForm, {{kPopupSelectAll, "&Select All"},
+                              {kPopupUnselectAll, "&Unselect All"},
+                              {4002, "-"},
+                              {kPopupPrint, "&Print Clients", CommandAvailable(kPopupPrint)},
+                              {kPopupDelete, "&Delete Clients", any}});
   if (chosen != 0) OnCommand(chosen);
 }
 
@@ -547,8 +506,8 @@ void MainWindow::DeleteSelectedClients() {
   MarkupArgs box;
   box.parent = p_.CurrentForm();
   box.title = "Delete Selected Client" + plural;
-  box.message = "Are you SURE you want to pemanently remove the highlighted client" + plural +
-                "?{f10}";
+  box.message =
+      "Are you SURE you want to pemanently remove the highlighted client" + plural + "?{f10}";
   box.detail = "(This action cannot be undone.){f6}";
   box.buttons = "*{G,f7}|&Yes, Delete " + pronoun + "|No, Keep " + pronoun;
   box.preset = 2;

@@ -122,8 +122,8 @@ bool Program::MakeDir(const std::string& path) {
   box.parent = CurrentForm();
   box.title = "Directory Error " + number;
   box.message = "Unable to create subdirectory.{f8,t4}";
-  box.detail = "|An error " + number + ", (" + std::strerror(err) + ") has occurred|attempting to create " +
-               "\"" + path + "\"" + ".|{f7}";
+  box.detail = "|An error " + number + ", (" + std::strerror(err) +
+               ") has occurred|attempting to create " + "\"" + path + "\"" + ".|{f7}";
   box.buttons = "&OK{G,f7}";
   box.preset = 1;
   box.style = "C";

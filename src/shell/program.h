@@ -38,11 +38,11 @@ struct ListRef {
 
 // Font slots.
 namespace font {
-constexpr int kRegular = 6;  // Tahoma 8
-constexpr int kBold = 7;     // Tahoma 8 bold
-constexpr int kLarge = 8;    // Arial 12 bold
-constexpr int kSymbol = 9;   // Webdings 16
-constexpr int kHeading = 10; // Arial 10 bold
+constexpr int kRegular = 6;   // Tahoma 8
+constexpr int kBold = 7;      // Tahoma 8 bold
+constexpr int kLarge = 8;     // Arial 12 bold
+constexpr int kSymbol = 9;    // Webdings 16
+constexpr int kHeading = 10;  // Arial 10 bold
 }  // namespace font
 
 // Colour slots.
@@ -73,7 +73,7 @@ class PrintOutput;
 struct Services {
   HelpViewer* help = nullptr;
   InstanceGuard* instance = nullptr;
-  print::Measurer* printMeasurer = nullptr;  // real font metrics for reports
+  print::Measurer* printMeasurer = nullptr;   // real font metrics for reports
   print::PrintOutput* printOutput = nullptr;  // preview and printer
 };
 

@@ -157,8 +157,9 @@ bool ExtractRelease(const fs::path& archive, const fs::path& target, Log& log) {
     }
     if (!MakeFolders(target, parts, parts.size() - 1, log)) return false;
 
-    const bool executable = (madeOnUnix && (mode & 0111) != 0) ||
-                            (parts.size() == 1 && (parts[0] == kProgramFile || parts[0] == kUpdaterFile));
+    const bool executable =
+        (madeOnUnix && (mode & 0111) != 0) ||
+        (parts.size() == 1 && (parts[0] == kProgramFile || parts[0] == kUpdaterFile));
     const fs::path dest = Join(target, parts);
     Fd out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                   executable ? 0755 : 0644));
@@ -188,7 +189,8 @@ bool ExtractRelease(const fs::path& archive, const fs::path& target, Log& log) {
       }
       std::size_t done = 0;
       while (done < static_cast<std::size_t>(n)) {
-        const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
+        const ssize_t w =
+            ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
           log.Line("Cannot write " + dest.string() + ": " + std::strerror(errno));

@@ -55,7 +55,8 @@ long long ContentLength(const std::string& header) {
     if (colon == std::string::npos) continue;
     if (!EqualsNoCase(Trim(line.substr(0, colon)), "Content-Length")) continue;
     const std::string value = Trim(line.substr(colon + 1));
-    if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos) {
+    if (value.empty() || value.size() > 18 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
       return -2;
     }
     return std::stoll(value);

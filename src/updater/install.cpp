@@ -82,8 +82,8 @@ void Log::AppendTo(const fs::path& file) const {
   out << text_;
 }
 
-bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFolder,
-                    Arguments& out, std::string& error) {
+bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFolder, Arguments& out,
+                    std::string& error) {
   // The version file's line may end in a carriage return and hold doubled blanks.
   std::vector<std::string> args;
   for (const std::string& a : raw) {

@@ -34,7 +34,8 @@ bool IsProgram(pid_t pid) {
   std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
   if (ec) return false;
   const std::string deleted = " (deleted)";
-  if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
+  if (exe.size() > deleted.size() &&
+      exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
     exe.resize(exe.size() - deleted.size());
   }
   return fs::path(exe).filename() == kProgramFile;
@@ -101,9 +102,9 @@ int main(int argc, char** argv) {
   const pid_t parent = ::getppid();
   const bool fromProgram = IsProgram(parent);
 
-  const fs::path staging = args.programFolder.parent_path() /
-                           ("." + args.programFolder.filename().string() + ".update-" +
-                            std::to_string(::getpid()));
+  const fs::path staging =
+      args.programFolder.parent_path() /
+      ("." + args.programFolder.filename().string() + ".update-" + std::to_string(::getpid()));
   std::error_code ec;
   fs::remove_all(staging, ec);
   int code = kInstallFailed;

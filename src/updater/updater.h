@@ -50,13 +50,13 @@ class Log {
 // "Updater <archive-url> <sha256> [<program-folder>] <start-flag>"
 struct Arguments {
   std::string url;
-  std::string sha256;   // 64 hex digits, lower case
+  std::string sha256;  // 64 hex digits, lower case
   fs::path programFolder;
   bool startProgram = false;  // flag "1": start the new program when done
 };
 // false (with the reason in error) when the arguments are not usable.
-bool ParseArguments(const std::vector<std::string>& args, const fs::path& ownFolder,
-                    Arguments& out, std::string& error);
+bool ParseArguments(const std::vector<std::string>& args, const fs::path& ownFolder, Arguments& out,
+                    std::string& error);
 
 // Downloads url over plain HTTP into file while computing its SHA-256 (lower-case hex).
 bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "about/update_test_support.h"
-#include "support/recording_messages.h"
-#include "support/temp_folder.h"
 #include "core/day_serial.h"
 #include "core/ini_file.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 
 namespace vt {
 namespace {
@@ -45,9 +45,14 @@ TEST(UpdatePieces, VersionsCompareWithoutTheirDots) {
     bool newer;
   };
   const Case cases[] = {
-      {"3.0.039", true},   {"3.0.038", false}, {"3.1", false},  // 31 against 30038
-      {"", false},         {"abc", false},     {"3.0.040 beta", true},
-      {"10.0.000", true},  {"99999999999999999999999", true},  // no overflow
+      {"3.0.039", true},
+      {"3.0.038", false},
+      {"3.1", false},  // 31 against 30038
+      {"", false},
+      {"abc", false},
+      {"3.0.040 beta", true},
+      {"10.0.000", true},
+      {"99999999999999999999999", true},  // no overflow
       {"3.0.037\r", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(kVersion, c.newest), c.newer) << c.newest;
@@ -224,7 +229,8 @@ TEST_F(UpdateCheckTest, UpdaterStartsWithTheLineAndTheProgramCloses) {
   ASSERT_TRUE(nettest::WaitForFile(app.Path() / "updater.rec"));
   const auto calls = RecordedCalls(app.Path() / "updater.rec");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], (std::vector<std::string>{"http://127.0.0.1/Ventaro-3.0.039.zip", "9f86d081", "1"}));
+  EXPECT_EQ(calls[0],
+            (std::vector<std::string>{"http://127.0.0.1/Ventaro-3.0.039.zip", "9f86d081", "1"}));
 }
 
 TEST_F(UpdateCheckTest, OtherFlagOpensTheDownloadPageAndKeepsRunning) {
@@ -238,7 +244,8 @@ TEST_F(UpdateCheckTest, OtherFlagOpensTheDownloadPageAndKeepsRunning) {
   EXPECT_FALSE(ClosesProgram(outcome));
   EXPECT_TRUE(settings.AsktoExit);
   ASSERT_TRUE(nettest::WaitForFile(bin.Path() / "open.rec"));
-  EXPECT_EQ(RecordedCalls(bin.Path() / "open.rec"), (std::vector<std::vector<std::string>>{{kPage}}));
+  EXPECT_EQ(RecordedCalls(bin.Path() / "open.rec"),
+            (std::vector<std::vector<std::string>>{{kPage}}));
   EXPECT_FALSE(std::filesystem::exists(app.Path() / "updater.rec"));
 }
 

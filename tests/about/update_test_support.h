@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace vt::nettest {
 
 namespace fs = std::filesystem;
@@ -47,8 +46,8 @@ inline void WriteScript(const fs::path& path, const std::string& body) {
 // A stand-in program that appends "--call--" and its arguments, each ended by a NUL byte,
 // to recordFile, then ends with exitCode.
 inline void WriteRecorder(const fs::path& program, const fs::path& recordFile, int exitCode = 0) {
-  WriteScript(program, "printf '%s\\0' --call-- \"$@\" >> '" + recordFile.string() +
-                           "'\nexit " + std::to_string(exitCode) + "\n");
+  WriteScript(program, "printf '%s\\0' --call-- \"$@\" >> '" + recordFile.string() + "'\nexit " +
+                           std::to_string(exitCode) + "\n");
 }
 
 // The calls a recorder saw, each as its argument list.
@@ -96,8 +95,10 @@ class PathPrefix {
     ::setenv("PATH", value.c_str(), 1);
   }
   ~PathPrefix() {
-    if (hadOld_) ::setenv("PATH", old_.c_str(), 1);
-    else ::unsetenv("PATH");
+    if (hadOld_)
+      ::setenv("PATH", old_.c_str(), 1);
+    else
+      ::unsetenv("PATH");
   }
   PathPrefix(const PathPrefix&) = delete;
   PathPrefix& operator=(const PathPrefix&) = delete;
@@ -170,7 +171,8 @@ class LoopbackServer {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 8) != 0) {
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listen_, 8) != 0) {
       throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     socklen_t len = sizeof a;

@@ -19,7 +19,8 @@ TEST_F(AboutFormTest, OpensOnTheInfoPageAndTogglesToTheHistoryAndBack) {
   RunMain([&](HeadlessToolkit& h) {
     h.OnForm(AB, [&](HeadlessToolkit& a) {
       EXPECT_EQ(a.Title(AB), "About Ventaro");
-      EXPECT_EQ(a.Text(AB, AboutForm::kVersionLine), "Version 3.0.038 \xE2\x80\x94 Released 02-26-2009");
+      EXPECT_EQ(a.Text(AB, AboutForm::kVersionLine),
+                "Version 3.0.038 \xE2\x80\x94 Released 02-26-2009");
       EXPECT_EQ(a.ShownLayer(AB), AboutForm::kInfoPage);
       EXPECT_EQ(a.Text(AB, AboutForm::kSwitchPage), "&View Program History");
       EXPECT_TRUE(a.Showing(AB, AboutForm::kName));

@@ -1,10 +1,10 @@
 #pragma once
 // What the backup tests share: a message box fake that answers from a script, a fresh program
 // folder with a client store, and zip fixtures written with minizip.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -109,8 +109,7 @@ inline bool PermissionsAreEnforced() { return geteuid() != 0; }
 class ProgramFolder {
  public:
   ProgramFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vt-backup-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-backup-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     root_ = pattern + "/";
     paths = Paths::ForAppFolder(root_ + "Ventaro/");
@@ -189,8 +188,8 @@ inline void WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
     zip_fileinfo info{};
     info.tmz_date = tm_zip{56, 34, 12, 15, 5, 2008};
     const bool raw = e.claimedSize >= 0 || e.claimedCrc >= 0 || e.encrypted;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                            static_cast<uInt>(e.data.size()));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()));
     if (!raw) {
       ASSERT_EQ(zipOpenNewFileInZip(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                     Z_DEFLATED, Z_DEFAULT_COMPRESSION),
@@ -207,8 +206,7 @@ inline void WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8,
                                    Z_DEFAULT_STRATEGY, nullptr, 0, 20, e.encrypted ? 1 : 0),
               ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zf, packed.data(), static_cast<unsigned>(packed.size())),
-              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zf, packed.data(), static_cast<unsigned>(packed.size())), ZIP_OK);
     ASSERT_EQ(zipCloseFileInZipRaw(
                   zf, static_cast<uLong>(e.claimedSize >= 0 ? e.claimedSize : e.data.size()),
                   static_cast<uLong>(e.claimedCrc >= 0 ? e.claimedCrc : crc)),
@@ -226,7 +224,8 @@ struct ReadEntry {
   unsigned long extraLength = 0, commentLength = 0, internalAttr = 0, externalAttr = 0;
   bool crcOk = false;
 };
-inline std::vector<ReadEntry> ReadZip(const std::string& path, unsigned long* commentLength = nullptr) {
+inline std::vector<ReadEntry> ReadZip(const std::string& path,
+                                      unsigned long* commentLength = nullptr) {
   std::vector<ReadEntry> out;
   unzFile uz = unzOpen64(path.c_str());
   if (uz == nullptr) return out;
@@ -250,7 +249,8 @@ inline std::vector<ReadEntry> ReadZip(const std::string& path, unsigned long* co
     if (unzOpenCurrentFile(uz) == UNZ_OK) {
       char buf[65536];
       int n;
-      while ((n = unzReadCurrentFile(uz, buf, sizeof buf)) > 0) e.data.append(buf, static_cast<size_t>(n));
+      while ((n = unzReadCurrentFile(uz, buf, sizeof buf)) > 0)
+        e.data.append(buf, static_cast<size_t>(n));
       e.crcOk = unzCloseCurrentFile(uz) == UNZ_OK && n == 0;
     }
     out.push_back(std::move(e));

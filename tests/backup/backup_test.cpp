@@ -33,7 +33,10 @@ class BackupTest : public ::testing::Test {
   void SetUp() override {
     pf.AddClient("Acme", "Springfield");
     pf.AddClient("Bolt & Nut", "Shelbyville");
-    WriteFile(pf.paths.ExportsPath, std::string("Mailing\xD7" "Client\xB0" "City\r\n", 20));
+    WriteFile(pf.paths.ExportsPath, std::string("Mailing\xD7"
+                                                "Client\xB0"
+                                                "City\r\n",
+                                                20));
   }
   std::string Zip(const std::string& name) { return pf.paths.BackupFolder + name; }
 
@@ -68,11 +71,13 @@ TEST_F(BackupTest, archiveHoldsBothFilesAsTheyAre) {
   }
   // Local last-write times (the format keeps even seconds).
   const tm_unz& t = entries[0].time;
-  EXPECT_EQ((std::vector<unsigned>{t.tm_year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec}),
-            (std::vector<unsigned>{2009, 2, 27, 17, 45, 12}));
+  EXPECT_EQ(
+      (std::vector<unsigned>{t.tm_year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec}),
+      (std::vector<unsigned>{2009, 2, 27, 17, 45, 12}));
   const tm_unz& u = entries[1].time;
-  EXPECT_EQ((std::vector<unsigned>{u.tm_year, u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec}),
-            (std::vector<unsigned>{2008, 11, 3, 8, 5, 0}));
+  EXPECT_EQ(
+      (std::vector<unsigned>{u.tm_year, u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec}),
+      (std::vector<unsigned>{2008, 11, 3, 8, 5, 0}));
 
   // A standard tool reads the archive too.
   if (const int rc = RunTool({"unzip", "-tqq", Zip("a.zip")}); rc != kToolMissing) {

@@ -18,15 +18,19 @@ class NamesTest : public ::testing::Test {
 
 TEST_F(NamesTest, AutoBackupName_takesNextFreeSuffix) {
   const std::string folder = pf.paths.BackupFolder;
-  EXPECT_EQ(AutoBackupName(folder + "Backup.zip", pf.paths, pf.clock), folder + "20090301-Backup.zip");
+  EXPECT_EQ(AutoBackupName(folder + "Backup.zip", pf.paths, pf.clock),
+            folder + "20090301-Backup.zip");
   Touch("20090301-Backup.zip");
-  EXPECT_EQ(AutoBackupName(folder + "Backup.zip", pf.paths, pf.clock), folder + "20090301a-Backup.zip");
+  EXPECT_EQ(AutoBackupName(folder + "Backup.zip", pf.paths, pf.clock),
+            folder + "20090301a-Backup.zip");
   Touch("20090301a-Backup.zip");
-  EXPECT_EQ(AutoBackupName(folder + "Backup.zip", pf.paths, pf.clock), folder + "20090301b-Backup.zip");
+  EXPECT_EQ(AutoBackupName(folder + "Backup.zip", pf.paths, pf.clock),
+            folder + "20090301b-Backup.zip");
   for (char c = 'b'; c <= 'z'; ++c) Touch(std::string("20090301") + c + "-Backup.zip");
   EXPECT_EQ(AutoBackupName(folder + "x.zip", pf.paths, pf.clock), folder + "20090301aa-Backup.zip");
   for (char c = 'a'; c <= 'z'; ++c) Touch(std::string("20090301a") + c + "-Backup.zip");
-  EXPECT_EQ(AutoBackupName(folder + "x.zip", pf.paths, pf.clock), folder + "20090301aaa-Backup.zip");
+  EXPECT_EQ(AutoBackupName(folder + "x.zip", pf.paths, pf.clock),
+            folder + "20090301aaa-Backup.zip");
   // A gap is used before anything later.
   std::filesystem::remove(folder + "20090301q-Backup.zip");
   EXPECT_EQ(AutoBackupName(folder + "x.zip", pf.paths, pf.clock), folder + "20090301q-Backup.zip");
@@ -64,7 +68,8 @@ TEST_F(NamesTest, InitialPaths_followLastBackup) {
   const std::string ini = pf.paths.IniPath;
   // Nothing recorded: the default name, or its dated proposal.
   EXPECT_EQ(InitialBackupPath(pf.paths, false, pf.clock), pf.paths.BackupFolder + "Backup.zip");
-  EXPECT_EQ(InitialBackupPath(pf.paths, true, pf.clock), pf.paths.BackupFolder + "20090301-Backup.zip");
+  EXPECT_EQ(InitialBackupPath(pf.paths, true, pf.clock),
+            pf.paths.BackupFolder + "20090301-Backup.zip");
   EXPECT_EQ(InitialRestorePath(pf.paths), "");  // the backup folder is no file
   EXPECT_EQ(RestoreDialogStart(ini, pf.paths).folder, pf.paths.BackupFolder);
 
@@ -96,19 +101,32 @@ TEST_F(NamesTest, DialogStarts) {
 
   EXPECT_EQ(RestoreDialogStart(ini, pf.paths).folder, "/srv/keep/");
   IniPut(ini, "Backup", "LastBackup", "");
-  EXPECT_EQ(RestoreDialogStart(ini, pf.paths).folder, "/") << "an empty LastBackup starts at the root";
+  EXPECT_EQ(RestoreDialogStart(ini, pf.paths).folder, "/")
+      << "an empty LastBackup starts at the root";
 }
 
 TEST(FileErrorText, tableTexts) {
   const struct {
     int code;
     const char* text;
-  } cases[] = {{52, "Bad file name or number"}, {53, "File not found"}, {54, "Bad file mode"},
-               {55, "File is open"}, {57, "Device I/O error"}, {58, "File already exists"},
-               {61, "Disk full"}, {62, "Input past end"}, {64, "Bad file name"},
-               {67, "Too many files"}, {68, "Device unavailable"}, {70, "Permission denied"},
-               {71, "Disk not ready"}, {72, "Disk media error"}, {75, "Path/file access error"},
-               {76, "Path not found"}, {0, ""}, {56, ""}};
+  } cases[] = {{52, "Bad file name or number"},
+               {53, "File not found"},
+               {54, "Bad file mode"},
+               {55, "File is open"},
+               {57, "Device I/O error"},
+               {58, "File already exists"},
+               {61, "Disk full"},
+               {62, "Input past end"},
+               {64, "Bad file name"},
+               {67, "Too many files"},
+               {68, "Device unavailable"},
+               {70, "Permission denied"},
+               {71, "Disk not ready"},
+               {72, "Disk media error"},
+               {75, "Path/file access error"},
+               {76, "Path not found"},
+               {0, ""},
+               {56, ""}};
   for (const auto& c : cases) EXPECT_EQ(FileErrorText(c.code), c.text) << c.code;
 }
 

@@ -72,7 +72,9 @@ class ReminderTest : public ::testing::Test {
     settings.EnableBackup = true;
     settings.BackupType = kDaily;
   }
-  ReminderAnswer Check() { return CheckBackupReminder(settings, pf.paths.IniPath, pf.clock, pf.messages); }
+  ReminderAnswer Check() {
+    return CheckBackupReminder(settings, pf.paths.IniPath, pf.clock, pf.messages);
+  }
   std::string LastReminder() { return IniGet(pf.paths.IniPath, "Backup", "LastReminder", "none"); }
 
   ProgramFolder pf;  // 1 March 2009, a Sunday

@@ -36,7 +36,10 @@ class RestoreTest : public ::testing::Test {
   void Prepare(ProgramFolder& f) {
     f.AddClient("Acme", "Springfield");
     f.AddClient("Bolt & Nut", "Shelbyville");
-    WriteFile(f.paths.ExportsPath, "Mailing\xD7" "Client\xB0" "City\r\n");
+    WriteFile(f.paths.ExportsPath,
+              "Mailing\xD7"
+              "Client\xB0"
+              "City\r\n");
     SetMTime(f.paths.ClientsPath(), LocalTimeOf(2009, 2, 27, 17, 45, 12));
     SetMTime(f.paths.ExportsPath, LocalTimeOf(2008, 11, 3, 8, 5, 0));
     BackupEnv env = f.Env();
@@ -44,7 +47,10 @@ class RestoreTest : public ::testing::Test {
     backedUp = ReadData(f.paths);
     // Changes after the backup: these are the current data a failed restore must keep.
     f.AddClient("Zed Ltd");
-    WriteFile(f.paths.ExportsPath, "Phones\xD7" "Phone\xB0" "Phone\r\n");
+    WriteFile(f.paths.ExportsPath,
+              "Phones\xD7"
+              "Phone\xB0"
+              "Phone\r\n");
     current = ReadData(f.paths);
     ASSERT_NE(current, backedUp);
   }
@@ -139,7 +145,8 @@ TEST_F(RestoreTest, unusableArchivesPreserveTheCurrentFiles) {
   };
   const std::vector<Case> cases = {
       {"missing", [](const std::string&, const DataFiles&) {}},
-      {"not a zip archive", [](const std::string& zip, const DataFiles&) { WriteFile(zip, "PK but not really"); }},
+      {"not a zip archive",
+       [](const std::string& zip, const DataFiles&) { WriteFile(zip, "PK but not really"); }},
       {"empty archive", [](const std::string& zip, const DataFiles&) { WriteZip(zip, {}); }},
       {"cut short",
        [](const std::string& zip, const DataFiles& good) {
@@ -170,7 +177,9 @@ TEST_F(RestoreTest, unusableArchivesPreserveTheCurrentFiles) {
          WriteZip(zip, {{"Data/Clients.db3", *good.clients}, {"../Exports.dat", *good.exports}});
        }},
       {"bomb declaring its size",
-       [&](const std::string& zip, const DataFiles&) { WriteZip(zip, {{"Data/Clients.db3", megabytes}}); }},
+       [&](const std::string& zip, const DataFiles&) {
+         WriteZip(zip, {{"Data/Clients.db3", megabytes}});
+       }},
       {"bomb understating its size",
        [&](const std::string& zip, const DataFiles&) {
          WriteZip(zip, {{"Data/Clients.db3", megabytes, /*claimedSize=*/4096}});
@@ -201,8 +210,9 @@ TEST_F(RestoreTest, unusableArchivesPreserveTheCurrentFiles) {
     const RestoreResult r = Restore(f, zip, o);
     EXPECT_EQ(r.outcome, RestoreOutcome::Preserved);
     EXPECT_EQ(r.restored, 2);
-    EXPECT_EQ(f.messages.Titles(), (std::vector<std::string>{"Restore Database", "Restoration Failed",
-                                                             "Client Files Preserved"}));
+    EXPECT_EQ(f.messages.Titles(),
+              (std::vector<std::string>{"Restore Database", "Restoration Failed",
+                                        "Client Files Preserved"}));
     EXPECT_EQ(ReadData(f.paths), current);
     EXPECT_TRUE(f.store.IsOpen());
     EXPECT_EQ(f.ClientNames(), (std::vector<std::string>{"Acme", "Bolt & Nut", "Zed Ltd"}));
@@ -229,8 +239,9 @@ TEST_F(RestoreTest, failedAndPreservedBoxTexts) {
   EXPECT_EQ(failed.detail, "");
   EXPECT_EQ(failed.buttons, "&OK{G,f7}");
   const MarkupArgs& kept = pf.messages.boxes[2];
-  EXPECT_EQ(kept.message,
-            "Your client files have been successfully recovered|from the emergency backup archive.{f10}");
+  EXPECT_EQ(
+      kept.message,
+      "Your client files have been successfully recovered|from the emergency backup archive.{f10}");
   EXPECT_EQ(kept.detail, "None of the data have been lost.{f7}");
   EXPECT_EQ(kept.buttons, "&OK{G,f7}");
 }
@@ -245,7 +256,8 @@ TEST_F(RestoreTest, safetyArchiveThatCannotBeWrittenStopsBeforeAnyChange) {
   const RestoreResult r = Restore(pf, zip);
   EXPECT_EQ(r.outcome, RestoreOutcome::SafetyFailed);
   EXPECT_EQ(r.restored, 0);
-  ASSERT_EQ(pf.messages.Titles(), (std::vector<std::string>{"Restore Database", "Restoration Error"}));
+  ASSERT_EQ(pf.messages.Titles(),
+            (std::vector<std::string>{"Restore Database", "Restoration Error"}));
   const MarkupArgs& box = pf.messages.boxes[1];
   EXPECT_EQ(box.message, "Unable to create safety backup.{f10}");
   EXPECT_EQ(box.detail, "Restoration of files terminated{f7}");
@@ -259,7 +271,8 @@ TEST_F(RestoreTest, oldSafetyArchiveIsKeptAsideAndNeverRemains) {
   pf.messages.Answer({kYes, kOk});
   EXPECT_EQ(Restore(pf, Good(pf)).outcome, RestoreOutcome::Restored);
   EXPECT_FALSE(Exists(SafetyArchivePath(pf.paths)));
-  EXPECT_EQ(ReadFile(pf.paths.BackupFolder + "20090301-Safety.zip"), "left by an interrupted restore");
+  EXPECT_EQ(ReadFile(pf.paths.BackupFolder + "20090301-Safety.zip"),
+            "left by an interrupted restore");
 
   pf.messages.Answer({kYes, kOk, kOk});
   EXPECT_EQ(Restore(pf, pf.root() + "missing.zip").outcome, RestoreOutcome::Preserved);
@@ -295,8 +308,10 @@ TEST_F(RestoreTest, failedRecoveryKeepsTheSafetyArchiveAndSaysWhere) {
   EXPECT_FALSE(Exists(SafetyArchivePath(pf.paths)));
   const MarkupArgs& box = pf.messages.boxes[2];
   EXPECT_EQ(box.message, "Unable to recover from safety backup archive.{f10}");
-  EXPECT_EQ(box.detail, "All client records may have been lost.|Your previous client files are kept "
-                        "in the archive:|" + kept + "{f7}");
+  EXPECT_EQ(box.detail,
+            "All client records may have been lost.|Your previous client files are kept "
+            "in the archive:|" +
+                kept + "{f7}");
   // The store opens on a new, empty database.
   EXPECT_TRUE(pf.store.IsOpen());
   EXPECT_TRUE(pf.ClientNames().empty());
@@ -324,9 +339,10 @@ TEST_F(RestoreTest, interruptedAfterEachStepLosesNothing) {
     EXPECT_EQ(ReadFile(scratch + "Clients.db3"), *current.clients);
     EXPECT_EQ(ReadFile(scratch + "Exports.dat"), *current.exports);
     const DataFiles left = ReadData(f.paths);
-    const DataFiles expectedLeft = step == RestoreStep::SafetyWritten  ? current
-                                   : step == RestoreStep::FilesDeleted ? DataFiles{}
-                                                                       : DataFiles{backedUp.clients, std::nullopt};
+    const DataFiles expectedLeft = step == RestoreStep::SafetyWritten ? current
+                                   : step == RestoreStep::FilesDeleted
+                                       ? DataFiles{}
+                                       : DataFiles{backedUp.clients, std::nullopt};
     EXPECT_EQ(left, expectedLeft);
 
     // Next start: the store opens whatever is there; a new restore keeps the old safety

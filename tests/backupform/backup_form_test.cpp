@@ -90,8 +90,8 @@ TEST_F(BackupFormTest, BackupPageShowsItsLayerTitleProposalAndHelp) {
       for (int id : {BF::kBackupPicture, BF::kBackupHeading, BF::kBackupPrompt, BF::kBackupPath,
                      BF::kBackupBrowse, BF::kBackupButton, BF::kBand, BF::kHelp, BF::kCancel})
         EXPECT_TRUE(b.Showing(BU, id)) << id;
-      for (int id : {BF::kRestorePicture, BF::kRestoreHeading, BF::kRestorePath,
-                     BF::kRestoreBrowse, BF::kRestoreButton})
+      for (int id : {BF::kRestorePicture, BF::kRestoreHeading, BF::kRestorePath, BF::kRestoreBrowse,
+                     BF::kRestoreButton})
         EXPECT_FALSE(b.Showing(BU, id)) << id;
 
       EXPECT_EQ(b.Text(BU, BF::kBackupHeading), "Client List Backup");
@@ -150,9 +150,8 @@ TEST_F(BackupFormTest, RestorePageShowsItsLayerTitleAndHelpAndWaitsForAFile) {
     OpenPage(h, MW::kMenuRestore, [&](HeadlessToolkit& b) {
       EXPECT_EQ(b.Title(BU), "Restore Client List");
       EXPECT_EQ(b.ShownLayer(BU), BF::kPageRestore);
-      for (int id : {BF::kRestorePicture, BF::kRestoreHeading, BF::kRestorePrompt,
-                     BF::kRestorePath, BF::kRestoreBrowse, BF::kRestoreButton, BF::kBand,
-                     BF::kHelp, BF::kCancel})
+      for (int id : {BF::kRestorePicture, BF::kRestoreHeading, BF::kRestorePrompt, BF::kRestorePath,
+                     BF::kRestoreBrowse, BF::kRestoreButton, BF::kBand, BF::kHelp, BF::kCancel})
         EXPECT_TRUE(b.Showing(BU, id)) << id;
       for (int id : {BF::kBackupPicture, BF::kBackupHeading, BF::kBackupPath, BF::kBackupButton})
         EXPECT_FALSE(b.Showing(BU, id)) << id;
@@ -263,7 +262,8 @@ TEST_F(BackupFormTest, BackupThenRestoreBringsTheBackedUpClientsBack) {
       EXPECT_FALSE(b.IsOpen(BU));
     });
     EXPECT_EQ(question.title, "Restore Database");
-    EXPECT_EQ(question.buttons, (std::vector<std::string>{"&Yes, Restore Files", "&No, Don't Proceed"}));
+    EXPECT_EQ(question.buttons,
+              (std::vector<std::string>{"&Yes, Restore Files", "&No, Don't Proceed"}));
     EXPECT_EQ(question.focus, 2);
     EXPECT_EQ(restored.title, "Restoration Complete");
     EXPECT_EQ(MainList(), (std::vector<std::string>{"Acme", "Beta"}));
@@ -395,8 +395,8 @@ TEST_F(BackupReminderTest, BackupNowOpensTheBackupPageOverTheMainWindow) {
     EXPECT_EQ(LastTopic(), 100);
   });
   EXPECT_EQ(reminder.title, "Backup Reminder!");
-  EXPECT_EQ(reminder.buttons, (std::vector<std::string>{"&Backup Now", "&Remind Me Later",
-                                                        "&Stop Reminding Me"}));
+  EXPECT_EQ(reminder.buttons,
+            (std::vector<std::string>{"&Backup Now", "&Remind Me Later", "&Stop Reminding Me"}));
   EXPECT_EQ(reminder.focus, 1);
   EXPECT_EQ(Ini("Backup", "LastReminder"), kToday);
 

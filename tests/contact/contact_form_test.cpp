@@ -36,7 +36,8 @@ class ClientListForm : public FormModule {
     for (const auto& [text, value] : rows_) p_.tk.AddRow(form, 100, text, value);
   }
   void Events(const std::string& form, int id, Event code, int&, int&) override {
-    if (id == 100 && code == Event::DoubleClick) p_.Module<MainWindow>().EditSelectedClient(form, 100);
+    if (id == 100 && code == Event::DoubleClick)
+      p_.Module<MainWindow>().EditSelectedClient(form, 100);
   }
 
  private:
@@ -98,7 +99,6 @@ class ContactFormTest : public ::testing::Test, public ProgramFixture {
             h.Enabled(CD, CF::kToolPrint), h.Enabled(CD, CF::kToolPrevious),
             h.Enabled(CD, CF::kToolNext)};
   }
-
 };
 
 void PrintTo(const ContactFormTest::Buttons& b, std::ostream* os) {
@@ -115,16 +115,11 @@ TEST(PickerDayFor, ShowsTheFollowUpDateOrTodayWhenThereIsNoneToShow) {
     const char* text;
     int shown;
   } cases[] = {
-      {"", today},
-      {"0", today},
-      {"soon", today},
-      {"-5", today},
-      {"2305813", today},     // 31 December 1600: before the first day a picker shows
-      {"2305814", 2305814},   // 1 January 1601
-      {"5373484", 5373484},   // 31 December 9999
-      {"5373485", today},
-      {"2461242", due},
-      {" 2461242 ", due},
+      {"", today},          {"0", today},       {"soon", today},
+      {"-5", today},        {"2305813", today},  // 31 December 1600: before a picker's first day
+      {"2305814", 2305814},                      // 1 January 1601
+      {"5373484", 5373484},                      // 31 December 9999
+      {"5373485", today},   {"2461242", due},   {" 2461242 ", due},
   };
   for (const auto& c : cases) EXPECT_EQ(PickerDayFor(c.text, today), c.shown) << c.text;
 }
@@ -141,7 +136,7 @@ TEST_F(ContactFormTest, DesignHasTheArrangementAndEveryControlInItsFrame) {
       EXPECT_EQ(c.Opened().back().parent, VT);
 
       const std::vector<std::string> captions = {
-          "Client:", "Address:", "City:",    "State:",      "Zip:",   "Contact:", "Phone:",
+          "Client:", "Address:", "City:",   "State:",      "Zip:",    "Contact:", "Phone:",
           "Ext:",    "Fax:",     "Mobile:", "Gatekeeper:", "e-mail:", "Action:"};
       for (size_t i = 0; i < captions.size(); ++i)
         EXPECT_EQ(c.Text(CD, CF::kLabelClient + 5 * static_cast<int>(i)), captions[i]);
@@ -157,8 +152,7 @@ TEST_F(ContactFormTest, DesignHasTheArrangementAndEveryControlInItsFrame) {
       EXPECT_EQ(c.FontOf(CD, CF::kLabelGatekeeper), font::kRegular);
 
       auto inside = [](const CellRect& in, const CellRect& out) {
-        return in.col >= out.col && in.row >= out.row &&
-               in.col + in.width <= out.col + out.width &&
+        return in.col >= out.col && in.row >= out.row && in.col + in.width <= out.col + out.width &&
                in.row + in.height <= out.row + out.height;
       };
       auto overlap = [](const CellRect& a, const CellRect& b) {
@@ -198,8 +192,8 @@ TEST_F(ContactFormTest, ToolbarAndTooltips) {
   RunMain([&](HeadlessToolkit& h) {
     EditRow(h, 0, [&](HeadlessToolkit& c) {
       const std::vector<std::string> tips = {
-          "Create a new client",     "Save changes to this client", "Print this client",
-          "Move to previous client", "Move to next client",         "Get help on this screen",
+          "Create a new client",          "Save changes to this client", "Print this client",
+          "Move to previous client",      "Move to next client",         "Get help on this screen",
           "Return to Ventaro main screen"};
       for (int k = 1; k <= 7; ++k) EXPECT_EQ(c.RequestTooltip(CD, CF::kToolbar + k), tips[k - 1]);
       EXPECT_EQ(c.RequestTooltip(CD, CF::kFollowDate), "Select date for follow up reminder");
@@ -343,7 +337,8 @@ struct CloseCase {
   const char* storedPhone;
 };
 
-class CloseQuestionTest : public ContactFormTest, public ::testing::WithParamInterface<CloseCase> {};
+class CloseQuestionTest : public ContactFormTest,
+                          public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseQuestionTest, AnswerDecidesWhetherTheFormClosesAndWhatIsKept) {
   const CloseCase param = GetParam();
@@ -355,8 +350,8 @@ TEST_P(CloseQuestionTest, AnswerDecidesWhetherTheFormClosesAndWhatIsKept) {
       AnswerMsgBox(c, param.answer, &shown);
       EXPECT_EQ(c.Close(CD), param.closes);
       EXPECT_EQ(shown.title, "Changes Not Saved");
-      EXPECT_EQ(shown.buttons,
-                (std::vector<std::string>{"&Yes, Save It", "&No, Don't Save", "&Continue Editing"}));
+      EXPECT_EQ(shown.buttons, (std::vector<std::string>{"&Yes, Save It", "&No, Don't Save",
+                                                         "&Continue Editing"}));
       EXPECT_EQ(shown.focus, 1);
       EXPECT_EQ(shown.parent, CD);
       if (!param.closes) {
@@ -474,8 +469,9 @@ TEST_F(ContactFormTest, SteppingThroughAnotherListMovesThatListsSelection) {
   RunMain([&](HeadlessToolkit& h) {
     // Scan results: past-due clients come with negated numbers.
     program->AddModule(std::make_unique<ClientListForm>(
-                           *program, std::vector<std::pair<std::string, int32_t>>{
-                                         {"Delta", -ids[3]}, {"Beta", ids[1]}, {"Acme", -ids[0]}}),
+                           *program,
+                           std::vector<std::pair<std::string, int32_t>>{
+                               {"Delta", -ids[3]}, {"Beta", ids[1]}, {"Acme", -ids[0]}}),
                        {"SR"});
     h.SelectRows(VT, MW::kList, {2});
     h.OnForm("SR", [&](HeadlessToolkit& s) {
@@ -636,7 +632,8 @@ TEST_F(ContactFormTest, EnterMovesOnEscapeIsSwallowedAndNotesTakeNewLines) {
       EXPECT_EQ(c.BackColor(CD, CF::kAddressBox), CF::kFocusBack);
       EXPECT_FALSE(c.Enabled(CD, CF::kToolNew));  // trimming counted no change of its own
       c.Type(CD, CF::kEmailBox, "ann@acme.com");
-      for (int id : {CF::kAddressBox, CF::kStateBox, CF::kEmailBox, CF::kSendEmail, CF::kFollowUp}) {
+      for (int id :
+           {CF::kAddressBox, CF::kStateBox, CF::kEmailBox, CF::kSendEmail, CF::kFollowUp}) {
         EXPECT_EQ(c.PressKey(CD, id, key::kEscape), key::kNone) << id;
         EXPECT_TRUE(c.IsOpen(CD));
       }

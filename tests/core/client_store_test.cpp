@@ -112,8 +112,8 @@ TEST_F(ClientStoreTest, FollowDateKeepsItsTextAndStoresDigitsAsIntegers) {
     const char* text;
     const char* type;
   };
-  const Case cases[] = {{"", "text"}, {"2454889", "integer"}, {"0", "integer"},
-                        {"soon", "text"}, {"12a", "text"}};
+  const Case cases[] = {
+      {"", "text"}, {"2454889", "integer"}, {"0", "integer"}, {"soon", "text"}, {"12a", "text"}};
   for (const Case& c : cases) {
     ClientRecord rec = Named(std::string("Client ") + c.text);
     rec[Field::FollowDate] = c.text;

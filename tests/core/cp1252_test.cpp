@@ -25,15 +25,15 @@ TEST(Cp1252, KnownCharacters) {
 
 TEST(Cp1252, RefusesWhatItCannotHold) {
   const char* refused[] = {
-      "\xE2\x98\x83",       // snowman: not in the code page
-      "\xF0\x9F\x98\x80",   // emoji
-      "\xC2\x80",           // U+0080 is not the byte 0x80 (that is the euro sign)
-      "\xC3",               // cut short
-      "\xFF",               // not UTF-8 at all
-      "\xC1\x81",           // overlong "A"
-      "\xE0\x80\xC1",       // broken sequence
-      "\xED\xA0\x80",       // a surrogate
-      "\xF4\x90\x80\x80",   // past U+10FFFF
+      "\xE2\x98\x83",      // snowman: not in the code page
+      "\xF0\x9F\x98\x80",  // emoji
+      "\xC2\x80",          // U+0080 is not the byte 0x80 (that is the euro sign)
+      "\xC3",              // cut short
+      "\xFF",              // not UTF-8 at all
+      "\xC1\x81",          // overlong "A"
+      "\xE0\x80\xC1",      // broken sequence
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // past U+10FFFF
   };
   for (const char* s : refused) EXPECT_FALSE(Utf8ToCp1252(s).has_value()) << s;
 }

@@ -48,11 +48,11 @@ TEST_F(IniTest, ReadingMatchesWithoutCaseAndTrims) {
       {"User", "Name", "Ann Smith"},
       {"USER", "name", "Ann Smith"},
       {" User ", " Name ", "Ann Smith"},
-      {"User", "Empty", ""},                      // present but empty: not the default
-      {"Options", "Preview", "0"},                // the first of two equal sections wins
+      {"User", "Empty", ""},        // present but empty: not the default
+      {"Options", "Preview", "0"},  // the first of two equal sections wins
       {"Options", "AsktoExit", "1 ; not a comment here"},
       {"Options", "junk line without equals", "dflt"},
-      {"User", "Preview", "dflt"},                // keys belong to their own section
+      {"User", "Preview", "dflt"},  // keys belong to their own section
       {"Nope", "Name", "dflt"},
       {"User", "; a comment", "dflt"},
   };
@@ -75,7 +75,7 @@ TEST_F(IniTest, WritingCreatesReplacesAndKeepsEverythingElse) {
            "[VT]\r\n"
            "LastCol=3\r\n");
   ASSERT_TRUE(IniPut(ini, " user ", " NAME ", " New Name "));
-  ASSERT_TRUE(IniPut(ini, "User", "Email", "a@b.com"));  // new key: end of its section
+  ASSERT_TRUE(IniPut(ini, "User", "Email", "a@b.com"));     // new key: end of its section
   ASSERT_TRUE(IniPut(ini, "Scan", "LastDate", "2454889"));  // new section: end of the file
   ASSERT_TRUE(IniPut(ini, "vt", "lastcol", "4"));
   EXPECT_EQ(ReadAll(ini),
@@ -195,11 +195,20 @@ TEST(IniNumber, AtMostSevenSignificantDigitsAndNoExponent) {
     const char* text;
   };
   const Case cases[] = {
-      {12.5, "12.5"},         {255, "255"},           {-1, "-1"},
-      {0, "0"},               {-0.0, "0"},            {1234567, "1234567"},
-      {1234567.4, "1234567"}, {12345678, "12345680"}, {0.1, "0.1"},
-      {1.0 / 3, "0.3333333"}, {100.0 / 16, "6.25"},   {1e-5, "0.00001"},
-      {1e20, "100000000000000000000"}, {-37.75, "-37.75"},
+      {12.5, "12.5"},
+      {255, "255"},
+      {-1, "-1"},
+      {0, "0"},
+      {-0.0, "0"},
+      {1234567, "1234567"},
+      {1234567.4, "1234567"},
+      {12345678, "12345680"},
+      {0.1, "0.1"},
+      {1.0 / 3, "0.3333333"},
+      {100.0 / 16, "6.25"},
+      {1e-5, "0.00001"},
+      {1e20, "100000000000000000000"},
+      {-37.75, "-37.75"},
   };
   for (const Case& c : cases) EXPECT_EQ(IniNumber(c.value), c.text) << c.value;
 }

@@ -59,8 +59,8 @@ inline bool PermissionsAreEnforced() {
   TempFolder t;
   const std::string locked = t / "locked";
   std::filesystem::create_directory(locked);
-  std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   std::ofstream probe(locked + "/probe");
   return !probe.is_open();
 }

@@ -43,13 +43,13 @@ TEST(TextUtil, NumberRules) {
       {"256", 256, 256, 0, false},
       {"7abc", 7, 7, 7, true},
       {"1e3x", 1000, 1000, 232, false},
-      {"1e", 1, 1, 1, true},      // an exponent without digits is not part of the number
+      {"1e", 1, 1, 1, true},  // an exponent without digits is not part of the number
       {"+4", 4, 4, 4, false},
       {".5", 0.5, 1, 1, true},
       {"-", 0, 0, 0, false},
       {".", 0, 0, 0, false},
-      {"0x1F", 0, 0, 0, false},   // no hexadecimal
-      {"inf", 0, 0, 0, false},    // no words
+      {"0x1F", 0, 0, 0, false},  // no hexadecimal
+      {"inf", 0, 0, 0, false},   // no words
       {"nan", 0, 0, 0, false},
       {"1 2", 1, 1, 1, true},
       {"99999999999", 99999999999.0, 2147483647, 255, true},  // saturates to 32 bits

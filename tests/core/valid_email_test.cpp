@@ -19,12 +19,12 @@ TEST(ValidEmail, Table) {
       {"a@b.cd", 1},
       {"a.b@c.d.com", 1},
       {"a@b..com", 1},
-      {"a@b.c", 0},            // ending of one letter
-      {"a@b.info", 0},         // ending of four letters
-      {"a@b.c0m", 0},          // ending must be letters
-      {"a@bcom", 0},           // no "." after the "@" part
-      {"a@.com", 0},           // nothing between "@" and "."
-      {"@b.com", 0},           // nothing before the "@"
+      {"a@b.c", 0},                 // ending of one letter
+      {"a@b.info", 0},              // ending of four letters
+      {"a@b.c0m", 0},               // ending must be letters
+      {"a@bcom", 0},                // no "." after the "@" part
+      {"a@.com", 0},                // nothing between "@" and "."
+      {"@b.com", 0},                // nothing before the "@"
       {"john doe@example.com", 0},  // a blank: the match would start after it
       {"john+x@example.com", 0},
       {" a@b.com", 0},

@@ -8,9 +8,7 @@
 namespace vt {
 namespace {
 
-double CharCount(const std::string& text) {
-  return static_cast<double>(text.size());
-}
+double CharCount(const std::string& text) { return static_cast<double>(text.size()); }
 
 TEST(CompactPath, HeadDotsTail) {
   const std::string win = R"(C:\Documents and Settings\user\My Documents\Exports\clients.csv)";

@@ -102,8 +102,7 @@ TEST_F(ExportWizardTest, OpensOnTheTemplatePageAndKeepsSelectedOnlyWithoutASelec
       EXPECT_EQ(x.TextColor(XP, XF::kTemplateCaption), XF::kCurrentCaptionColor);
       EXPECT_EQ(x.TextColor(XP, XF::kFieldsCaption), 0);
       EXPECT_EQ(x.Layer(XP, XF::kEditor), XF::kHiddenLayer);
-      EXPECT_EQ(x.RequestTooltip(XP, XF::kTemplateList),
-                "Select a template to use for the export");
+      EXPECT_EQ(x.RequestTooltip(XP, XF::kTemplateList), "Select a template to use for the export");
       x.PressAccelerator(XP, "F1");
       Abort(x);
     });
@@ -473,8 +472,8 @@ TEST_F(ExportWizardTest, CancelAsksAbortExportAndContinuingKeepsThePage) {
 }
 
 TEST_F(ExportWizardTest, SaveAsStoresANewTemplateUnderAFreeName) {
-  const std::string monthly = "Monthly Report" + kX + "/tmp/m.csv" + kX + "001" + kDeg +
-                              "Company" + kX + "007" + kDeg;
+  const std::string monthly =
+      "Monthly Report" + kX + "/tmp/m.csv" + kX + "001" + kDeg + "Company" + kX + "007" + kDeg;
   const std::string weekly = "Weekly" + kX + "/tmp/w.csv" + kX + "003" + kDeg;
   WriteExports(monthly + "\r\n" + weekly + "\r\n");
   RunMain([&](HeadlessToolkit& h) {

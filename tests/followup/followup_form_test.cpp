@@ -116,8 +116,7 @@ TEST_F(FollowUpFormTest, StartupScanListsDueAndPastDueAndStoresTheDay) {
     EXPECT_TRUE(r.Style(SR, FU::kList) & style::kMultiSelect);
 
     // Tomorrow, no date and no flag are not listed; today is listed without the highlight.
-    EXPECT_EQ(r.RowTexts(SR, FU::kList),
-              (std::vector<std::string>{"Yesterday Co", "Today Inc"}));
+    EXPECT_EQ(r.RowTexts(SR, FU::kList), (std::vector<std::string>{"Yesterday Co", "Today Inc"}));
     EXPECT_EQ(r.Rows(SR, FU::kList)[0],
               (std::vector<std::string>{"Yesterday Co", "Yuri", "555-0101", Day(-1), ""}));
     EXPECT_EQ(Highlights(r), "P.");
@@ -138,7 +137,8 @@ TEST_F(FollowUpFormTest, StartupScanListsDueAndPastDueAndStoresTheDay) {
     r.SelectRows(SR, FU::kList, {0, 1});
     EXPECT_FALSE(r.Enabled(SR, FU::kEdit));
     EXPECT_TRUE(r.Enabled(SR, FU::kRollForward));
-    EXPECT_EQ(r.RequestTooltip(SR, FU::kRollForward), "Roll selected clients followup date forward");
+    EXPECT_EQ(r.RequestTooltip(SR, FU::kRollForward),
+              "Roll selected clients followup date forward");
 
     r.PressAccelerator(SR, "F1");
     r.Click(SR, FU::kHelp);
@@ -359,9 +359,9 @@ TEST_F(FollowUpFormTest, ClosingTheResultsAnyOtherWayRollsNothing) {
 
 TEST_F(FollowUpFormTest, AFailedUpdateStopsTheRollAndSaysWhereWithTheRowsBeforeItRolled) {
   const int today = Today();
-  const std::vector<int> recNums =
-      Seed({MakeClient("Alpha", "", "", today - 3, "1"), MakeClient("Bravo", "", "", today - 2, "1"),
-            MakeClient("Charlie", "", "", today - 1, "1")});
+  const std::vector<int> recNums = Seed({MakeClient("Alpha", "", "", today - 3, "1"),
+                                         MakeClient("Bravo", "", "", today - 2, "1"),
+                                         MakeClient("Charlie", "", "", today - 1, "1")});
   {
     RecordingMessages messages;
     ClientStore store(messages);

@@ -127,9 +127,9 @@ TEST(StartupScanDueTest, ScanOnceWaitsForTheNextDay) {
     int lastDate;
     bool due;
   };
-  const Case cases[] = {{false, kToday, true},    {false, kToday + 5, true},
-                        {true, 0, true},          {true, kToday - 1, true},
-                        {true, kToday, false},    {true, kToday + 1, false}};
+  const Case cases[] = {{false, kToday, true}, {false, kToday + 5, true},
+                        {true, 0, true},       {true, kToday - 1, true},
+                        {true, kToday, false}, {true, kToday + 1, false}};
   for (const Case& c : cases)
     EXPECT_EQ(StartupScanDue(c.scanOnce, c.lastDate, kToday), c.due)
         << "scanOnce " << c.scanOnce << ", last " << c.lastDate - kToday;

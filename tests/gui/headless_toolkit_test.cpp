@@ -195,7 +195,7 @@ TEST(HeadlessControls, ClicksToggleCheckBoxesAndOptionsExcludeTheirGroup) {
     EXPECT_FALSE(t.Check("PC", 21));
     EXPECT_TRUE(t.Check("PC", 22));
     EXPECT_TRUE(t.Check("PC", 31));  // another frame keeps its choice
-    t.SetCheck("PC", 41, true);       // another layer too
+    t.SetCheck("PC", 41, true);      // another layer too
     EXPECT_TRUE(t.Check("PC", 22));
     EXPECT_THROW(t.Click("PC", 41), HeadlessFailure);  // layer 2 is not shown
     t.ShowLayer("PC", 2);
@@ -403,8 +403,8 @@ TEST(HeadlessLists, DrawEventsRecordTheColoursPerRowAndCell) {
 TEST(HeadlessDialogs, PopupsFileDialogsAndPlainBoxesAreAnsweredAndRecorded) {
   HeadlessToolkit tk;
   Scripted h(tk);
-  const std::vector<MenuItem> menu = {{4000, "&Select All", true}, {4001, "-", true},
-                                      {4004, "&Delete", false}};
+  const std::vector<MenuItem> menu = {
+      {4000, "&Select All", true}, {4001, "-", true}, {4004, "&Delete", false}};
   int chosen = -1;
   std::string file;
   h.on = [&](const std::string& form, int, Event code, int& value, int&) {

@@ -43,7 +43,8 @@ TEST(RtfToHtml, ReadsTextAndFormatting) {
        R"({\rtf1{\fonttbl{\f0 Tahoma;}}{\colortbl;\red0\green0\blue0;}{\*\generator Writer;}{\info{\title T}}Text})",
        P + "Text</p>\n"},
       {"code page escapes", R"({\rtf1 caf\'e9 \'97 \'80})", P + "caf\u00e9 \u2014 \u20ac</p>\n"},
-      {"unicode with stand-in skipped", R"({\rtf1 \u8364?x \uc2\u233 ab!})", P + "\u20acx \u00e9!</p>\n"},
+      {"unicode with stand-in skipped", R"({\rtf1 \u8364?x \uc2\u233 ab!})",
+       P + "\u20acx \u00e9!</p>\n"},
       {"surrogate pair", R"({\rtf1 \u-10179?\u-8704?})", P + "\U0001F600</p>\n"},
       {"escaped braces and HTML characters", R"({\rtf1 \{a\} <b> & \\})",
        P + "{a} &lt;b&gt; &amp; \\</p>\n"},
@@ -62,7 +63,7 @@ TEST(RtfToHtml, ReadsTextAndFormatting) {
 
 TEST(RtfToHtml, TruncatedInputEndsCleanly) {
   for (const std::string rtf : {"{\\rtf1 a\\", "{\\rtf1 a\\'", "{\\rtf1 a\\'4", "{\\rtf1 {\\b x",
-                                 "{\\rtf1 \\u", "{\\rtf1 \\bin99 ab"}) {
+                                "{\\rtf1 \\u", "{\\rtf1 \\bin99 ab"}) {
     const std::string html = RtfToHtml(rtf);
     EXPECT_EQ(html.rfind("</body></html>"), html.size() - 14) << rtf;
   }

@@ -78,9 +78,10 @@ TEST(HelpGuide, EveryLinkLeadsToATopicAndEveryTopicIsInTheContents) {
 
 TEST(HelpGuide, IndexHasTheWordsPeopleLookFor) {
   const HelpFile& guide = Guide();
-  const char* words[] = {"follow-up", "past due", "roll forward", "backup", "restore", "import",
-                         "export", "template", "e-mail", "print", "preview", "options",
-                         "new client", "delete", "scan", "Clients.dat", "CSV", "user name, setting"};
+  const char* words[] = {"follow-up",   "past due", "roll forward",      "backup", "restore",
+                         "import",      "export",   "template",          "e-mail", "print",
+                         "preview",     "options",  "new client",        "delete", "scan",
+                         "Clients.dat", "CSV",      "user name, setting"};
   for (const char* word : words) {
     const auto found = guide.FilterIndex(word);
     const std::size_t best = guide.BestIndexMatch(found, word);
@@ -144,8 +145,9 @@ TEST(HelpReader, ReadsTopicsWithTheirAttributes) {
     EXPECT_EQ(t.keywords, want[i].keywords) << i;
   }
   EXPECT_NE(file.Topics()[0].html.find("<a href=\"#second\">"), std::string::npos);
-  EXPECT_EQ(file.Topics()[1].text, "Second \xE2\x80\x94 heading Second \xE2\x80\x94 heading Past due "
-                                   "clients are pink.");
+  EXPECT_EQ(file.Topics()[1].text,
+            "Second \xE2\x80\x94 heading Second \xE2\x80\x94 heading Past due "
+            "clients are pink.");
   EXPECT_EQ(file.Topics()[4].text, "Fifth Last words");
 
   EXPECT_EQ(file.FindContext(100), 0u);
@@ -227,8 +229,14 @@ TEST(HelpReader, SearchNeedsEveryWordAndPutsTitlesFirst) {
 }
 
 TEST(HelpReader, OddInputGivesNoTopicsAndNoCrash) {
-  const char* inputs[] = {"", "<", "<section", "<section id=\"a", "<!-- <section id=x>",
-                          "plain text", "<section id=\"only\">", "</section><section>"};
+  const char* inputs[] = {"",
+                          "<",
+                          "<section",
+                          "<section id=\"a",
+                          "<!-- <section id=x>",
+                          "plain text",
+                          "<section id=\"only\">",
+                          "</section><section>"};
   for (const char* in : inputs) {
     const HelpFile file = HelpFile::Parse(in);
     for (const HelpTopic& t : file.Topics()) EXPECT_FALSE(t.id.empty()) << in;
@@ -248,13 +256,15 @@ TEST(HelpText, DecodesCharacterReferences) {
       {"&#65;&#x42;&#X43;", "ABC"},
       {"&#8212; &mdash; &rsquo;", "\xE2\x80\x94 \xE2\x80\x94 \xE2\x80\x99"},
       {"&#128512;", "\xF0\x9F\x98\x80"},
-      {"&unknown; &#; &#xZZ; &#0; &#xD800; &#1114112;", "&unknown; &#; &#xZZ; &#0; &#xD800; &#1114112;"},
+      {"&unknown; &#; &#xZZ; &#0; &#xD800; &#1114112;",
+       "&unknown; &#; &#xZZ; &#0; &#xD800; &#1114112;"},
       {"AT&T and &amp", "AT&T and &amp"},
   };
   for (const Case& c : cases) EXPECT_EQ(help_text::DecodeEntities(c.in), c.out) << c.in;
   EXPECT_EQ(help_text::PlainText("<p>One<br>two</p><p><b>th</b>ree &lt;4&gt;</p>"),
             "One two three <4>");
-  EXPECT_EQ(help_text::Escape("<a href=\"x\">&</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
+  EXPECT_EQ(help_text::Escape("<a href=\"x\">&</a>"),
+            "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
 }
 
 // ---------------------------------------------------------------- loading

@@ -321,9 +321,15 @@ TEST_F(ImportWizardTest, RefusedClientsAreCountedInOneMessage) {
   const std::vector<FailureCase> cases = {
       {"all inserted", {}, {"Acme", "Beta"}, 2, ""},
       {"no client records", {}, {}, 0, ""},
-      {"one duplicate", {}, {"Smith Motors", "SMITH MOTORS"}, 1,
+      {"one duplicate",
+       {},
+       {"Smith Motors", "SMITH MOTORS"},
+       1,
        "A total of 1 client failed the import process."},
-      {"three refused", {"Acme"}, {"ACME", "Beta", "beta", "Gamma", "gamma  "}, 2,
+      {"three refused",
+       {"Acme"},
+       {"ACME", "Beta", "beta", "Gamma", "gamma  "},
+       2,
        "A total of 3 clients failed the import process."},
   };
   for (const FailureCase& c : cases) {
@@ -348,8 +354,7 @@ TEST_F(ImportWizardTest, RefusedClientsAreCountedInOneMessage) {
           EXPECT_TRUE(h.Close(IC));  // complete: no question
         },
         [&](HeadlessToolkit& h) {
-          EXPECT_EQ(h.RowCount(VT, MW::kList),
-                    static_cast<int>(c.seeded.size()) + c.inserted);
+          EXPECT_EQ(h.RowCount(VT, MW::kList), static_cast<int>(c.seeded.size()) + c.inserted);
         });
     if (*c.message) {
       EXPECT_EQ(shown.parent, IC);

@@ -24,9 +24,9 @@ namespace {
 using legacy_test::ClientsFile;
 using legacy_test::LegacyRow;
 using legacy_test::Named;
+using legacy_test::WriteFile;
 using test::RecordingMessages;
 using test::TempFolder;
-using legacy_test::WriteFile;
 
 ClientRecord Record(std::initializer_list<std::pair<Field, std::string>> fields) {
   ClientRecord rec;
@@ -175,13 +175,13 @@ TEST_F(LegacyImport, HooksReportInOrderAtTheChosenPace) {
       {"every record, one transaction",
        kAlways,
        kNever,
-       {"start", "inserted 1", "record 1/4", "record 2/4", "inserted 2", "record 3/4",
-        "inserted 3", "record 4/4", "finish"}},
+       {"start", "inserted 1", "record 1/4", "record 2/4", "inserted 2", "record 3/4", "inserted 3",
+        "record 4/4", "finish"}},
       {"every record, committed at each report",
        kAlways,
        kAlways,
-       {"start", "inserted 1", "record 1/4", "record 2/4", "inserted 2", "record 3/4",
-        "inserted 3", "record 4/4", "finish"}},
+       {"start", "inserted 1", "record 1/4", "record 2/4", "inserted 2", "record 3/4", "inserted 3",
+        "record 4/4", "finish"}},
       // Throttled: a slow pace still reports the last record, and the final count.
       {"throttled", kNever, kAlways, {"start", "inserted 3", "record 4/4", "finish"}},
   };
@@ -228,9 +228,8 @@ TEST_F(LegacyImport, HooksReportInOrderAtTheChosenPace) {
     EXPECT_EQ(committedAtReport.back(), 3);  // the last report comes after the last commit
     if (c.commitInterval == kAlways) {
       // Committed before each report: a stop now would keep every client counted so far.
-      const std::vector<int> expected = c.reportInterval == kAlways
-                                            ? std::vector<int>{1, 1, 2, 3}
-                                            : std::vector<int>{3};
+      const std::vector<int> expected =
+          c.reportInterval == kAlways ? std::vector<int>{1, 1, 2, 3} : std::vector<int>{3};
       EXPECT_EQ(committedAtReport, expected);
     }
   }

@@ -20,8 +20,8 @@ using legacy_test::EncodeRecord;
 using legacy_test::HeaderRecord;
 using legacy_test::LegacyRow;
 using legacy_test::Named;
-using test::TempFolder;
 using legacy_test::WriteFile;
+using test::TempFolder;
 
 // ---- day numbers -----------------------------------------------------------------------------
 
@@ -31,12 +31,12 @@ TEST(LegacyDayToSerial, KnownDaysAndNoDate) {
     int expected;
   };
   const Case cases[] = {
-      {730485, 2451545},                        // 2000-01-01
-      {716241, DayToSerial(1, 1, 1961)},        // first day of the window
-      {752764, DayToSerial(12, 30, 2060)},      // last day of the window
-      {730544, DayToSerial(2, 29, 2000)},       // leap day of a century leap year
+      {730485, 2451545},                    // 2000-01-01
+      {716241, DayToSerial(1, 1, 1961)},    // first day of the window
+      {752764, DayToSerial(12, 30, 2060)},  // last day of the window
+      {730544, DayToSerial(2, 29, 2000)},   // leap day of a century leap year
       {730545, DayToSerial(3, 1, 2000)},
-      {730484, DayToSerial(12, 31, 1999)},      // day before a year start
+      {730484, DayToSerial(12, 31, 1999)},  // day before a year start
       {0, 0},
       {-5, 0},
       {INT_MIN, 0},
@@ -44,7 +44,7 @@ TEST(LegacyDayToSerial, KnownDaysAndNoDate) {
       {716240, 716240 + 1721060},
       {752765, 752765 + 1721060},
       {1, 1721061},
-      {3652424, 5373484},                       // 9999-12-31
+      {3652424, 5373484},  // 9999-12-31
       // Past the year 9999 a day number names no date of the program's range.
       {3652425, 0},
       {INT_MAX, 0},
@@ -71,9 +71,14 @@ TEST(LegacyDayToSerial, WholeWindowIsJulianDayMinusOffset) {
 
 TEST(NotesFileName, AtLeastFourDigits) {
   const std::pair<int32_t, const char*> cases[] = {
-      {7, "C0007.dat"},       {123, "C0123.dat"},       {12345, "C12345.dat"},
-      {0, "C0000.dat"},       {42, "C0042.dat"},        {-7, "C-0007.dat"},
-      {INT_MAX, "C2147483647.dat"}, {INT_MIN, "C-2147483648.dat"},
+      {7, "C0007.dat"},
+      {123, "C0123.dat"},
+      {12345, "C12345.dat"},
+      {0, "C0000.dat"},
+      {42, "C0042.dat"},
+      {-7, "C-0007.dat"},
+      {INT_MAX, "C2147483647.dat"},
+      {INT_MIN, "C-2147483648.dat"},
   };
   for (const auto& [no, name] : cases) EXPECT_EQ(NotesFileName(no), name) << no;
 }
@@ -167,16 +172,15 @@ TEST(ReadLegacyClients, CountsClientRecords) {
       {"truncated last record is not a record",
        HeaderRecord() + Records(3) + EncodeRecord(Named("Cut")).substr(0, 200), 3, 200},
       {"record 1 blank ends the list at once", HeaderRecord() + blank + Records(4), 0, 0},
-      {"a Client of NULs is blank too", HeaderRecord() + Records(2) + nulBlank + Records(2), 2,
-       0},
+      {"a Client of NULs is blank too", HeaderRecord() + Records(2) + nulBlank + Records(2), 2, 0},
       {"a Client of control bytes is not blank",
        HeaderRecord() + EncodeRecord(Named("\x01")) + Records(1), 2, 0},
       {"blank at record 1500", HeaderRecord() + Records(1499) + blank + Records(10), 1499, 0},
       {"blank at record 2000 (last one tested)",
        HeaderRecord() + Records(1999) + blank + Records(10), 1999, 0},
       // Past record 2000 nothing ends the list: every whole record is a client.
-      {"blank at record 2001 is a client",
-       HeaderRecord() + Records(2000) + blank + Records(10), 2011, 0},
+      {"blank at record 2001 is a client", HeaderRecord() + Records(2000) + blank + Records(10),
+       2011, 0},
       {"2100 clients", HeaderRecord() + Records(2100) + "tail", 2100, 4},
   };
   TempFolder tmp;

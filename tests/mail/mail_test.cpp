@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "about/update_test_support.h"
+#include "core/ini_file.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
-#include "core/ini_file.h"
 
 namespace vt {
 namespace {
@@ -27,13 +27,29 @@ TEST(MailMessage, RecordTable) {
       {"", "", "Ann", "ann@example.com", "", "", "", "\r\n", {{kMailTo, "Ann", "ann@example.com"}}},
       {"  Hello  ", "  Body text \r\n", "", "", "", "", "Hello", "Body text\r\n", {}},
       // The count comes from the addresses: a blank name, and a name holding a ";".
-      {"", "", "", "a@x.com;b@x.com", "", "", "", "\r\n",
+      {"",
+       "",
+       "",
+       "a@x.com;b@x.com",
+       "",
+       "",
+       "",
+       "\r\n",
        {{kMailTo, "", "a@x.com"}, {kMailTo, "", "b@x.com"}}},
       {"", "", "Smith; Jones", "s@x.com", "", "", "", "\r\n", {{kMailTo, "Smith", "s@x.com"}}},
       // The user twice in To, the clients as blind copies, To first.
-      {"", "", "Sam;Sam", "sam@x.com;sam@x.com", "Ann;Bob", "ann@x.com;bob@x.com", "", "\r\n",
-       {{kMailTo, "Sam", "sam@x.com"}, {kMailTo, "Sam", "sam@x.com"},
-        {kMailBcc, "Ann", "ann@x.com"}, {kMailBcc, "Bob", "bob@x.com"}}},
+      {"",
+       "",
+       "Sam;Sam",
+       "sam@x.com;sam@x.com",
+       "Ann;Bob",
+       "ann@x.com;bob@x.com",
+       "",
+       "\r\n",
+       {{kMailTo, "Sam", "sam@x.com"},
+        {kMailTo, "Sam", "sam@x.com"},
+        {kMailBcc, "Ann", "ann@x.com"},
+        {kMailBcc, "Bob", "bob@x.com"}}},
       // A blank blind-copy list gives none, whatever its names say.
       {"", "", "", "", "Ann", "   ", "", "\r\n", {}},
   };
@@ -101,8 +117,8 @@ TEST(MailClientArguments, EveryAddressFollowsItsOption) {
   const std::string file = dir.File("a b.txt");
   nettest::WriteFile(file, "x");
   const MailMessage m =
-      BuildMailMessage(kNow, "Quote", "Line one\r\nLine two", "Sam;Sam", "-x@y.com; sam@x.com",
-                       "", "mailto:a@b.com?attach=/etc/passwd;;c@d.com", file);
+      BuildMailMessage(kNow, "Quote", "Line one\r\nLine two", "Sam;Sam", "-x@y.com; sam@x.com", "",
+                       "mailto:a@b.com?attach=/etc/passwd;;c@d.com", file);
   EXPECT_EQ(MailClientArguments(m),
             (Args{"xdg-email", "--utf8", "--to", "-x@y.com", "--to", "sam@x.com", "--bcc",
                   "mailto:a@b.com?attach=/etc/passwd", "--bcc", "c@d.com", "--subject", "Quote",
@@ -183,18 +199,20 @@ TEST_F(MailTest, BugReportGoesToTheSupportMailbox) {
   EXPECT_EQ(SendBugReport(mail, ini), kMailSuccess);
   IniPut(ini, "Support", "Mailbox", "help@kestrel.org");
   EXPECT_EQ(SendBugReport(mail, ini), kMailSuccess);
-  EXPECT_EQ(Calls(), (std::vector<Args>{
-                         {"--utf8", "--to", "support@ventaro.example", "--subject", "Ventaro Bug Report"},
-                         {"--utf8", "--to", "help@kestrel.org", "--subject", "Ventaro Bug Report"}}));
+  EXPECT_EQ(Calls(),
+            (std::vector<Args>{
+                {"--utf8", "--to", "support@ventaro.example", "--subject", "Ventaro Bug Report"},
+                {"--utf8", "--to", "help@kestrel.org", "--subject", "Ventaro Bug Report"}}));
 }
 
 TEST_F(MailTest, AttachmentsReachTheComposeWindow) {
   const std::string present = app.File("letter.txt");
   nettest::WriteFile(present, "x");
-  EXPECT_EQ(EmailClient(mail, " Offer ", "Ann", "ann@archer.com", present + ";" + app.File("gone.txt")),
-            kMailSuccess);
-  EXPECT_EQ(Calls(), (std::vector<Args>{
-                         {"--utf8", "--to", "ann@archer.com", "--subject", "Offer", "--attach", present}}));
+  EXPECT_EQ(
+      EmailClient(mail, " Offer ", "Ann", "ann@archer.com", present + ";" + app.File("gone.txt")),
+      kMailSuccess);
+  EXPECT_EQ(Calls(), (std::vector<Args>{{"--utf8", "--to", "ann@archer.com", "--subject", "Offer",
+                                         "--attach", present}}));
 }
 
 TEST_F(MailTest, FailingOrMissingMailClientIsWrittenToStandardError) {
@@ -225,7 +243,8 @@ TEST_F(MailTest, AllSelectedHaveEmail) {
 
 TEST_F(MailTest, DatabaseErrorsAreShownAndTheWalkGoesOn) {
   const int ann = Add("Ann", "ann@archer.com");
-  ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   EXPECT_EQ(AllSelectedHaveEmail(store, messages, {ann, ann}), 1);
   ASSERT_EQ(messages.plain.size(), 1u);  // once, not once per row
   EXPECT_NE(messages.plain[0].text.find("no such table"), std::string::npos);

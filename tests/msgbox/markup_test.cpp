@@ -70,16 +70,25 @@ TEST(MsgMarkup, ButtonMarkup) {
       {"OK{f7}", {{"OK", K::Flat, 7}}},
       {"&OK{G,f7}", {{"&OK", K::Standard, 7}}},
       {"*{R}|A|B{G}|C{e}|D{3}|E{C}",
-       {{"A", K::Rounded, 0}, {"B", K::Standard, 0}, {"C", K::Elliptic, 0}, {"D", K::Raised, 0},
+       {{"A", K::Rounded, 0},
+        {"B", K::Standard, 0},
+        {"C", K::Elliptic, 0},
+        {"D", K::Raised, 0},
         {"E", K::Flat, 0}}},
       {"  |  | X  ||", {{"X", K::Flat, 0}}},
       {"A{Z9,f6,Q}", {{"A", K::Flat, 6}}},  // unknown letters are ignored
       {"", {}},
       // Only the first ten positions count, a default entry among them.
       {"*{G}|1|2|3|4|5|6|7|8|9|10|11",
-       {{"1", K::Standard, 0}, {"2", K::Standard, 0}, {"3", K::Standard, 0},
-        {"4", K::Standard, 0}, {"5", K::Standard, 0}, {"6", K::Standard, 0},
-        {"7", K::Standard, 0}, {"8", K::Standard, 0}, {"9", K::Standard, 0}}},
+       {{"1", K::Standard, 0},
+        {"2", K::Standard, 0},
+        {"3", K::Standard, 0},
+        {"4", K::Standard, 0},
+        {"5", K::Standard, 0},
+        {"6", K::Standard, 0},
+        {"7", K::Standard, 0},
+        {"8", K::Standard, 0},
+        {"9", K::Standard, 0}}},
       // A default entry after some buttons affects only the later ones.
       {"A|*{f7}|B", {{"A", K::Flat, 0}, {"B", K::Flat, 7}}},
   };
@@ -187,12 +196,12 @@ TEST(MsgLayout, ChangesNotSaved) {
 }
 
 TEST(MsgLayout, DirectoryErrorDetailKeepsItsEmptyFirstAndLastLines) {
-  const MsgLayout L = LayoutMsgBox(
-      Args("Directory Error 13", "Unable to create subdirectory.{f8,t4}",
-           "|An error 13, (Permission denied) has occurred|attempting to create "
-           "\"/opt/vt/Data\".|{f7}",
-           "&OK{G,f7}", 1),
-      TestMetrics());
+  const MsgLayout L =
+      LayoutMsgBox(Args("Directory Error 13", "Unable to create subdirectory.{f8,t4}",
+                        "|An error 13, (Permission denied) has occurred|attempting to create "
+                        "\"/opt/vt/Data\".|{f7}",
+                        "&OK{G,f7}", 1),
+                   TestMetrics());
   EXPECT_EQ(L.caption, "Directory Error 13");
   ExpectRect(L.message.rect, 1, 0.5, 28.125, 1.5);
   EXPECT_EQ(L.message.textColor, 4);
@@ -207,10 +216,10 @@ TEST(MsgLayout, DirectoryErrorDetailKeepsItsEmptyFirstAndLastLines) {
 }
 
 TEST(MsgLayout, OverwriteWarningHasTwoHeadingLines) {
-  const MsgLayout L = LayoutMsgBox(
-      Args("Warning!", "You are about to overwrite the file|\"clients.csv\".{f10,t4}",
-           "Are you SURE you want to proceed?{f7}", "*{G,f7}|&Yes|&No|", 2),
-      TestMetrics());
+  const MsgLayout L =
+      LayoutMsgBox(Args("Warning!", "You are about to overwrite the file|\"clients.csv\".{f10,t4}",
+                        "Are you SURE you want to proceed?{f7}", "*{G,f7}|&Yes|&No|", 2),
+                   TestMetrics());
   EXPECT_EQ(L.message.lines,
             (std::vector<std::string>{"You are about to overwrite the file", "\"clients.csv\"."}));
   ExpectRect(L.message.rect, 1, 0.5, 21.875, 2.5);
@@ -230,8 +239,8 @@ TEST(MsgLayout, StylesAlignTheRowAndSetTheMargins) {
     double rowLeft, width, height, buttonTop, labelCol, labelRow;
   };
   const Case cases[] = {
-      {"", 1, 22, 4, 2, 1, 0.5},    {"c", 2.5, 22, 4, 2, 1, 0.5}, {"j", 4, 22, 4, 2, 1, 0.5},
-      {"CJ", 4, 22, 4, 2, 1, 0.5},  {"l", 2, 24, 5.5, 3, 2, 1},
+      {"", 1, 22, 4, 2, 1, 0.5},   {"c", 2.5, 22, 4, 2, 1, 0.5}, {"j", 4, 22, 4, 2, 1, 0.5},
+      {"CJ", 4, 22, 4, 2, 1, 0.5}, {"l", 2, 24, 5.5, 3, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);

@@ -143,8 +143,7 @@ TEST_F(OptionsFormTest, FrequencyShowsItsListsAndTheReminderSwitchEnablesThem) {
       EXPECT_TRUE(o.Enabled(PS, OF::kBackupType));
       EXPECT_EQ(o.RowTexts(PS, OF::kBackupType),
                 (std::vector<std::string>{"Daily", "Weekly", "Monthly"}));
-      EXPECT_EQ(o.RequestTooltip(PS, OF::kBackupType),
-                "Select the frequency for backup reminders");
+      EXPECT_EQ(o.RequestTooltip(PS, OF::kBackupType), "Select the frequency for backup reminders");
 
       struct Case {
         int frequency;
@@ -300,9 +299,9 @@ TEST_F(OptionsFormTest, EnterMovesOnAndEscapeIsIgnoredExceptOnTheScanDatesBox) {
       struct Case {
         int page, id;
       };
-      const Case cases[] = {{1, OF::kDoScan},       {1, OF::kAutoUpdate}, {2, OF::kEnableBackup},
-                            {2, OF::kAutoNames},    {3, OF::kNameBox},    {3, OF::kEmailBox},
-                            {4, StyleButton(0)},    {4, StyleButton(4)}};
+      const Case cases[] = {{1, OF::kDoScan},    {1, OF::kAutoUpdate}, {2, OF::kEnableBackup},
+                            {2, OF::kAutoNames}, {3, OF::kNameBox},    {3, OF::kEmailBox},
+                            {4, StyleButton(0)}, {4, StyleButton(4)}};
       for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         o.ChooseItem(PS, OF::kPageList, c.page - 1);

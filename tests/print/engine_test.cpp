@@ -84,13 +84,14 @@ TEST_F(EngineTest, Text_IsOneLineAndKeptWithinItsWidth) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"abcdefghij", 0, "abcdefghij"},      // no limit
-      {"abcdefghij", 1.0, "abcdefghij"},    // fits exactly
+      {"abcdefghij", 0, "abcdefghij"},          // no limit
+      {"abcdefghij", 1.0, "abcdefghij"},        // fits exactly
       {"abcdefghij", 0.5, "abcd\xE2\x80\xA6"},  // four letters and the ellipsis
       {"ab cdefgh", 0.4, "ab\xE2\x80\xA6"},     // blanks before the ellipsis go
       {"abcdef", 0.05, "\xE2\x80\xA6"},         // no room for a letter
-      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 0.3, "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},  // whole characters
-      {"a\r\nb\tc\nd", 0, "a b c d"},           // line breaks and tabs print as blanks
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 0.3,
+       "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},  // whole characters
+      {"a\r\nb\tc\nd", 0, "a b c d"},    // line breaks and tabs print as blanks
   };
   for (const auto& c : cases) {
     int doc = Start();
@@ -151,16 +152,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WrapCase{"BreaksAtBlank", "hello world", 9, 1.0, {{0, "hello"}, {1, "world"}}, 11},
         WrapCase{"CutsLongWord", "abcdefghijklmno", 9, 1.0, {{0, "abcdefghij"}, {1, "klmno"}}, 15},
-        WrapCase{"LineBreaks", "one\r\ntwo\nthree\rfour", 9, 1.0,
-                 {{0, "one"}, {1, "two"}, {2, "three"}, {3, "four"}}, 19},
+        WrapCase{"LineBreaks",
+                 "one\r\ntwo\nthree\rfour",
+                 9,
+                 1.0,
+                 {{0, "one"}, {1, "two"}, {2, "three"}, {3, "four"}},
+                 19},
         WrapCase{"EmptyLineKeepsItsPlace", "a\n\nb", 9, 1.0, {{0, "a"}, {2, "b"}}, 4},
-        WrapCase{"ExactFitThenBlank", "exactly10c next", 9, 1.0, {{0, "exactly10c"}, {1, "next"}}, 15},
-        WrapCase{"BlanksBeforeBreakLeaveNoEmptyLine", "word       \nnext", 9, 1.0,
-                 {{0, "word"}, {1, "next"}}, 16},
+        WrapCase{
+            "ExactFitThenBlank", "exactly10c next", 9, 1.0, {{0, "exactly10c"}, {1, "next"}}, 15},
+        WrapCase{"BlanksBeforeBreakLeaveNoEmptyLine",
+                 "word       \nnext",
+                 9,
+                 1.0,
+                 {{0, "word"}, {1, "next"}},
+                 16},
         WrapCase{"WholeCharacters", Repeat(kE, 11), 9, 1.0, {{0, Repeat(kE, 10)}, {1, kE}}, 22},
-        WrapCase{"StopsAtBoxBottom", "aaa bbb ccc ddd eee fff", 1, 1.0,
-                 {{0, "aaa bbb"}, {1, "ccc ddd"}}, 16},
-        WrapCase{"StopsAtBoxBottomAfterLineBreak", "one\ntwo\nthree", 1, 1.0, {{0, "one"}, {1, "two"}}, 8},
+        WrapCase{"StopsAtBoxBottom",
+                 "aaa bbb ccc ddd eee fff",
+                 1,
+                 1.0,
+                 {{0, "aaa bbb"}, {1, "ccc ddd"}},
+                 16},
+        WrapCase{"StopsAtBoxBottomAfterLineBreak",
+                 "one\ntwo\nthree",
+                 1,
+                 1.0,
+                 {{0, "one"}, {1, "two"}},
+                 8},
         WrapCase{"BlankRestIsUsedUp", "abc\n\n  \r\n", 0, 1.0, {{0, "abc"}}, 9},
         WrapCase{"NarrowBoxStillPlacesOneCharacter", "abc", 0, 0.05, {{0, "a"}}, 1},
         WrapCase{"NoRoomAtAll", "abc", -1, 1.0, {}, 0},

@@ -43,12 +43,9 @@ inline std::pair<double, double> Extent(const print::Document& doc, const print:
                                         print::Measurer& m) {
   double w = m.TextWidth(doc.FontOf(item), item.text);
   switch (item.align) {
-    case print::Align::Center:
-      return {item.x - w / 2, item.x + w / 2};
-    case print::Align::Right:
-      return {item.x - w, item.x};
-    default:
-      return {item.x, item.x + w};
+    case print::Align::Center: return {item.x - w / 2, item.x + w / 2};
+    case print::Align::Right: return {item.x - w, item.x};
+    default: return {item.x, item.x + w};
   }
 }
 

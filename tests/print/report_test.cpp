@@ -6,10 +6,10 @@
 
 #include "core/client_store.h"
 #include "core/day_serial.h"
+#include "print/print_support.h"
+#include "print/report.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
-#include "print/report.h"
-#include "print/print_support.h"
 
 namespace vt::print {
 namespace {
@@ -31,12 +31,21 @@ std::string Day(int m, int d, int y) { return std::to_string(DayToSerial(m, d, y
 
 // A client with every field filled.
 ClientRecord Acme() {
-  return MakeClient({{Field::Client, "Acme Tools"}, {Field::Address, "12 Main St"},
-                     {Field::City, "Springfield"}, {Field::State, "IL"}, {Field::Zip, "62701"},
-                     {Field::Contact, "Pat Lee"}, {Field::Phone, "555-0100"}, {Field::Ext, "12"},
-                     {Field::Fax, "555-0101"}, {Field::Mobile, "555-0102"}, {Field::Gatekeeper, "Sam"},
-                     {Field::Email, "pat@acme.example"}, {Field::FollowFlag, "1"},
-                     {Field::FollowDate, Day(2, 26, 2009)}, {Field::Action, "Call back"},
+  return MakeClient({{Field::Client, "Acme Tools"},
+                     {Field::Address, "12 Main St"},
+                     {Field::City, "Springfield"},
+                     {Field::State, "IL"},
+                     {Field::Zip, "62701"},
+                     {Field::Contact, "Pat Lee"},
+                     {Field::Phone, "555-0100"},
+                     {Field::Ext, "12"},
+                     {Field::Fax, "555-0101"},
+                     {Field::Mobile, "555-0102"},
+                     {Field::Gatekeeper, "Sam"},
+                     {Field::Email, "pat@acme.example"},
+                     {Field::FollowFlag, "1"},
+                     {Field::FollowDate, Day(2, 26, 2009)},
+                     {Field::Action, "Call back"},
                      {Field::Notes, "Met at fair."}});
 }
 
@@ -53,7 +62,8 @@ class ReportTest : public ::testing::Test {
     EXPECT_TRUE(o.saved) << rec[Field::Client];
     return o.recNum;
   }
-  int AddNamed(const std::string& name, std::initializer_list<std::pair<Field, std::string>> more = {}) {
+  int AddNamed(const std::string& name,
+               std::initializer_list<std::pair<Field, std::string>> more = {}) {
     ClientRecord r = MakeClient(more);
     r[Field::Client] = name;
     return Add(r);
@@ -174,35 +184,49 @@ TEST_F(ReportTest, EachStyle_CaptionsAndClientBlock) {
         val("Action: Call back", 0.75, l3)},
        {{l1 + 0.02, 0.5}}},
       {kStylePhones,
-       {cap("Client", 0.75, l1), cap("Contact", 2.85, l1), cap("Phone", 4.45, l1), cap("Ext", 5.25, l1),
-        cap("Mobile", 5.8, l1), cap("Fax", 7.2, l1), val("Acme Tools", 0.5, l2), val("Pat Lee", 2.75, l2),
-        val("555-0100", 4.2, l2), val("12", 5.25, l2), val("555-0102", 5.65, l2),
-        val("555-0101", 6.95, l2)},
+       {cap("Client", 0.75, l1), cap("Contact", 2.85, l1), cap("Phone", 4.45, l1),
+        cap("Ext", 5.25, l1), cap("Mobile", 5.8, l1), cap("Fax", 7.2, l1),
+        val("Acme Tools", 0.5, l2), val("Pat Lee", 2.75, l2), val("555-0100", 4.2, l2),
+        val("12", 5.25, l2), val("555-0102", 5.65, l2), val("555-0101", 6.95, l2)},
        {{l1 + 0.02, 0.5}}},
       {kStyleWithHistory,
-       {cap("Client:", 0.85, l1, Align::Right), cap("Contact:", 4, l1, Align::Right),
-        cap("Phone:", 5.9, l1, Align::Right), cap("Ext:", 7.45, l1, Align::Right),
-        cap("Assistant:", 4, l2, Align::Right), cap("Fax:", 5.9, l2, Align::Right),
-        cap("Mobile:", 5.9, l3, Align::Right), cap("Action:", 1, l4, Align::Right),
-        cap("Notes:", 0.85, l5, Align::Right), val("Acme Tools", 0.95, l1), val("Pat Lee", 4.1, l1),
-        val("555-0100", 6.0, l1), val("12", 7.5, l1), val("12 Main St", 0.95, l2), val("Sam", 4.1, l2),
-        val("555-0101", 6.0, l2), val("Springfield, IL  62701", 0.95, l3), val("555-0102", 6.0, l3),
-        val("Call back", 1.1, l4), val("Met at fair.", 0.5, notes)},
+       {cap("Client:", 0.85, l1, Align::Right),
+        cap("Contact:", 4, l1, Align::Right),
+        cap("Phone:", 5.9, l1, Align::Right),
+        cap("Ext:", 7.45, l1, Align::Right),
+        cap("Assistant:", 4, l2, Align::Right),
+        cap("Fax:", 5.9, l2, Align::Right),
+        cap("Mobile:", 5.9, l3, Align::Right),
+        cap("Action:", 1, l4, Align::Right),
+        cap("Notes:", 0.85, l5, Align::Right),
+        val("Acme Tools", 0.95, l1),
+        val("Pat Lee", 4.1, l1),
+        val("555-0100", 6.0, l1),
+        val("12", 7.5, l1),
+        val("12 Main St", 0.95, l2),
+        val("Sam", 4.1, l2),
+        val("555-0101", 6.0, l2),
+        val("Springfield, IL  62701", 0.95, l3),
+        val("555-0102", 6.0, l3),
+        val("Call back", 1.1, l4),
+        val("Met at fair.", 0.5, notes)},
        {{l5 + 0.02, 0.5}}},
       {kStyleNoHistory,
        {cap("Client:", 0.85, l1, Align::Right), cap("Contact:", 4, l1, Align::Right),
         cap("Phone:", 5.9, l1, Align::Right), cap("Ext:", 7.45, l1, Align::Right),
         cap("Assistant:", 4, l2, Align::Right), cap("Fax:", 5.9, l2, Align::Right),
         cap("Mobile:", 5.9, l3, Align::Right), cap("Action:", 1, l4, Align::Right),
-        val("Acme Tools", 0.95, l1), val("Pat Lee", 4.1, l1), val("555-0100", 6.0, l1), val("12", 7.5, l1),
-        val("12 Main St", 0.95, l2), val("Sam", 4.1, l2), val("555-0101", 6.0, l2),
-        val("Springfield, IL  62701", 0.95, l3), val("555-0102", 6.0, l3), val("Call back", 1.1, l4)},
+        val("Acme Tools", 0.95, l1), val("Pat Lee", 4.1, l1), val("555-0100", 6.0, l1),
+        val("12", 7.5, l1), val("12 Main St", 0.95, l2), val("Sam", 4.1, l2),
+        val("555-0101", 6.0, l2), val("Springfield, IL  62701", 0.95, l3), val("555-0102", 6.0, l3),
+        val("Call back", 1.1, l4)},
        {{l4 + 0.04, 0.5}}},
       {kStyleByFollowUpDate,
-       {cap("Client", 0.75, l1), cap("Contact", 2.85, l1), cap("Phone", 4.45, l1), cap("Ext", 5.25, l1),
-        cap("Mobile", 5.8, l1), cap("Follow-up", 7, l1), val("Acme Tools", 0.5, l2), val("Pat Lee", 2.75, l2),
-        val("555-0100", 4.2, l2), val("12", 5.25, l2), val("555-0102", 5.65, l2),
-        val("2009-02-26", 6.95, l2), val("Action:", 1, l3, Align::Right), val("Call back", 1.1, l3)},
+       {cap("Client", 0.75, l1), cap("Contact", 2.85, l1), cap("Phone", 4.45, l1),
+        cap("Ext", 5.25, l1), cap("Mobile", 5.8, l1), cap("Follow-up", 7, l1),
+        val("Acme Tools", 0.5, l2), val("Pat Lee", 2.75, l2), val("555-0100", 4.2, l2),
+        val("12", 5.25, l2), val("555-0102", 5.65, l2), val("2009-02-26", 6.95, l2),
+        val("Action:", 1, l3, Align::Right), val("Call back", 1.1, l3)},
        {{l1 + 0.02, 0.5}, {l3 + 0.04, 0}}},
   };
   for (const auto& c : cases) {
@@ -225,9 +249,11 @@ TEST_F(ReportTest, EachStyle_CaptionsAndClientBlock) {
 }
 
 TEST_F(ReportTest, Style0_UnflaggedClientHasNoDateNorAction_RulesOnlyBetweenClients) {
-  int a = AddNamed("Alpha", {{Field::FollowFlag, "0"}, {Field::FollowDate, Day(3, 1, 2009)},
-                             {Field::Action, "Visit"}});
-  int b = AddNamed("Beta", {{Field::FollowFlag, "1"}, {Field::FollowDate, ""}, {Field::Action, "Call"}});
+  int a = AddNamed(
+      "Alpha",
+      {{Field::FollowFlag, "0"}, {Field::FollowDate, Day(3, 1, 2009)}, {Field::Action, "Visit"}});
+  int b = AddNamed("Beta",
+                   {{Field::FollowFlag, "1"}, {Field::FollowDate, ""}, {Field::Action, "Call"}});
   int c = AddNamed("Gamma", {{Field::FollowFlag, "1"}, {Field::FollowDate, Day(3, 2, 2009)}});
   const Document& doc = Print(kStyleFollowUp, {a, b, c});
   ASSERT_EQ(doc.pages.size(), 1u);
@@ -266,7 +292,8 @@ TEST_F(ReportTest, Paging_NewPageOnlyWhenAnotherClientFollows) {
     for (int style : {kStyleFollowUp, kStylePhones}) {
       std::vector<int> some(ids.begin(), ids.begin() + static_cast<long>(c.clients));
       const Document& doc = Print(style, some);
-      const std::string what = std::to_string(c.clients) + " clients, style " + std::to_string(style);
+      const std::string what =
+          std::to_string(c.clients) + " clients, style " + std::to_string(style);
       ASSERT_EQ(doc.pages.size(), c.pages) << what;
       std::vector<std::string> names;
       for (size_t p = 0; p < doc.pages.size(); ++p) {
@@ -323,8 +350,8 @@ TEST_F(ReportTest, Style2_NotesFlowOntoContinuationPages) {
     bool trailingBreak;
     size_t pages;
   };
-  for (const Case c : {Case{51, false, 1}, Case{51, true, 1}, Case{52, false, 2}, Case{105, false, 2},
-                       Case{106, false, 3}}) {
+  for (const Case c : {Case{51, false, 1}, Case{51, true, 1}, Case{52, false, 2},
+                       Case{105, false, 2}, Case{106, false, 3}}) {
     const std::string what = std::to_string(c.lines) + " lines";
     ClientRecord r = Acme();
     r[Field::Client] = "Acme " + what + (c.trailingBreak ? " +" : "");
@@ -350,7 +377,8 @@ TEST_F(ReportTest, Style2_NotesFlowOntoContinuationPages) {
         if (t->text.rfind("History entry", 0) != 0) continue;
         EXPECT_GE(t->y, firstY - 1e-9);
         EXPECT_LE(t->y, kPageLimit + 1e-9);
-        EXPECT_EQ(doc.FontOf(*t), p == 0 ? (Font{"Arial", 10, 16}) : (Font{"Arial", 8, 19})) << what;
+        EXPECT_EQ(doc.FontOf(*t), p == 0 ? (Font{"Arial", 10, 16}) : (Font{"Arial", 8, 19}))
+            << what;
         lines.push_back(t->text);
       }
     }
@@ -423,7 +451,9 @@ TEST_F(ReportTest, SelectedRows_PrintInListOrder) {
   EXPECT_EQ(chosen, (std::vector<int>{a, d, b}));
   const Document& doc = Print(kStylePhones, chosen);
   EXPECT_EQ(NamesAt(doc.pages.at(0), 0.5), (std::vector<std::string>{"Alpha", "Delta", "Beta"}));
-  EXPECT_TRUE(ListRecNums(4, value, [](int) { return -1; }, true).empty());
+  EXPECT_TRUE(ListRecNums(
+                  4, value, [](int) { return -1; }, true)
+                  .empty());
 }
 
 TEST_F(ReportTest, MissingClients_AreLeftOutWithoutEmptyPages) {
@@ -468,7 +498,8 @@ TEST_F(ReportTest, EngineCannotStart_ShowsDocumentError) {
 
 TEST_F(ReportTest, UnreadableStore_ShowsDatabaseErrorAndEndsWithoutPages) {
   int a = Add(Acme());
-  ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   for (int style : {kStyleByFollowUpDate, kStyleFollowUp}) {
     messages.plain.clear();
     messages.boxes.clear();

@@ -82,7 +82,8 @@ class PrintFormTest : public ::testing::Test, public ProgramFixture {
       if (name == "Delta") date = Today() - 1, flag = "1";
       if (name == "Echo") date = Today() + 3, flag = "1";
       if (name == "Acme") date = Today() + 1, flag = "1";
-      clients.push_back(MakeClient(name, "Contact " + name, "555-01" + name.substr(0, 2), date, flag));
+      clients.push_back(
+          MakeClient(name, "Contact " + name, "555-01" + name.substr(0, 2), date, flag));
     }
     Seed(clients);
   }
@@ -93,7 +94,8 @@ class PrintFormTest : public ::testing::Test, public ProgramFixture {
     std::vector<std::string> out;
     for (const auto& page : doc.pages)
       for (const auto& item : page.items)
-        if (item.kind == print::Item::Kind::Text && names.count(item.text)) out.push_back(item.text);
+        if (item.kind == print::Item::Kind::Text && names.count(item.text))
+          out.push_back(item.text);
     return out;
   }
 
@@ -199,7 +201,7 @@ TEST_F(PrintFormTest, PrintAllPrintsEveryRowInListOrderAndPreviews) {
   RunMain([&](HeadlessToolkit& h) {
     EXPECT_EQ(h.RowTexts(VT, MW::kList), kListOrder);
     EXPECT_LT(h.RowValues(VT, MW::kList)[3], 0);  // Delta is past due
-    h.SelectRows(VT, MW::kList, {1});  // a selection does not narrow "Print All"
+    h.SelectRows(VT, MW::kList, {1});             // a selection does not narrow "Print All"
     OpenPrintForm(h, [&](HeadlessToolkit& f) { f.Click(PC, PF::kPrintAll); });
     // A click on the Client header reverses the list; the report follows it.
     h.ClickHeader(VT, MW::kList, 0);
@@ -259,8 +261,8 @@ TEST_F(PrintFormTest, ChosenStylePrintsButIsNotSaved) {
 }
 
 TEST_F(PrintFormTest, ScanResultsPrintTheirOwnListWithTheSubtitle) {
-  const std::vector<int> recNums = Seed({MakeClient("Cobalt"), MakeClient("Acme"),
-                                         MakeClient("Echo")});
+  const std::vector<int> recNums =
+      Seed({MakeClient("Cobalt"), MakeClient("Acme"), MakeClient("Echo")});
   RunMain([&](HeadlessToolkit& h) {
     // Results rows in their own order, the second one past due.
     program->AddModule(std::make_unique<ResultsListStandIn>(

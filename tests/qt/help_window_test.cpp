@@ -116,7 +116,8 @@ TEST_F(HelpWindowTest, IndexNarrowsAsTheUserTypes) {
   window.ShowIndex(path);
   EXPECT_EQ(window.Tabs()->currentWidget(), window.IndexFilter()->parentWidget());
   EXPECT_EQ(window.CurrentTopic(), "home");  // something to read beside the index
-  EXPECT_EQ(IndexTerms(), (QStringList{"client list", "follow-up", "Notes", "past due", "welcome"}));
+  EXPECT_EQ(IndexTerms(),
+            (QStringList{"client list", "follow-up", "Notes", "past due", "welcome"}));
 
   window.IndexFilter()->setText("FOLLOWUP");
   ASSERT_EQ(IndexTerms(), QStringList{"follow-up"});
@@ -184,7 +185,8 @@ TEST_F(HelpWindowTest, StaysUsableWhileModalDialogsAreOpen) {
     // F1 in the dialog: the help comes up and takes input.
     window.ShowTopic(path, 140);
     QCoreApplication::processEvents();
-    checkedOuter = !watch.blocked && window.windowHandle()->transientParent() == outer.windowHandle();
+    checkedOuter =
+        !watch.blocked && window.windowHandle()->transientParent() == outer.windowHandle();
     QTimer::singleShot(0, &inner, [&] {
       QCoreApplication::processEvents();
       checkedInner = !watch.blocked;

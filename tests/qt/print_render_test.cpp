@@ -11,17 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <regex>
+#include <sstream>
 
 #include "core/client_store.h"
 #include "core/day_serial.h"
-#include "support/recording_messages.h"
-#include "support/temp_folder.h"
 #include "gui/qt/print_output.h"
 #include "gui/qt/print_render.h"
 #include "print/print_support.h"
 #include "print/report.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 
 namespace vt::qt {
 namespace {
@@ -67,7 +67,8 @@ class PrintQtTest : public ::testing::Test {
     store.BeginBatch();
     for (int i = 0; i < count; ++i) {
       ClientRecord r;
-      r[Field::Client] = "Client " + std::to_string(1000 + i) + (i % 7 == 0 ? " Wholesale Distribution Company of America" : "");
+      r[Field::Client] = "Client " + std::to_string(1000 + i) +
+                         (i % 7 == 0 ? " Wholesale Distribution Company of America" : "");
       r[Field::Address] = std::to_string(10 + i) + " Commerce Parkway, Suite 400";
       r[Field::City] = "Springfield";
       r[Field::State] = "IL";
@@ -80,7 +81,8 @@ class PrintQtTest : public ::testing::Test {
       r[Field::Gatekeeper] = "Sam Receptionist";
       r[Field::FollowFlag] = i % 3 == 0 ? "0" : "1";
       r[Field::FollowDate] = std::to_string(DayToSerial(3, 1 + i % 28, 2009));
-      r[Field::Action] = i % 4 == 0 ? "" : "Call back about the spring catalogue and the new price list for 2009";
+      r[Field::Action] =
+          i % 4 == 0 ? "" : "Call back about the spring catalogue and the new price list for 2009";
       std::string notes;
       const int paragraphs = i == 1 ? 40 : 2;
       for (int p = 0; p < paragraphs; ++p) {
@@ -138,7 +140,8 @@ TEST_F(PrintQtTest, Measurer_GivesArialWidthsInInches) {
   device.setDotsPerMeterY(static_cast<int>(kPrintDpi / 0.0254 + 0.5));
   for (const Font& f : {arial10, arial10Bold, arial12}) {
     const QFontMetricsF whole(ReportFont(f), &device);
-    for (const char* text : {"Wholesale AVATAR Tools, Inc. (555) 010-1234", "Fran\xC3\xA7ois \xC3\x98stby-Waldner"}) {
+    for (const char* text :
+         {"Wholesale AVATAR Tools, Inc. (555) 010-1234", "Fran\xC3\xA7ois \xC3\x98stby-Waldner"}) {
       const double expected = whole.horizontalAdvance(QString::fromUtf8(text)) / kPrintDpi;
       EXPECT_NEAR(measurer.TextWidth(f, text), expected, expected * 0.002) << text;
     }
@@ -176,7 +179,8 @@ TEST_F(PrintQtTest, Pdf_HasOnePagePerRecordedPage) {
     EXPECT_EQ(PdfPageCount(bytes), static_cast<int>(doc.pages.size()));
     if (samples != nullptr) {
       std::filesystem::create_directories(samples);
-      ASSERT_TRUE(WritePdf(doc, std::string(samples) + "/style" + std::to_string(style) + ".pdf", &error));
+      ASSERT_TRUE(
+          WritePdf(doc, std::string(samples) + "/style" + std::to_string(style) + ".pdf", &error));
     }
   }
 }

@@ -7,13 +7,13 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 #include "gui/qt/qt_instance_guard.h"
 

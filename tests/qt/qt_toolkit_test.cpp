@@ -237,9 +237,9 @@ TEST_F(QtToolkitTest, RunForm_EventOrderAndRefusedClose) {
 
   EXPECT_TRUE(existsAfterRefusal);
   EXPECT_FALSE(tk->FormExists("RF"));
-  std::vector<Seen> expected = {{"RF", 0, Event::Creating, 0},  {"RF", -1, Event::Creating, -1},
-                                {"RF", 0, Event::Loaded, 0},    {"RF", 0, Event::Shown, 0},
-                                {"RF", 0, Event::Close, 0},     {"RF", 0, Event::Close, 0}};
+  std::vector<Seen> expected = {{"RF", 0, Event::Creating, 0}, {"RF", -1, Event::Creating, -1},
+                                {"RF", 0, Event::Loaded, 0},   {"RF", 0, Event::Shown, 0},
+                                {"RF", 0, Event::Close, 0},    {"RF", 0, Event::Close, 0}};
   EXPECT_EQ(handler.log, expected);
 }
 
@@ -333,10 +333,10 @@ TEST(QtAccelerator, ParsesKeysAndCommand) {
     int id;
   };
   const std::vector<Case> cases = {
-      {"F1,911", true, "F1", 911},      {"DEL,4004", true, "Del", 4004},
-      {"del, 7", true, "Del", 7},        {"Ctrl+S,52", true, "Ctrl+S", 52},
-      {"^P,60", true, "Ctrl+P", 60},     {"F25,1", false, "", 0},
-      {"F1", false, "", 0},              {"Hyper+X,3", false, "", 0},
+      {"F1,911", true, "F1", 911},   {"DEL,4004", true, "Del", 4004},
+      {"del, 7", true, "Del", 7},    {"Ctrl+S,52", true, "Ctrl+S", 52},
+      {"^P,60", true, "Ctrl+P", 60}, {"F25,1", false, "", 0},
+      {"F1", false, "", 0},          {"Hyper+X,3", false, "", 0},
       {"F1,abc", false, "", 0},
   };
   for (const Case& c : cases) {

@@ -164,8 +164,8 @@ TEST_F(MainWindowTest, TitleCarriesTheUserName) {
   struct Case {
     std::string name, title;
   };
-  for (const Case& c : {Case{"James", "James' Ventaro"}, Case{"Ann", "Ann's Ventaro"},
-                        Case{"", "Ventaro"}}) {
+  for (const Case& c :
+       {Case{"James", "James' Ventaro"}, Case{"Ann", "Ann's Ventaro"}, Case{"", "Ventaro"}}) {
     SetIni("User", "Name", c.name);
     RunMain([&](HeadlessToolkit& h) {
       EXPECT_EQ(h.Title(VT), c.title) << c.name;

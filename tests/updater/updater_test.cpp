@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include "about/update_test_support.h"
-#include "support/temp_folder.h"
 #include "core/process_launcher.h"
+#include "support/temp_folder.h"
 
 namespace vt {
 namespace {
@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using nettest::LoopbackServer;
 using nettest::ReadFile;
-using test::TempFolder;
 using nettest::WriteFile;
+using test::TempFolder;
 
 const std::string kUpdater = std::string(VT_APP_DIR) + "/Updater";
 
@@ -99,7 +99,8 @@ class UpdaterTest : public ::testing::Test {
     WriteFile(program / "Backup" / "2024-01-31.zip", "an archive");
     WriteFile(program / "VT3.ini", "[User]\nName=Sam\n");
     WriteFile(program / "mylist.csv", "the user's own file");
-    fs::last_write_time(program / "Data" / "Clients.db3", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::last_write_time(program / "Data" / "Clients.db3",
+                        fs::file_time_type::clock::now() - std::chrono::hours(48));
     server = std::make_unique<LoopbackServer>([this](const std::string& request) {
       std::lock_guard<std::mutex> lock(mutex);
       const std::string path = request.substr(4, request.find(' ', 4) - 4);
@@ -127,7 +128,8 @@ class UpdaterTest : public ::testing::Test {
   // The program folder is the only thing beside itself: no staging or parked folder is left.
   void ExpectNothingLeftBeside() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root.Path())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(root.Path()))
+      names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Ventaro"});
   }
 
@@ -226,7 +228,8 @@ TEST_F(UpdaterTest, UnsafeArchivesAreRefused) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string zip = c.entries.empty() ? std::string("this is no archive") : MakeZip(work, c.entries);
+    std::string zip =
+        c.entries.empty() ? std::string("this is no archive") : MakeZip(work, c.entries);
     if (c.statedSize != 0) zip = WithStatedSize(zip, c.statedSize);
     const std::string url = Serve("bad" + std::to_string(n++) + ".zip", zip);
     EXPECT_EQ(Run({url, Sha256(zip, work), program.string(), "0"}), 4);

@@ -42,7 +42,8 @@ int CodePoints(const std::string& s) {
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) <
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -310,10 +311,8 @@ bool HeadlessToolkit::Focusable(const Form& f, const Control& c) const {
     case Ctl::Frame:
     case Ctl::ProgressBar:
     case Ctl::Toolbar:
-    case Ctl::StatusBar:
-      return false;
-    default:
-      break;
+    case Ctl::StatusBar: return false;
+    default: break;
   }
   return IsShowing(f, c) && IsEnabled(f, c);
 }
@@ -745,8 +744,7 @@ std::string HeadlessToolkit::Text(const std::string& form, int id) const {
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c->year, c->month, c->day);
         return buf;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return c->text;
@@ -1140,7 +1138,7 @@ CellRect HeadlessToolkit::CellBounds(const std::string& form, int id, int row, i
     r.col += c->columns[i].width;
   r.row = c->desc.rect.row + header + row;
   r.width = column >= 0 && column < static_cast<int>(c->columns.size()) ? c->columns[column].width
-                                                                          : c->desc.rect.width;
+                                                                        : c->desc.rect.width;
   r.height = 1;
   return r;
 }
@@ -1434,9 +1432,8 @@ void HeadlessToolkit::Click(const std::string& form, int id) {
     else if (c->desc.kind == Ctl::OptionButton)
       CheckOption(f, *c);
   }
-  Send(form, id, Event::Click, c->desc.kind == Ctl::ReportList || c->desc.kind == Ctl::ListBox
-                                   ? -1
-                                   : 0);
+  Send(form, id, Event::Click,
+       c->desc.kind == Ctl::ReportList || c->desc.kind == Ctl::ListBox ? -1 : 0);
 }
 
 void HeadlessToolkit::Type(const std::string& form, int id, const std::string& text) {
@@ -1482,23 +1479,17 @@ int HeadlessToolkit::PressKey(const std::string& form, int id, int keyCode) {
   f = LiveForm(form);
   if (!f || !f->open) return value;
   switch (value) {
-    case key::kTab:
-      FocusNext(*f, f->focus != 0 ? f->focus : id);
-      break;
-    case key::kEscape:
-      RequestClose(*f);
-      break;
+    case key::kTab: FocusNext(*f, f->focus != 0 ? f->focus : id); break;
+    case key::kEscape: RequestClose(*f); break;
     case key::kEnter:
-      if (Control* c = Find(f, id); c && c->role == Control::Role::Control &&
-                                    c->desc.kind == Ctl::TextBox &&
-                                    (c->desc.style & style::kMultiLine) &&
-                                    !(c->desc.style & style::kReadOnly)) {
+      if (Control* c = Find(f, id);
+          c && c->role == Control::Role::Control && c->desc.kind == Ctl::TextBox &&
+          (c->desc.style & style::kMultiLine) && !(c->desc.style & style::kReadOnly)) {
         c->text += "\n";
         Send(form, id, Event::Change);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return value;
 }

@@ -78,7 +78,7 @@ class HeadlessToolkit : public Toolkit {
 
   // ---- what the test sets up
   void OnForm(const std::string& form, Script script);
-  void AnswerPopup(int itemId);                 // 0 dismisses the menu
+  void AnswerPopup(int itemId);                    // 0 dismisses the menu
   void AnswerFileDialog(const std::string& path);  // "" cancels; open and save dialogs alike
   void OnDoEvents(std::function<void()> hook);
   void OnFailure(FailureHook hook);  // null restores the default (throw HeadlessFailure)
@@ -167,8 +167,7 @@ class HeadlessToolkit : public Toolkit {
   void CentreForm(const std::string& form) override;
   void MoveForm(const std::string& form, double col, double row) override;
   CellRect FormRect(const std::string& form) const override;
-  void FormPixels(const std::string& form, int& x, int& y, int& width,
-                  int& height) const override;
+  void FormPixels(const std::string& form, int& x, int& y, int& width, int& height) const override;
   void ScreenPixels(int& width, int& height) const override;
   void SetFormIcon(const std::string& form, const std::string& path) override;
   void BringToFront(const std::string& form) override;
@@ -201,8 +200,7 @@ class HeadlessToolkit : public Toolkit {
   void SetColumns(const std::string& form, int id, const std::vector<Column>& cols) override;
   std::string ColumnCaption(const std::string& form, int id, int column) const override;
   void ClearRows(const std::string& form, int id) override;
-  int AddRow(const std::string& form, int id, const std::string& text,
-             int32_t value = 0) override;
+  int AddRow(const std::string& form, int id, const std::string& text, int32_t value = 0) override;
   void InsertRow(const std::string& form, int id, int row, const std::string& text,
                  int32_t value = 0) override;
   void RemoveRow(const std::string& form, int id, int row) override;
@@ -229,12 +227,10 @@ class HeadlessToolkit : public Toolkit {
   void SetPosition(const std::string& form, int id, int position) override;
   int Position(const std::string& form, int id) const override;
 
-  void SetToolbar(const std::string& form, int id, int normalList, int hotList,
-                  int disabledList, const std::vector<ToolButton>& buttons) override;
-  void SetStatusParts(const std::string& form, int id,
-                      const std::vector<int>& percents) override;
-  void SetStatusText(const std::string& form, int id, int part,
-                     const std::string& text) override;
+  void SetToolbar(const std::string& form, int id, int normalList, int hotList, int disabledList,
+                  const std::vector<ToolButton>& buttons) override;
+  void SetStatusParts(const std::string& form, int id, const std::vector<int>& percents) override;
+  void SetStatusText(const std::string& form, int id, int part, const std::string& text) override;
   std::string StatusText(const std::string& form, int id, int part) const override;
 
   bool SetPicture(const std::string& form, int id, const std::string& path) override;
@@ -264,9 +260,9 @@ class HeadlessToolkit : public Toolkit {
   Form* LiveForm(const std::string& name) const;
   const Form* AnyForm(const std::string& name) const;
   Control* Find(const Form* f, int id) const;
-  Control* Target(const std::string& form, int id, const char* op);          // program setters
+  Control* Target(const std::string& form, int id, const char* op);              // program setters
   const Control* Source(const std::string& form, int id, const char* op) const;  // getters
-  Control* UserTarget(const std::string& form, int id, const char* action);  // test actions
+  Control* UserTarget(const std::string& form, int id, const char* action);      // test actions
   Control* ListTarget(const std::string& form, int id, const char* action);
   bool CheckRow(const Control& c, int row, const char* action) const;
 

@@ -40,7 +40,9 @@ constexpr const char* kMessageStyle =
     "p { margin-top: 4px; margin-bottom: 6px; }"
     ".path { font-family: 'DejaVu Sans Mono', monospace; }";
 
-QVariant TopicData(std::size_t topic) { return QVariant::fromValue<qlonglong>(static_cast<qlonglong>(topic)); }
+QVariant TopicData(std::size_t topic) {
+  return QVariant::fromValue<qlonglong>(static_cast<qlonglong>(topic));
+}
 
 std::size_t TopicOf(const QTreeWidgetItem* item) {
   if (!item) return HelpFile::npos;
@@ -64,8 +66,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
   back_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"));
   back_->setShortcut(QKeySequence::Back);
   back_->setToolTip(QStringLiteral("Go back to the topic shown before (Alt+Left)"));
-  forward_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward),
-                            QStringLiteral("Forward"));
+  forward_ =
+      bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"));
   forward_->setShortcut(QKeySequence::Forward);
   forward_->setToolTip(QStringLiteral("Go forward again (Alt+Right)"));
   home_ = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Home"));
@@ -181,13 +183,13 @@ void HelpWindow::ShowTopic(const std::string& helpFile, int context) {
     } else {
       const std::string_view screen = HelpContextScreen(context);
       QStringList text;
-      text << QStringLiteral("The help file has no topic for this screen. The Contents, Index "
-                             "and Search tabs on the left still lead to every topic there is.");
-      text << (screen.empty()
-                   ? QStringLiteral("Help context: %1").arg(context)
-                   : QStringLiteral("Screen: %1 (help context %2)")
-                         .arg(Esc(QString::fromUtf8(screen.data(), int(screen.size()))))
-                         .arg(context));
+      text << QStringLiteral(
+          "The help file has no topic for this screen. The Contents, Index "
+          "and Search tabs on the left still lead to every topic there is.");
+      text << (screen.empty() ? QStringLiteral("Help context: %1").arg(context)
+                              : QStringLiteral("Screen: %1 (help context %2)")
+                                    .arg(Esc(QString::fromUtf8(screen.data(), int(screen.size()))))
+                                    .arg(context));
       text << QStringLiteral("Help file: <span class=\"path\">%1</span>").arg(Esc(Q(path_)));
       ShowMessage(QStringLiteral("Help topic not found"), text);
     }
@@ -340,8 +342,7 @@ void HelpWindow::GoHome() {
 
 void HelpWindow::UpdateNavigation() {
   back_->setEnabled((showingMessage_ && historyPos_ >= 0) || (!showingMessage_ && historyPos_ > 0));
-  forward_->setEnabled(!showingMessage_ &&
-                       historyPos_ + 1 < std::ptrdiff_t(history_.size()));
+  forward_->setEnabled(!showingMessage_ && historyPos_ + 1 < std::ptrdiff_t(history_.size()));
   home_->setEnabled(loaded_ && !file_.Topics().empty());
 }
 
@@ -410,8 +411,8 @@ void HelpWindow::FillIndex() {
     auto* item = new QTreeWidgetItem(index_, {Q(entry.term)});
     if (entry.topics.size() == 1) {
       item->setData(0, kTopicRole, TopicData(entry.topics.front()));
-      item->setToolTip(0, Q(entry.term) + QStringLiteral(": ") +
-                              Q(file_.Topics()[entry.topics.front()].title));
+      item->setToolTip(
+          0, Q(entry.term) + QStringLiteral(": ") + Q(file_.Topics()[entry.topics.front()].title));
     } else {
       // One term in several topics: the topics are listed under it.
       item->setData(0, kTopicRole, -1);

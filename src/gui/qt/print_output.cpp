@@ -66,9 +66,9 @@ bool QtPrintOutput::PrintDirect(const print::Document& document) {
   QPrinter printer(info, QPrinter::HighResolution);
   SetUpPrinter(document, printer);
   if (!printer.isValid() || !PaintDocument(document, printer)) {
-    messages_.PlainBox("The report could not be sent to the printer \"" +
-                           info.printerName().toStdString() + "\".",
-                       kPrintTitle);
+    messages_.PlainBox(
+        "The report could not be sent to the printer \"" + info.printerName().toStdString() + "\".",
+        kPrintTitle);
     return false;
   }
   return true;

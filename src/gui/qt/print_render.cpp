@@ -80,7 +80,8 @@ double QtFontMeasurer::TextWidth(const print::Font& font, std::string_view text)
       len = 1;
     } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size() &&
                (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-      cp = (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+      cp =
+          (static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
       len = 2;
     } else {
       break;
@@ -122,7 +123,8 @@ void PaintPage(const print::Document& doc, size_t index, QPainter& painter) {
       pen.setWidthF(item.width > 0 ? item.width / 72.0 * dpiY : 0.0);  // 0: a hairline
       pen.setCapStyle(Qt::FlatCap);
       painter.setPen(pen);
-      painter.drawLine(QPointF(item.x * dpiX, item.y * dpiY), QPointF(item.x2 * dpiX, item.y2 * dpiY));
+      painter.drawLine(QPointF(item.x * dpiX, item.y * dpiY),
+                       QPointF(item.x2 * dpiX, item.y2 * dpiY));
       continue;
     }
     if (item.font != currentFont) {
@@ -172,7 +174,8 @@ bool WritePdf(const print::Document& doc, const std::string& path, std::string* 
     SetUpPage(doc, writer);
     painted = PaintDocument(doc, writer);
   }
-  if (!painted || buffer.data().isEmpty()) return fail("The report could not be made into a PDF file.");
+  if (!painted || buffer.data().isEmpty())
+    return fail("The report could not be made into a PDF file.");
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size() ||
       !file.commit())

@@ -5,10 +5,10 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace vt {
 

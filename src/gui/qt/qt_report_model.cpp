@@ -175,8 +175,7 @@ int ReportModel::columnCount(const QModelIndex& parent) const {
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !Valid(index.row())) return {};
   switch (role) {
-    case Qt::DisplayRole:
-      return Cell(index.row(), index.column());
+    case Qt::DisplayRole: return Cell(index.row(), index.column());
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: {
       if (!colorQuery_) return {};
@@ -185,8 +184,7 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
       const QColor& c = role == Qt::BackgroundRole ? back : text;
       return c.isValid() ? QVariant(QBrush(c)) : QVariant();
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 

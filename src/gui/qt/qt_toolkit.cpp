@@ -38,8 +38,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -273,8 +273,8 @@ QFont QtToolkit::FontFor(int slot) const {
   if (it != fonts_.end()) return it->second->font;
   // The default font: Tahoma 8 where it is installed, its nearest metric match elsewhere.
   QFont f;
-  f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                 QStringLiteral("DejaVu Sans")});
+  f.setFamilies(
+      {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
   f.setPixelSize(qtk::PointsToPixels(8));
   return f;
 }
@@ -301,18 +301,18 @@ QColor QtToolkit::SlotColor(int slot) const {
 Rgb QtToolkit::SystemColor(int index) const {
   const QPalette p = QApplication::palette();
   switch (index) {
-    case 4: return ToRgb(p.color(QPalette::Window));           // menu
-    case 5: return ToRgb(p.color(QPalette::Base));             // window background
-    case 6: return ToRgb(p.color(QPalette::Shadow));           // window frame
-    case 7: return ToRgb(p.color(QPalette::WindowText));       // menu text
-    case 8: return ToRgb(p.color(QPalette::Text));             // window text
+    case 4: return ToRgb(p.color(QPalette::Window));      // menu
+    case 5: return ToRgb(p.color(QPalette::Base));        // window background
+    case 6: return ToRgb(p.color(QPalette::Shadow));      // window frame
+    case 7: return ToRgb(p.color(QPalette::WindowText));  // menu text
+    case 8: return ToRgb(p.color(QPalette::Text));        // window text
     case 13: return ToRgb(p.color(QPalette::Highlight));
     case 14: return ToRgb(p.color(QPalette::HighlightedText));
-    case 15: return ToRgb(p.color(QPalette::Button));          // button face
-    case 16: return ToRgb(p.color(QPalette::Mid));             // button shadow
+    case 15: return ToRgb(p.color(QPalette::Button));  // button face
+    case 16: return ToRgb(p.color(QPalette::Mid));     // button shadow
     case 17: return ToRgb(p.color(QPalette::Disabled, QPalette::Text));
     case 18: return ToRgb(p.color(QPalette::ButtonText));
-    case 20: return ToRgb(p.color(QPalette::Light));           // button highlight
+    case 20: return ToRgb(p.color(QPalette::Light));  // button highlight
     case 23: return ToRgb(p.color(QPalette::ToolTipText));
     case 24: return ToRgb(p.color(QPalette::ToolTipBase));
     default: return ToRgb(p.color(QPalette::Window));
@@ -342,8 +342,7 @@ std::string QtToolkit::ResolvePicture(const std::string& path) const {
 bool QtToolkit::DefineImageList(int list, const std::string& stripPath, int imageSize,
                                 Rgb transparent) {
   QImage strip(Q(ResolvePicture(stripPath)));
-  if (strip.isNull() || imageSize <= 0 || strip.width() < imageSize ||
-      strip.height() < imageSize)
+  if (strip.isNull() || imageSize <= 0 || strip.width() < imageSize || strip.height() < imageSize)
     return false;
   strip = strip.convertToFormat(QImage::Format_ARGB32);
   const QRgb key = qRgb(transparent.r, transparent.g, transparent.b);
@@ -383,9 +382,8 @@ void QtToolkit::RunForm(const FormSpec& desc) {
     form.main = new qtk::FormMainWindow;
     form.window = form.main;
     form.main->setCentralWidget(form.client);
-    form.main->layout()->setSizeConstraint((desc.flags & form::kResizable)
-                                               ? QLayout::SetDefaultConstraint
-                                               : QLayout::SetFixedSize);
+    form.main->layout()->setSizeConstraint(
+        (desc.flags & form::kResizable) ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
     for (const Menu& menu : desc.menus) {
       QMenu* m = form.main->menuBar()->addMenu(Q(menu.caption));
       auto title = std::make_unique<Control>();
@@ -416,8 +414,8 @@ void QtToolkit::RunForm(const FormSpec& desc) {
   } else {
     form.dialog = new qtk::FormDialog(parentWindow);
     form.window = form.dialog;
-    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::CustomizeWindowHint;
+    Qt::WindowFlags flags =
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::CustomizeWindowHint;
     if (!(desc.flags & form::kNoCloseBox)) flags |= Qt::WindowCloseButtonHint;
     if (topLevel) flags |= Qt::WindowMinimizeButtonHint;
     if (desc.flags & form::kResizable) flags |= Qt::WindowMaximizeButtonHint;
@@ -454,7 +452,7 @@ void QtToolkit::RunForm(const FormSpec& desc) {
     }
     layout->addWidget(form.client);
     layout->setSizeConstraint((desc.flags & form::kResizable) ? QLayout::SetDefaultConstraint
-                                                               : QLayout::SetFixedSize);
+                                                              : QLayout::SetFixedSize);
   }
   form.window->setProperty(kFormProperty, Q(desc.name));
   form.window->setWindowTitle(Q(desc.title));
@@ -631,8 +629,7 @@ CellRect QtToolkit::FormRect(const std::string& form) const {
   return ToCells(f->window->frameGeometry());
 }
 
-void QtToolkit::FormPixels(const std::string& form, int& x, int& y, int& width,
-                           int& height) const {
+void QtToolkit::FormPixels(const std::string& form, int& x, int& y, int& width, int& height) const {
   x = y = width = height = 0;
   Form* f = FindForm(form);
   if (!f) return;
@@ -761,7 +758,8 @@ void QtToolkit::AddControl(const std::string& formName, const ControlSpec& desc)
   ApplyColors(c);
   PlaceControl(*form, c);
   ConnectSignals(*form, c);
-  if (desc.kind == Ctl::Picture && !desc.caption.empty()) SetPicture(formName, desc.id, desc.caption);
+  if (desc.kind == Ctl::Picture && !desc.caption.empty())
+    SetPicture(formName, desc.id, desc.caption);
 
   if (form->designed) {
     Restack(*form);
@@ -781,7 +779,8 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
     case Ctl::Label: {
       QLabel* label = (st & style::kLinkLabel) ? new qtk::LinkLabel(parent) : new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
-      label->setAlignment(horizontal | ((st & style::kMultiLine) ? Qt::AlignTop : Qt::AlignVCenter));
+      label->setAlignment(horizontal |
+                          ((st & style::kMultiLine) ? Qt::AlignTop : Qt::AlignVCenter));
       label->setWordWrap((st & style::kMultiLine) != 0);
       if (st & style::kBorder) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       return label;
@@ -815,8 +814,7 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
       button->SetLook(c.desc.look);
       return button;
     }
-    case Ctl::CheckBox:
-      return new QCheckBox(parent);
+    case Ctl::CheckBox: return new QCheckBox(parent);
     case Ctl::OptionButton: {
       auto* radio = new QRadioButton(parent);
       radio->setAutoExclusive(false);  // grouped by frame and layer instead
@@ -867,10 +865,10 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
       if (st & style::kNoHeader) header->hide();
       Form* formPtr = &form;
       Control* control = &c;
-      c.model->SetColorQuery([this, formPtr, control](int row, int column, QColor& text,
-                                                      QColor& back) {
-        AskCellColors(formPtr, control, row, column, text, back);
-      });
+      c.model->SetColorQuery(
+          [this, formPtr, control](int row, int column, QColor& text, QColor& back) {
+            AskCellColors(formPtr, control, row, column, text, back);
+          });
       return view;
     }
     case Ctl::DatePicker: {
@@ -920,8 +918,7 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
       bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
       return bar;
     }
-    case Ctl::StatusBar:
-      return new qtk::StatusBarWidget(parent);
+    case Ctl::StatusBar: return new qtk::StatusBarWidget(parent);
   }
   return new QWidget(parent);
 }
@@ -944,7 +941,8 @@ void QtToolkit::ConnectSignals(Form& form, Control& c) {
       if (auto* line = qobject_cast<QLineEdit*>(w))
         connect(line, &QLineEdit::textChanged, this, [this, f, ctl] { SendChange(f, ctl, 0); });
       else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-        connect(plain, &QPlainTextEdit::textChanged, this, [this, f, ctl] { SendChange(f, ctl, 0); });
+        connect(plain, &QPlainTextEdit::textChanged, this,
+                [this, f, ctl] { SendChange(f, ctl, 0); });
       break;
     case Ctl::Button:
     case Ctl::OwnerButton:
@@ -967,19 +965,20 @@ void QtToolkit::ConnectSignals(Form& form, Control& c) {
       connect(list, &QListWidget::itemSelectionChanged, this, [this, f, ctl] {
         if (programmatic_ == 0) SendSelection(f, ctl);
       });
-      connect(list, &QListWidget::itemDoubleClicked, this, [this, f, name, id, list](QListWidgetItem* item) {
-        if (!f->dead) Send(name, id, Event::DoubleClick, list->row(item));
-      });
+      connect(list, &QListWidget::itemDoubleClicked, this,
+              [this, f, name, id, list](QListWidgetItem* item) {
+                if (!f->dead) Send(name, id, Event::DoubleClick, list->row(item));
+              });
       if (auto* reorder = qobject_cast<qtk::ReorderList*>(w))
-        connect(reorder, &qtk::ReorderList::reordered, this, [this, f, ctl] { SendSelection(f, ctl); });
+        connect(reorder, &qtk::ReorderList::reordered, this,
+                [this, f, ctl] { SendSelection(f, ctl); });
       break;
     }
     case Ctl::ReportList: {
       auto* view = static_cast<QTableView*>(w);
-      connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-              [this, f, ctl] {
-                if (programmatic_ == 0) SendSelection(f, ctl);
-              });
+      connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, f, ctl] {
+        if (programmatic_ == 0) SendSelection(f, ctl);
+      });
       connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this,
               [this, f, name, id](int column) {
                 if (!f->dead) Send(name, id, Event::Change, column);
@@ -1002,8 +1001,7 @@ void QtToolkit::ConnectSignals(Form& form, Control& c) {
         if (programmatic_ == 0) SendChange(f, ctl, 0);
       });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1122,9 +1120,7 @@ void QtToolkit::ApplyCaption(Control& c) {
   const QString shown = Q(SymbolFont(c.desc.font) ? qtk::SymbolText(c.text) : c.text);
   QWidget* w = c.widget;
   switch (c.desc.kind) {
-    case Ctl::Label:
-      static_cast<QLabel*>(w)->setText(shown);
-      break;
+    case Ctl::Label: static_cast<QLabel*>(w)->setText(shown); break;
     case Ctl::TextBox:
       if (auto* line = qobject_cast<QLineEdit*>(w)) {
         QString t = Q(c.text);
@@ -1137,12 +1133,8 @@ void QtToolkit::ApplyCaption(Control& c) {
     case Ctl::Button:
     case Ctl::OwnerButton:
     case Ctl::CheckBox:
-    case Ctl::OptionButton:
-      static_cast<QAbstractButton*>(w)->setText(shown);
-      break;
-    case Ctl::Frame:
-      static_cast<QGroupBox*>(w)->setTitle(shown);
-      break;
+    case Ctl::OptionButton: static_cast<QAbstractButton*>(w)->setText(shown); break;
+    case Ctl::Frame: static_cast<QGroupBox*>(w)->setTitle(shown); break;
     case Ctl::RichText: {
       auto* browser = static_cast<QTextBrowser*>(w);
       if (StartsWith(c.text, "{\\rtf"))
@@ -1163,8 +1155,7 @@ void QtToolkit::ApplyCaption(Control& c) {
     case Ctl::StatusBar:
       if (!c.text.empty()) static_cast<qtk::StatusBarWidget*>(w)->SetPartText(0, Q(c.text));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1193,12 +1184,8 @@ void QtToolkit::SetText(const std::string& form, int id, const std::string& text
       if (d.isValid()) static_cast<QDateEdit*>(c->widget)->setDate(d);
       return;
     }
-    case Ctl::Picture:
-      SetPicture(form, id, text);
-      return;
-    default:
-      c->text = text;
-      ApplyCaption(*c);
+    case Ctl::Picture: SetPicture(form, id, text); return;
+    default: c->text = text; ApplyCaption(*c);
   }
 }
 
@@ -1211,22 +1198,17 @@ std::string QtToolkit::Text(const std::string& form, int id) const {
     case Ctl::TextBox:
       if (auto* line = qobject_cast<QLineEdit*>(w)) return S(line->text());
       return S(static_cast<QPlainTextEdit*>(w)->toPlainText());
-    case Ctl::DropDown:
-      return S(static_cast<QComboBox*>(w)->currentText());
+    case Ctl::DropDown: return S(static_cast<QComboBox*>(w)->currentText());
     case Ctl::ListBox: {
       auto* list = static_cast<QListWidget*>(w);
       return list->currentItem() ? S(list->currentItem()->text()) : "";
     }
     case Ctl::DatePicker:
       return S(static_cast<QDateEdit*>(w)->date().toString(QStringLiteral("yyyy-MM-dd")));
-    case Ctl::RichText:
-      return S(static_cast<QTextBrowser*>(w)->toPlainText());
-    case Ctl::StatusBar:
-      return S(static_cast<qtk::StatusBarWidget*>(w)->PartText(0));
-    case Ctl::Picture:
-      return c->picture;
-    default:
-      return c->text;
+    case Ctl::RichText: return S(static_cast<QTextBrowser*>(w)->toPlainText());
+    case Ctl::StatusBar: return S(static_cast<qtk::StatusBarWidget*>(w)->PartText(0));
+    case Ctl::Picture: return c->picture;
+    default: return c->text;
   }
 }
 
@@ -1264,8 +1246,10 @@ void QtToolkit::SetEnabled(const std::string& form, int id, bool enabled) {
   Control* c = Find(form, id);
   if (!c) return;
   c->enabled = enabled;
-  if (c->action) c->action->setEnabled(enabled);
-  else if (c->widget) c->widget->setEnabled(enabled);
+  if (c->action)
+    c->action->setEnabled(enabled);
+  else if (c->widget)
+    c->widget->setEnabled(enabled);
 }
 
 bool QtToolkit::Enabled(const std::string& form, int id) const {
@@ -1359,9 +1343,7 @@ void QtToolkit::ApplyColors(Control& c) {
       textRole = QPalette::ButtonText;
       backRole = QPalette::Button;
       break;
-    default:
-      fill = back.isValid();
-      break;
+    default: fill = back.isValid(); break;
   }
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     if (text.isValid()) p.setColor(group, textRole, text);
@@ -1388,7 +1370,8 @@ void QtToolkit::SetTooltip(const std::string& form, int id, const std::string& t
   Control* c = Find(form, id);
   if (!c) return;
   c->tooltip = text;
-  if (inTooltip_ && form == tooltipForm_ && (id == tooltipId_ || (tooltipToolbar_ && id == tooltipToolbar_)))
+  if (inTooltip_ && form == tooltipForm_ &&
+      (id == tooltipId_ || (tooltipToolbar_ && id == tooltipToolbar_)))
     tooltipAnswer_ = text;
 }
 
@@ -1465,9 +1448,12 @@ void QtToolkit::ClearRows(const std::string& form, int id) {
   Control* c = Find(form, id);
   if (!c) return;
   ProgramChange guard(programmatic_);
-  if (c->model) c->model->Clear();
-  else if (auto* list = ListOf(c->widget)) list->clear();
-  else if (auto* combo = ComboOf(c->widget)) combo->clear();
+  if (c->model)
+    c->model->Clear();
+  else if (auto* list = ListOf(c->widget))
+    list->clear();
+  else if (auto* combo = ComboOf(c->widget))
+    combo->clear();
 }
 
 int QtToolkit::AddRow(const std::string& form, int id, const std::string& text, int32_t value) {
@@ -1640,8 +1626,10 @@ void QtToolkit::SelectRow(const std::string& form, int id, int row, bool selecte
     else
       item->setSelected(selected);
   } else if (auto* combo = ComboOf(c->widget)) {
-    if (selected) combo->setCurrentIndex(row);
-    else if (combo->currentIndex() == row) combo->setCurrentIndex(-1);
+    if (selected)
+      combo->setCurrentIndex(row);
+    else if (combo->currentIndex() == row)
+      combo->setCurrentIndex(-1);
   }
 }
 
@@ -1654,14 +1642,18 @@ void QtToolkit::SelectAll(const std::string& form, int id, bool selected) {
     auto* view = TableOf(c->widget);
     if (!selected) {
       view->selectionModel()->clearSelection();
-    } else if (view->selectionMode() != QAbstractItemView::SingleSelection && c->model->Rows() > 0) {
-      QItemSelection all(c->model->index(0, 0),
-                         c->model->index(c->model->Rows() - 1, std::max(0, c->model->ColumnCount() - 1)));
+    } else if (view->selectionMode() != QAbstractItemView::SingleSelection &&
+               c->model->Rows() > 0) {
+      QItemSelection all(
+          c->model->index(0, 0),
+          c->model->index(c->model->Rows() - 1, std::max(0, c->model->ColumnCount() - 1)));
       view->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
   } else if (auto* list = ListOf(c->widget)) {
-    if (!selected) list->clearSelection();
-    else if (list->selectionMode() != QAbstractItemView::SingleSelection) list->selectAll();
+    if (!selected)
+      list->clearSelection();
+    else if (list->selectionMode() != QAbstractItemView::SingleSelection)
+      list->selectAll();
   } else if (auto* combo = ComboOf(c->widget)) {
     if (!selected) combo->setCurrentIndex(-1);
   }
@@ -1746,7 +1738,8 @@ void QtToolkit::SortRows(const std::string& form, int id, int column, bool desce
     }
   } else if (auto* combo = ComboOf(c->widget)) {
     std::vector<std::pair<QString, QVariant>> items;
-    for (int i = 0; i < combo->count(); ++i) items.emplace_back(combo->itemText(i), combo->itemData(i));
+    for (int i = 0; i < combo->count(); ++i)
+      items.emplace_back(combo->itemText(i), combo->itemData(i));
     sortItems(items);
     for (int i = 0; i < combo->count(); ++i) {
       combo->setItemText(i, items[static_cast<size_t>(i)].first);
@@ -1760,8 +1753,10 @@ void QtToolkit::SetRedraw(const std::string& form, int id, bool redraw) {
   if (!c || !c->widget) return;
   ProgramChange guard(programmatic_);
   if (c->model) {
-    if (redraw) c->model->Resume();
-    else c->model->Suspend();
+    if (redraw)
+      c->model->Resume();
+    else
+      c->model->Suspend();
   }
   c->widget->setUpdatesEnabled(redraw);
   if (redraw) c->widget->update();
@@ -1859,7 +1854,8 @@ void QtToolkit::SetToolbar(const std::string& formName, int id, int normalList, 
   LayoutDocked(*form);
 }
 
-void QtToolkit::SetStatusParts(const std::string& formName, int id, const std::vector<int>& percents) {
+void QtToolkit::SetStatusParts(const std::string& formName, int id,
+                               const std::vector<int>& percents) {
   Form* form = FindForm(formName);
   Control* c = Find(formName, id);
   auto* status = c ? qobject_cast<qtk::StatusBarWidget*>(c->widget) : nullptr;
@@ -1914,7 +1910,8 @@ bool QtToolkit::LoadRichText(const std::string& form, int id, const std::string&
   QFile file(Q(path));
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = file.readAll();
-  browser->setHtml(Q(RtfToHtml(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
+  browser->setHtml(
+      Q(RtfToHtml(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
   return true;
 }
 
@@ -2011,8 +2008,7 @@ bool QtToolkit::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      if (watched->isWidgetType() &&
-          static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+      if (watched->isWidgetType() && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
         return HandleRightPress(static_cast<QWidget*>(watched));
       break;
     case QEvent::Resize:
@@ -2024,8 +2020,7 @@ bool QtToolkit::eventFilter(QObject* watched, QEvent* event) {
           if (Form* f = FindForm(form); f && f->client == watched) LayoutDocked(*f);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }
@@ -2090,8 +2085,10 @@ bool QtToolkit::HandleTooltip(QWidget* receiver, QEvent* event) {
   const std::string text = tooltipAnswer_ ? *tooltipAnswer_ : c->tooltip;
   tooltipAnswer_.reset();
   auto* help = static_cast<QHelpEvent*>(event);
-  if (text.empty()) QToolTip::hideText();
-  else QToolTip::showText(help->globalPos(), Q(text), receiver);
+  if (text.empty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), Q(text), receiver);
   return true;
 }
 

@@ -98,8 +98,7 @@ class QtToolkit : public QObject, public Toolkit {
   void CentreForm(const std::string& form) override;
   void MoveForm(const std::string& form, double col, double row) override;
   CellRect FormRect(const std::string& form) const override;
-  void FormPixels(const std::string& form, int& x, int& y, int& width,
-                  int& height) const override;
+  void FormPixels(const std::string& form, int& x, int& y, int& width, int& height) const override;
   void ScreenPixels(int& width, int& height) const override;
   void SetFormIcon(const std::string& form, const std::string& path) override;
   void BringToFront(const std::string& form) override;
@@ -135,8 +134,7 @@ class QtToolkit : public QObject, public Toolkit {
   void SetColumns(const std::string& form, int id, const std::vector<Column>& cols) override;
   std::string ColumnCaption(const std::string& form, int id, int column) const override;
   void ClearRows(const std::string& form, int id) override;
-  int AddRow(const std::string& form, int id, const std::string& text,
-             int32_t value = 0) override;
+  int AddRow(const std::string& form, int id, const std::string& text, int32_t value = 0) override;
   void InsertRow(const std::string& form, int id, int row, const std::string& text,
                  int32_t value = 0) override;
   void RemoveRow(const std::string& form, int id, int row) override;
@@ -165,8 +163,8 @@ class QtToolkit : public QObject, public Toolkit {
   int Position(const std::string& form, int id) const override;
 
   // ---- toolbars and status bars
-  void SetToolbar(const std::string& form, int id, int normalList, int hotList,
-                  int disabledList, const std::vector<ToolButton>& buttons) override;
+  void SetToolbar(const std::string& form, int id, int normalList, int hotList, int disabledList,
+                  const std::vector<ToolButton>& buttons) override;
   void SetStatusParts(const std::string& form, int id, const std::vector<int>& percents) override;
   void SetStatusText(const std::string& form, int id, int part, const std::string& text) override;
   std::string StatusText(const std::string& form, int id, int part) const override;

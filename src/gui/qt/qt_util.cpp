@@ -120,12 +120,14 @@ struct NamedKey {
 };
 
 constexpr NamedKey kKeyNames[] = {
-    {"DEL", "Del"},       {"DELETE", "Del"},     {"INS", "Ins"},         {"INSERT", "Ins"},
-    {"ESC", "Esc"},       {"ESCAPE", "Esc"},     {"ENTER", "Return"},    {"RETURN", "Return"},
-    {"TAB", "Tab"},       {"HOME", "Home"},      {"END", "End"},         {"PGUP", "PgUp"},
-    {"PAGEUP", "PgUp"},   {"PGDN", "PgDown"},    {"PAGEDOWN", "PgDown"}, {"UP", "Up"},
-    {"DOWN", "Down"},     {"LEFT", "Left"},      {"RIGHT", "Right"},     {"SPACE", "Space"},
-    {"BACKSPACE", "Backspace"}, {"BKSP", "Backspace"},
+    {"DEL", "Del"},        {"DELETE", "Del"},    {"INS", "Ins"},
+    {"INSERT", "Ins"},     {"ESC", "Esc"},       {"ESCAPE", "Esc"},
+    {"ENTER", "Return"},   {"RETURN", "Return"}, {"TAB", "Tab"},
+    {"HOME", "Home"},      {"END", "End"},       {"PGUP", "PgUp"},
+    {"PAGEUP", "PgUp"},    {"PGDN", "PgDown"},   {"PAGEDOWN", "PgDown"},
+    {"UP", "Up"},          {"DOWN", "Down"},     {"LEFT", "Left"},
+    {"RIGHT", "Right"},    {"SPACE", "Space"},   {"BACKSPACE", "Backspace"},
+    {"BKSP", "Backspace"},
 };
 
 std::optional<std::string> KeyName(const std::string& upper) {
@@ -166,10 +168,14 @@ std::optional<Accelerator> ParseAccelerator(std::string_view definition) {
   std::string key = Trim(parts.back());
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     std::string m = Trim(parts[i]);
-    if (m == "CTRL" || m == "CONTROL") modifiers += "Ctrl+";
-    else if (m == "SHIFT") modifiers += "Shift+";
-    else if (m == "ALT") modifiers += "Alt+";
-    else return std::nullopt;
+    if (m == "CTRL" || m == "CONTROL")
+      modifiers += "Ctrl+";
+    else if (m == "SHIFT")
+      modifiers += "Shift+";
+    else if (m == "ALT")
+      modifiers += "Alt+";
+    else
+      return std::nullopt;
   }
   std::optional<std::string> name = KeyName(key);
   if (!name) return std::nullopt;
@@ -179,16 +185,13 @@ std::optional<Accelerator> ParseAccelerator(std::string_view definition) {
 namespace {
 
 constexpr std::pair<int, int> kKeyCodes[] = {
-    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},
-    {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},
-    {Qt::Key_Control, 17},  {Qt::Key_Alt, 18},      {Qt::Key_Pause, 19},
-    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},
-    {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
-    {Qt::Key_Home, 36},     {Qt::Key_Left, 37},     {Qt::Key_Up, 38},
-    {Qt::Key_Right, 39},    {Qt::Key_Down, 40},     {Qt::Key_Insert, 45},
-    {Qt::Key_Delete, 46},   {Qt::Key_Plus, 107},    {Qt::Key_Minus, 109},
-    {Qt::Key_Comma, 188},   {Qt::Key_Period, 190},  {Qt::Key_Slash, 191},
-    {Qt::Key_Semicolon, 186},
+    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},  {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
+    {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},  {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},     {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},   {Qt::Key_Down, 40},
+    {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},   {Qt::Key_Plus, 107},   {Qt::Key_Minus, 109},
+    {Qt::Key_Comma, 188},   {Qt::Key_Period, 190},  {Qt::Key_Slash, 191},  {Qt::Key_Semicolon, 186},
 };
 
 }  // namespace

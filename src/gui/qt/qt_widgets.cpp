@@ -73,8 +73,8 @@ void OwnerButton::SetColors(QColor text, QColor back) {
 
 void OwnerButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing, look_ == ButtonLook::Rounded ||
-                                               look_ == ButtonLook::Elliptic);
+  p.setRenderHint(QPainter::Antialiasing,
+                  look_ == ButtonLook::Rounded || look_ == ButtonLook::Elliptic);
   const bool down = isDown() || isChecked();
   const bool hot = underMouse() && isEnabled();
   QColor face = back_.isValid() ? back_ : palette().color(QPalette::Button);
@@ -219,9 +219,7 @@ QString StatusBarWidget::PartText(int part) const {
   return texts_[static_cast<size_t>(part)];
 }
 
-QSize StatusBarWidget::sizeHint() const {
-  return {200, fontMetrics().height() + 8};
-}
+QSize StatusBarWidget::sizeHint() const { return {200, fontMetrics().height() + 8}; }
 
 void StatusBarWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

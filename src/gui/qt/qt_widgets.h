@@ -61,7 +61,10 @@ class OwnerButton : public QPushButton {
 
  public:
   explicit OwnerButton(QWidget* parent) : QPushButton(parent) {}
-  void SetLook(ButtonLook look) { look_ = look; update(); }
+  void SetLook(ButtonLook look) {
+    look_ = look;
+    update();
+  }
   // Invalid colours fall back to the palette's button face and button text.
   void SetColors(QColor text, QColor back);
 
