@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -18,6 +19,8 @@ namespace vt {
 namespace {
 
 constexpr int kStored = 0;
+// The first bytes of every SQLite database file.
+const std::string kSqliteHeader("SQLite format 3\0", 16);
 
 std::string BaseName(const std::string& entryName) {
   const size_t cut = entryName.find_last_of("/\\");
@@ -60,7 +63,10 @@ class Extraction {
     if ((info.flag & 1) != 0) return Refuse(e.which + " is encrypted.");
     if (info.compression_method != Z_DEFLATED && info.compression_method != kStored)
       return Refuse(e.which + " is compressed in a way this program cannot read.");
-    if (info.uncompressed_size > o_.maxFileBytes)
+    const uint64_t most = e.which == kExportsFileName
+                              ? std::min(o_.maxFileBytes, kMaxTemplatesBytes)
+                              : o_.maxFileBytes;
+    if (info.uncompressed_size > most)
       return Refuse(e.which + " is too large (" + MiB(info.uncompressed_size) + ").");
     const uint64_t free = o_.freeSpace ? o_.freeSpace(folder_) : FreeDiskSpace(folder_);
     if (free < kFreeSpaceMargin || info.uncompressed_size > free - kFreeSpaceMargin)
@@ -106,6 +112,16 @@ class Extraction {
   }
 
   bool Out(int fd, const unsigned char* data, size_t n, std::string& problem) {
+    // A database shows what it is in its first bytes: anything else is refused at once,
+    // however large it claims to be.
+    if (checkHead_ && head_.size() < kSqliteHeader.size()) {
+      head_.append(reinterpret_cast<const char*>(data),
+                   std::min(n, kSqliteHeader.size() - head_.size()));
+      if (head_ != kSqliteHeader.substr(0, head_.size())) {
+        problem = kClientsFileName + std::string(" in the archive is not a database.");
+        return false;
+      }
+    }
     const uint64_t before = r_.inflated;
     r_.inflated += n;
     if (!WriteAll(fd, reinterpret_cast<const char*>(data), n)) {
@@ -120,6 +136,8 @@ class Extraction {
   // Copies the open entry into fd; "" or what was wrong with it.
   std::string Copy(const DataEntry& e, int fd) {
     const unz_file_info64& info = e.info;
+    checkHead_ = e.which == kClientsFileName;
+    head_.clear();
     const std::string damaged = e.which + " is damaged in the archive.";
     const std::string overlong = e.which + " holds more data than the archive declares.";
     std::vector<unsigned char> in(kCopyPiece), out(kCopyPiece);
@@ -174,9 +192,13 @@ class Extraction {
       if (zrc != Z_STREAM_END) return damaged;
     }
     if (total != info.uncompressed_size || crc != info.crc) return damaged;
+    if (checkHead_ && head_.size() < kSqliteHeader.size())
+      return kClientsFileName + std::string(" in the archive is not a database.");
     return "";
   }
 
+  bool checkHead_ = false;
+  std::string head_;  // the first bytes of the database entry
   unzFile uz_;
   const std::string& folder_;
   const ExtractOptions& o_;

@@ -9,7 +9,10 @@
 // touched here: the restore checks the temporaries and then renames them into place.
 //
 // The whole archive is refused, and nothing is written, when two of its entries have the same
-// base name (in any folders, in any case): which of them was meant cannot be known.
+// base name (in any folders, in any case): which of them was meant cannot be known. Sizes are
+// held to before anything is inflated (the declared size against a limit and the free space of
+// the data folder's disk) and while inflating (not one byte past the declared size); a database
+// entry that does not begin as an SQLite database does is refused at its first bytes.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +21,8 @@ namespace vt {
 
 // Largest data file the restore writes.
 constexpr uint64_t kMaxRestoredFileBytes = 2ull << 30;
+// Largest templates file the restore writes (a templates file is a few lines of field names).
+constexpr uint64_t kMaxTemplatesBytes = 16ull << 20;
 // Room a restore leaves free on the data folder's disk.
 constexpr uint64_t kFreeSpaceMargin = 64ull << 20;
 // How often (in bytes written) the extraction reports progress.

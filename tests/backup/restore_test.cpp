@@ -293,7 +293,20 @@ TEST_F(RestoreTest, oversizedEntriesAreRefusedBeforeTheDiskFills) {
   o.freeSpace = [&](const std::string&) { return kGiB + kFreeSpaceMargin - 1; };
   EXPECT_EQ(ExtractArchive(honest, pf.paths.DataFolder, o).refused, 1);
 
-  o.freeSpace = {};  // the real disk
+  o.freeSpace = {};  // the real disk, which may well have room for it
+  // What is inflated must begin as a database does: a gigabyte of anything else stops at once.
+  x = ExtractArchive(honest, pf.paths.DataFolder, o);
+  EXPECT_EQ(x.refused, 1);
+  EXPECT_EQ(x.inflated, 0u);
+  EXPECT_NE(x.reason.find("not a database"), std::string::npos) << x.reason;
+  // A templates file is a few lines: a gigabyte of it is refused on its declared size.
+  const std::string templates = pf.root() + "templates.zip";
+  WriteBombZip(templates, "Data/Exports.dat", kGiB, kGiB);
+  x = ExtractArchive(templates, pf.paths.DataFolder, o);
+  EXPECT_EQ(x.refused, 1);
+  EXPECT_EQ(x.inflated, 0u);
+  EXPECT_NE(x.reason.find("too large"), std::string::npos) << x.reason;
+
   x = ExtractArchive(lying, pf.paths.DataFolder, o);
   EXPECT_EQ(x.refused, 1);
   EXPECT_LE(x.inflated, 4096u) << "not one byte past the declared size is written";
@@ -327,7 +340,7 @@ TEST_F(RestoreTest, progressIsReportedWhileTheArchiveIsRead) {
   };
   calls = 0;
   const std::string zip = pf.root() + "big.zip";
-  WriteBombZip(zip, "Data/Clients.db3", 8 << 20, 8 << 20);
+  WriteBombZip(zip, "Data/Exports.dat", 8 << 20, 8 << 20);
   ExtractResult x = ExtractArchive(zip, pf.paths.DataFolder, xo);
   EXPECT_EQ(x.written, 1);
   EXPECT_GE(calls, 8);
