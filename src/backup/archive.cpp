@@ -209,7 +209,7 @@ int ArchiveWriter::Close(bool keep) {
   return code;
 }
 
-void ShowBackupError(Messages& messages, int code) {
+void ShowBackupError(Messages& messages, int code, const std::string& detail) {
   MarkupArgs a;
   a.parent = messages.CurrentForm();
   a.title = "Backup Error";
@@ -217,6 +217,7 @@ void ShowBackupError(Messages& messages, int code) {
       code == kCannotCreateArchive ? "Unable to open zip file." : FileErrorText(code);
   if (text.empty()) text = FileErrorText(75);  // every code the writer returns is in the table
   a.message = text + "{f10}";
+  a.detail = detail;
   a.buttons = "&OK{G,f7}";
   a.preset = 1;
   a.style = "C";

@@ -53,8 +53,9 @@ class ArchiveWriter {
   int firstError_ = 0;
 };
 
-// "Backup Error" with the text of code (-18 or the file-error table).
-void ShowBackupError(Messages& messages, int code);
+// "Backup Error" with the text of code (-18 or the file-error table); detail (markup) says
+// what failed when the text alone does not.
+void ShowBackupError(Messages& messages, int code, const std::string& detail = "");
 // "Warning!" before replacing path; true only for "&Yes".
 bool ConfirmOverwrite(Messages& messages, const std::string& path);
 

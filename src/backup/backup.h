@@ -26,9 +26,14 @@ struct BackupEnv {
 // was.
 int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors);
 
-// The backup page's "&Backup": asks before replacing an existing file, writes the archive,
-// records "LastBackup" and "LastDate" and shows "Backup Complete". true when the form should
-// close (the backup is done); false leaves it open (declined, or the error has been shown).
+// Whether path must not take a backup: a data file, anything in the data folder, or the
+// restore's safety archive; a "Backup Error" box says why. A backup never replaces its source.
+bool RefusedBackupTarget(BackupEnv& env, const std::string& path);
+
+// The backup page's "&Backup": refuses a target that is one of its sources, asks before replacing
+// an existing file, writes the archive, records "LastBackup" and "LastDate" and shows "Backup
+// Complete". true when the form should close (the backup is done); false leaves it open (declined,
+// or the error has been shown).
 bool RunBackup(BackupEnv& env, const std::string& path);
 
 }  // namespace vt

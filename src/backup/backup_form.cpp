@@ -127,7 +127,11 @@ void BackupForm::Design(const std::string& form) {
 void BackupForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
   (void)form;
   (void)value;
-  (void)cancel;
+  if (busy_) {
+    // A restore is running and pumping events: the form stays as it is until it ends.
+    if (id == 0 && code == Event::Close) cancel = 1;
+    return;
+  }
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();
     return;
@@ -215,8 +219,14 @@ void BackupForm::DoBackup() {
 }
 
 void BackupForm::DoRestore() {
+  Toolkit& tk = p_.tk;
   BackupEnv env{p_.paths, p_.store, p_, p_.clock};
-  const RestoreResult result = RestoreBackup(env, p_.tk.Text(kForm, kRestorePath));
+  RestoreOptions options;
+  // A large archive takes a while: the window keeps repainting meanwhile.
+  options.progress = [&] { tk.DoEvents(); };
+  busy_ = true;
+  const RestoreResult result = RestoreBackup(env, tk.Text(kForm, kRestorePath), options);
+  busy_ = false;
   // After a failed recovery the store is a new, empty one: the list must not go on showing
   // clients that are gone, even though the form stays open.
   if (result.restored > 0 || result.outcome == RestoreOutcome::Fatal) RefreshMainWindow();

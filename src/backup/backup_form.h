@@ -58,6 +58,7 @@ class BackupForm : public FormModule {
 
   Program& p_;
   int page_ = kPageBackup;
+  bool busy_ = false;  // a restore is running (and processing events)
 };
 
 // The start-up reminder (the main window's backupReminder hook): asks when today is a reminder

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/client_file.h"
+
 namespace vt {
 
 const char* const kCreateClientsTable =
@@ -224,6 +226,15 @@ bool ClientStore::Open(const std::string& path) {
                            " is read-only; changes to clients cannot be saved.",
                        kDbErrorTitle);
   }
+
+  // Texts written by the Windows version are Windows-1252 bytes; they are made UTF-8 once.
+  const int converted = ConvertWindowsTexts(db_);
+  if (converted > 0)
+    messages_.PlainBox("The texts of " + std::to_string(converted) +
+                           (converted == 1 ? " client were" : " clients were") +
+                           " stored in the Windows character set (Windows-1252) and have been "
+                           "converted to UTF-8.",
+                       "Clients Converted");
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -213,6 +214,63 @@ inline void WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
               ZIP_OK);
   }
   ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+// A zip archive with one entry of `inflated` zero bytes whose header declares `declared` bytes,
+// without ever holding those bytes: one deflated megabyte, flushed so that it stands alone, is
+// repeated. A gigabyte takes about a megabyte of archive.
+inline void WriteBombZip(const std::string& path, const std::string& name, uint64_t inflated,
+                         uint64_t declared) {
+  constexpr uint64_t kPiece = 1 << 20;
+  ASSERT_EQ(inflated % kPiece, 0u);
+  const std::string zeros(kPiece, '\0');
+  z_stream zs{};
+  deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  auto run = [&](const std::string& in, int flush) {
+    std::string out(deflateBound(&zs, in.size()) + 64, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, flush);
+    out.resize(out.size() - zs.avail_out);
+    return out;
+  };
+  const std::string piece = run(zeros, Z_FULL_FLUSH);
+  const std::string tail = run("", Z_FINISH);
+  deflateEnd(&zs);
+  const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), kPiece);
+  uLong crc = crc32(0, nullptr, 0);
+  for (uint64_t i = 0; i < inflated / kPiece; ++i) crc = crc32_combine(crc, pieceCrc, kPiece);
+
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zf, nullptr);
+  zip_fileinfo info{};
+  info.tmz_date = tm_zip{56, 34, 12, 15, 5, 2008};
+  ASSERT_EQ(zipOpenNewFileInZip2_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1, 0),
+            ZIP_OK);
+  for (uint64_t i = 0; i < inflated / kPiece; ++i)
+    ASSERT_EQ(zipWriteInFileInZip(zf, piece.data(), static_cast<unsigned>(piece.size())), ZIP_OK);
+  ASSERT_EQ(zipWriteInFileInZip(zf, tail.data(), static_cast<unsigned>(tail.size())), ZIP_OK);
+  ASSERT_EQ(zipCloseFileInZipRaw64(zf, declared, crc), ZIP_OK);
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+// The bytes of an SQLite database made by running sql on a new file.
+inline std::string DatabaseBytes(const std::string& folder, const std::string& sql) {
+  const std::string path = folder + "made.db3";
+  std::filesystem::remove(path);
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+  std::string bytes = ReadFile(path);
+  std::filesystem::remove(path);
+  return bytes;
 }
 
 // What a zip archive holds, read back with minizip (checksums checked).

@@ -6,6 +6,7 @@
 #include "backup/archive.h"
 #include "backup/backup.h"
 #include "backup/backup_names.h"
+#include "backup/restore.h"
 #include "backup_support.h"
 #include "core/ini_file.h"
 
@@ -111,13 +112,24 @@ TEST_F(BackupTest, withoutExportsFileOnlyTheDatabase) {
   EXPECT_EQ(entries[0].name, "Data/Clients.db3");
 }
 
-TEST_F(BackupTest, missingDatabaseIsCode53WithoutMessage) {
+// Nothing to back up is said, never passed over in silence.
+TEST_F(BackupTest, missingDatabaseIsCode53AndSaysSo) {
   pf.store.Close();
   std::filesystem::remove(pf.paths.ClientsPath());
+  pf.messages.Answer({1});
   EXPECT_EQ(BackupArchive(env, Zip("a.zip"), true), 53);
-  EXPECT_TRUE(pf.messages.boxes.empty());
+  ASSERT_EQ(pf.messages.Titles(), std::vector<std::string>{"Backup Error"});
+  EXPECT_EQ(pf.messages.boxes[0].message, "File not found{f10}");
+  EXPECT_EQ(pf.messages.boxes[0].detail,
+            "There is no client database to back up:|" + pf.paths.ClientsPath() + "{f7}");
   EXPECT_FALSE(Exists(Zip("a.zip")));
   EXPECT_TRUE(pf.store.IsOpen()) << "the store is opened again in every case";
+
+  // The safety archive of a restore shows nothing itself.
+  pf.store.Close();
+  std::filesystem::remove(pf.paths.ClientsPath());
+  EXPECT_EQ(BackupArchive(env, Zip("a.zip"), false), 53);
+  EXPECT_EQ(pf.messages.boxes.size(), 1u);
 }
 
 TEST_F(BackupTest, archiveThatCannotBeCreated) {
@@ -155,12 +167,15 @@ TEST_F(BackupTest, unreadableDatabaseShowsFileErrorAndKeepsOlderArchive) {
                                                            std::filesystem::perms::owner_write);
 }
 
-TEST_F(BackupTest, unreadableExportsFileFailsSilentlyAndLeavesNoArchive) {
+TEST_F(BackupTest, unreadableExportsFileSaysSoAndLeavesNoArchive) {
   // A folder where the templates file should be cannot be read as a file.
   std::filesystem::remove(pf.paths.ExportsPath);
   std::filesystem::create_directory(pf.paths.ExportsPath);
+  pf.messages.Answer({1});
   EXPECT_NE(BackupArchive(env, Zip("a.zip"), true), 0);
-  EXPECT_TRUE(pf.messages.boxes.empty());
+  ASSERT_EQ(pf.messages.Titles(), std::vector<std::string>{"Backup Error"});
+  EXPECT_EQ(pf.messages.boxes[0].detail,
+            "The export templates file could not be backed up:|" + pf.paths.ExportsPath + "{f7}");
   EXPECT_FALSE(Exists(Zip("a.zip")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pf.paths.BackupFolder),
                           std::filesystem::directory_iterator()),
@@ -246,18 +261,65 @@ TEST_F(BackupTest, RunBackup_existingFileAskedFirst) {
 }
 
 TEST_F(BackupTest, RunBackup_failureRecordsNothing) {
-  // The database missing: no message at all.
+  // The database missing, then the archive that cannot be created: "Backup Error" each time.
   pf.store.Close();
   std::filesystem::remove(pf.paths.ClientsPath());
+  pf.messages.Answer({1, 1});
   EXPECT_FALSE(RunBackup(env, Zip("a.zip")));
-  EXPECT_TRUE(pf.messages.boxes.empty());
   EXPECT_FALSE(Exists(Zip("a.zip")));
-  // The archive cannot be created: "Backup Error".
-  pf.messages.Answer({1});
   EXPECT_FALSE(RunBackup(env, pf.root() + "gone/a.zip"));
-  EXPECT_EQ(pf.messages.Titles(), std::vector<std::string>{"Backup Error"});
+  EXPECT_EQ(pf.messages.Titles(), (std::vector<std::string>{"Backup Error", "Backup Error"}));
   EXPECT_EQ(IniGet(pf.paths.IniPath, "Backup", "LastBackup", "none"), "none");
   EXPECT_EQ(IniGet(pf.paths.IniPath, "Backup", "LastDate", "none"), "none");
+}
+
+// A backup never replaces what it backs up: a data file, anything in the data folder (however
+// the path is spelt) or the safety archive.
+TEST_F(BackupTest, RunBackup_refusesItsOwnSources) {
+  const std::string clients = pf.paths.ClientsPath();
+  const std::string before = ReadFile(clients);
+  std::filesystem::create_symlink(clients, pf.root() + "link.zip");
+  std::filesystem::create_hard_link(pf.paths.ExportsPath, pf.root() + "hard.zip");
+  WriteFile(SafetyArchivePath(pf.paths), "a restore's safety archive");
+  struct Case {
+    std::string target, why;
+  };
+  const std::string inData = "The client files are kept in the folder|" + pf.paths.DataFolder;
+  const std::vector<Case> cases = {
+      {clients, inData},
+      {pf.paths.ExportsPath, inData},
+      {pf.paths.DataFolder + "backup.zip", inData},
+      {pf.paths.DataFolder + "more/backup.zip", inData},
+      {pf.paths.BackupFolder + "../Data/./Clients.db3", inData},
+      {pf.root() + "link.zip", inData},
+      {pf.root() + "hard.zip", inData},
+      {SafetyArchivePath(pf.paths), "This is the safety archive a restore writes."},
+      {pf.paths.DataFolder + "../Backup/temp.zip", "This is the safety archive a restore writes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    pf.messages.boxes.clear();
+    pf.messages.Answer({1});
+    EXPECT_FALSE(RunBackup(env, c.target));
+    ASSERT_EQ(pf.messages.Titles(), std::vector<std::string>{"Backup Error"});
+    const MarkupArgs& box = pf.messages.boxes[0];
+    EXPECT_EQ(box.message, "A backup cannot be written to the file|" + c.target + "{f10}");
+    EXPECT_EQ(box.detail.rfind(c.why, 0), 0u) << box.detail;
+    EXPECT_EQ(box.buttons, "&OK{G,f7}");
+  }
+  EXPECT_EQ(ReadFile(clients), before);
+  EXPECT_EQ(pf.ClientNames(), (std::vector<std::string>{"Acme", "Bolt & Nut"}));
+  EXPECT_EQ(ReadFile(SafetyArchivePath(pf.paths)), "a restore's safety archive");
+  EXPECT_EQ(IniGet(pf.paths.IniPath, "Backup", "LastBackup", "none"), "none");
+
+  // Beside the data folder, or a folder whose name only begins like it, is fine.
+  std::filesystem::create_directories(pf.paths.AppFolder + "Data2");
+  for (const std::string& fine :
+       {pf.paths.AppFolder + "Data.zip", pf.paths.AppFolder + "Data2/b.zip",
+        pf.paths.BackupFolder + "temp2.zip"}) {
+    pf.messages.Answer({1});
+    EXPECT_TRUE(RunBackup(env, fine)) << fine;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "backup/extract.h"
 #include "backup/restore.h"
 #include "backup_support.h"
+#include "core/client_file.h"
 
 namespace vt::test {
 namespace {
@@ -136,67 +137,112 @@ TEST_F(RestoreTest, archiveOfEarlierWindowsInstallation) {
   EXPECT_FALSE(Exists(pf.paths.DataFolder + "VT3Help.chm"));
 }
 
-// Archives that yield no sound database: the current files come back from the safety archive.
+// Archives that yield no usable client database: the current files stay, and the box says why.
 TEST_F(RestoreTest, unusableArchivesPreserveTheCurrentFiles) {
   const std::string megabytes(4 << 20, '\0');
+  const std::string junk = "these bytes are no database at all";
+  // A sound database with a table of another name, and one whose Clients table lacks columns.
+  const std::string noClients = DatabaseBytes(pf.root(), "CREATE TABLE Customers (Name TEXT);");
+  const std::string fewColumns =
+      DatabaseBytes(pf.root(),
+                    "CREATE TABLE Clients (RecNum INTEGER PRIMARY KEY, Client TEXT, City TEXT);"
+                    "INSERT INTO Clients VALUES (1, 'Acme', 'Springfield');");
+  using Entries = std::vector<ZipEntry>;
   struct Case {
     const char* what;
+    const char* why;  // in the detail of "Restoration Failed"
     std::function<void(const std::string& zip, const DataFiles& good)> make;
   };
+  auto zipOf = [](std::function<Entries(const DataFiles&)> entries) {
+    return
+        [entries](const std::string& zip, const DataFiles& good) { WriteZip(zip, entries(good)); };
+  };
   const std::vector<Case> cases = {
-      {"missing", [](const std::string&, const DataFiles&) {}},
-      {"not a zip archive",
+      {"missing", "cannot be opened as a zip archive", [](const std::string&, const DataFiles&) {}},
+      {"not a zip archive", "cannot be opened as a zip archive",
        [](const std::string& zip, const DataFiles&) { WriteFile(zip, "PK but not really"); }},
-      {"empty archive", [](const std::string& zip, const DataFiles&) { WriteZip(zip, {}); }},
-      {"cut short",
+      {"empty archive", "", zipOf([](const DataFiles&) { return Entries{}; })},
+      {"cut short", "",
        [](const std::string& zip, const DataFiles& good) {
          WriteZip(zip, {{"Data/Clients.db3", *good.clients}});
          const std::string all = ReadFile(zip);
          WriteFile(zip, all.substr(0, all.size() / 2));
        }},
-      {"other files only",
-       [](const std::string& zip, const DataFiles& good) {
-         WriteZip(zip, {{"Data/clients.db3", *good.clients}, {"Data/Clients.db3.bak", "x"}});
-       }},
-      {"empty database entry",
-       [](const std::string& zip, const DataFiles& good) {
-         WriteZip(zip, {{"Data/Clients.db3", ""}, {"Data/Exports.dat", *good.exports}});
-       }},
-      {"templates without database",
-       [](const std::string& zip, const DataFiles& good) {
-         WriteZip(zip, {{"Data/Exports.dat", *good.exports}});
-       }},
-      {"zip slip",
-       [](const std::string& zip, const DataFiles& good) {
-         WriteZip(zip, {{"../../Clients.db3", *good.clients},
-                        {"Data/../../../Exports.dat", *good.exports},
-                        {"..\\..\\Clients.db3", *good.clients}});
-       }},
-      {"zip slip beside a sound entry",
-       [](const std::string& zip, const DataFiles& good) {
-         WriteZip(zip, {{"Data/Clients.db3", *good.clients}, {"../Exports.dat", *good.exports}});
-       }},
-      {"bomb declaring its size",
-       [&](const std::string& zip, const DataFiles&) {
-         WriteZip(zip, {{"Data/Clients.db3", megabytes}});
-       }},
-      {"bomb understating its size",
-       [&](const std::string& zip, const DataFiles&) {
-         WriteZip(zip, {{"Data/Clients.db3", megabytes, /*claimedSize=*/4096}});
-       }},
-      {"damaged checksum",
-       [](const std::string& zip, const DataFiles& good) {
-         WriteZip(zip, {{"Data/Clients.db3", *good.clients, -1, /*claimedCrc=*/12345}});
-       }},
-      {"second entry damaged after the first was written",
-       [](const std::string& zip, const DataFiles& good) {
-         WriteZip(zip, {{"Data/Clients.db3", *good.clients},
-                        {"Data/Exports.dat", *good.exports, -1, /*claimedCrc=*/1}});
-       }},
-      {"encrypted",
-       [](const std::string& zip, const DataFiles& good) {
-         WriteZip(zip, {{"Data/Clients.db3", *good.clients, -1, -1, /*encrypted=*/true}});
-       }},
+      {"other files only", "no client database", zipOf([](const DataFiles& good) {
+         return Entries{{"Data/clients.db3.old", *good.clients}, {"Data/Clients.db3.bak", "x"}};
+       })},
+      {"empty database entry", "no client database", zipOf([](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", ""}, {"Data/Exports.dat", *good.exports}};
+       })},
+      {"templates without database", "no client database", zipOf([](const DataFiles& good) {
+         return Entries{{"Data/Exports.dat", *good.exports}};
+       })},
+      // What is extracted must be a usable client database.
+      {"junk bytes as the database", "not a database", zipOf([&](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", junk}, {"Data/Exports.dat", *good.exports}};
+       })},
+      {"junk under a Windows name", "not a database", zipOf([&](const DataFiles&) {
+         return Entries{{"C:\\Data\\Clients.db3", junk}};
+       })},
+      {"database cut in half", "damaged", zipOf([](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", good.clients->substr(0, good.clients->size() / 2)}};
+       })},
+      {"database without a Clients table", "no client list", zipOf([&](const DataFiles&) {
+         return Entries{{"Data/Clients.db3", noClients}};
+       })},
+      {"Clients table without the columns read", "no column Address", zipOf([&](const DataFiles&) {
+         return Entries{{"Data/Clients.db3", fewColumns}};
+       })},
+      // Two entries with one base name: which one was meant cannot be known.
+      {"good database followed by junk of the same name", "more than one file named",
+       zipOf([&](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", *good.clients}, {"Data/Clients.db3", junk}};
+       })},
+      {"good database followed by junk leading upwards", "more than one file named",
+       zipOf([&](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", *good.clients}, {"../Clients.db3", junk}};
+       })},
+      {"good database followed by junk with a drive letter", "more than one file named",
+       zipOf([&](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", *good.clients}, {"C:\\Data\\Clients.db3", junk}};
+       })},
+      {"same name in another case", "more than one file named", zipOf([&](const DataFiles& good) {
+         return Entries{{"Data/CLIENTS.DB3", junk}, {"Data/Clients.db3", *good.clients}};
+       })},
+      {"two templates files", "more than one file named", zipOf([](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", *good.clients},
+                        {"Data/Exports.dat", *good.exports},
+                        {"Old/exports.DAT", "x"}};
+       })},
+      {"two other files of one name", "more than one file named", zipOf([](const DataFiles& good) {
+         return Entries{
+             {"Data/Clients.db3", *good.clients}, {"a/readme.txt", "1"}, {"b\\README.txt", "2"}};
+       })},
+      {"zip slip", "", zipOf([](const DataFiles& good) {
+         return Entries{{"../../Clients.db3", *good.clients},
+                        {"Data/../../../Exports.dat", *good.exports}};
+       })},
+      {"zip slip beside a sound entry", "outside its folder", zipOf([](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", *good.clients}, {"../Exports.dat", *good.exports}};
+       })},
+      {"bomb declaring its size", "too large", zipOf([&](const DataFiles&) {
+         return Entries{{"Data/Clients.db3", megabytes}};
+       })},
+      {"bomb understating its size", "more data than the archive declares",
+       zipOf([&](const DataFiles&) {
+         return Entries{{"Data/Clients.db3", megabytes, /*claimedSize=*/4096}};
+       })},
+      {"damaged checksum", "damaged", zipOf([](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", *good.clients, -1, /*claimedCrc=*/12345}};
+       })},
+      {"second entry damaged after the first was written", "Exports.dat is damaged",
+       zipOf([](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", *good.clients},
+                        {"Data/Exports.dat", *good.exports, -1, /*claimedCrc=*/1}};
+       })},
+      {"encrypted", "encrypted", zipOf([](const DataFiles& good) {
+         return Entries{{"Data/Clients.db3", *good.clients, -1, -1, /*encrypted=*/true}};
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,9 +256,11 @@ TEST_F(RestoreTest, unusableArchivesPreserveTheCurrentFiles) {
     const RestoreResult r = Restore(f, zip, o);
     EXPECT_EQ(r.outcome, RestoreOutcome::Preserved);
     EXPECT_EQ(r.restored, 2);
-    EXPECT_EQ(f.messages.Titles(),
+    ASSERT_EQ(f.messages.Titles(),
               (std::vector<std::string>{"Restore Database", "Restoration Failed",
                                         "Client Files Preserved"}));
+    EXPECT_NE(f.messages.boxes[1].detail.find(c.why), std::string::npos)
+        << f.messages.boxes[1].detail;
     EXPECT_EQ(ReadData(f.paths), current);
     EXPECT_TRUE(f.store.IsOpen());
     EXPECT_EQ(f.ClientNames(), (std::vector<std::string>{"Acme", "Bolt & Nut", "Zed Ltd"}));
@@ -228,6 +276,78 @@ TEST_F(RestoreTest, unusableArchivesPreserveTheCurrentFiles) {
   }
 }
 
+// Sizes are held to before anything is inflated: the declared size against the free space
+// of the data folder's disk, the inflated bytes against the declared size.
+TEST_F(RestoreTest, oversizedEntriesAreRefusedBeforeTheDiskFills) {
+  constexpr uint64_t kGiB = 1ull << 30;
+  const std::string honest = pf.root() + "honest.zip", lying = pf.root() + "lying.zip";
+  WriteBombZip(honest, "Data/Clients.db3", kGiB, kGiB);
+  WriteBombZip(lying, "Data/Clients.db3", kGiB, 4096);
+  ExtractOptions o;
+  o.freeSpace = [](const std::string&) { return 512ull << 20; };
+  ExtractResult x = ExtractArchive(honest, pf.paths.DataFolder, o);
+  EXPECT_EQ(x.refused, 1);
+  EXPECT_EQ(x.inflated, 0u) << "refused on the declared size, before inflating";
+  EXPECT_NE(x.reason.find("not enough free space"), std::string::npos) << x.reason;
+  // The margin counts: an entry that would leave less than it free is refused too.
+  o.freeSpace = [&](const std::string&) { return kGiB + kFreeSpaceMargin - 1; };
+  EXPECT_EQ(ExtractArchive(honest, pf.paths.DataFolder, o).refused, 1);
+
+  o.freeSpace = {};  // the real disk, which may well have room for it
+  // What is inflated must begin as a database does: a gigabyte of anything else stops at once.
+  x = ExtractArchive(honest, pf.paths.DataFolder, o);
+  EXPECT_EQ(x.refused, 1);
+  EXPECT_EQ(x.inflated, 0u);
+  EXPECT_NE(x.reason.find("not a database"), std::string::npos) << x.reason;
+  // A templates file is a few lines: a gigabyte of it is refused on its declared size.
+  const std::string templates = pf.root() + "templates.zip";
+  WriteBombZip(templates, "Data/Exports.dat", kGiB, kGiB);
+  x = ExtractArchive(templates, pf.paths.DataFolder, o);
+  EXPECT_EQ(x.refused, 1);
+  EXPECT_EQ(x.inflated, 0u);
+  EXPECT_NE(x.reason.find("too large"), std::string::npos) << x.reason;
+
+  x = ExtractArchive(lying, pf.paths.DataFolder, o);
+  EXPECT_EQ(x.refused, 1);
+  EXPECT_LE(x.inflated, 4096u) << "not one byte past the declared size is written";
+  EXPECT_EQ(x.written, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pf.paths.DataFolder),
+                          std::filesystem::directory_iterator()),
+            2);
+
+  // Through the restore, with the disk nearly full: the current files stay.
+  RestoreOptions ro;
+  ro.freeSpace = [](const std::string&) { return 512ull << 20; };
+  pf.messages.Answer({kYes, kOk, kOk});
+  EXPECT_EQ(Restore(pf, honest, ro).outcome, RestoreOutcome::Preserved);
+  EXPECT_EQ(ReadData(pf.paths), current);
+}
+
+TEST_F(RestoreTest, progressIsReportedWhileTheArchiveIsRead) {
+  int calls = 0;
+  RestoreOptions o;
+  o.progress = [&] { ++calls; };
+  pf.messages.Answer({kYes, kOk});
+  EXPECT_EQ(Restore(pf, Good(pf), o).outcome, RestoreOutcome::Restored);
+  EXPECT_GE(calls, 2) << "before each data file";
+
+  // A larger file reports every megabyte as it is inflated.
+  ExtractOptions xo;
+  uint64_t last = 0;
+  xo.progress = [&](uint64_t written) {
+    ++calls;
+    last = written;
+  };
+  calls = 0;
+  const std::string zip = pf.root() + "big.zip";
+  WriteBombZip(zip, "Data/Exports.dat", 8 << 20, 8 << 20);
+  ExtractResult x = ExtractArchive(zip, pf.paths.DataFolder, xo);
+  EXPECT_EQ(x.written, 1);
+  EXPECT_GE(calls, 8);
+  EXPECT_EQ(last, 8u << 20);
+  DiscardExtracted(x);
+}
+
 TEST_F(RestoreTest, failedAndPreservedBoxTexts) {
   const std::string zip = pf.root() + "nowhere.zip";
   pf.messages.Answer({kYes, kOk, kOk});
@@ -236,7 +356,7 @@ TEST_F(RestoreTest, failedAndPreservedBoxTexts) {
   const MarkupArgs& failed = pf.messages.boxes[1];
   EXPECT_EQ(failed.parent, "BU");
   EXPECT_EQ(failed.message, "Unable to restore files from the backup:|" + zip + "{f10}");
-  EXPECT_EQ(failed.detail, "");
+  EXPECT_EQ(failed.detail, "The file cannot be opened as a zip archive.{f7}");
   EXPECT_EQ(failed.buttons, "&OK{G,f7}");
   const MarkupArgs& kept = pf.messages.boxes[2];
   EXPECT_EQ(
@@ -289,15 +409,50 @@ TEST_F(RestoreTest, leftoverSafetyArchiveChosenForRestoreIsTheOneRestored) {
   EXPECT_FALSE(Exists(SafetyArchivePath(pf.paths)));
 }
 
-TEST_F(RestoreTest, failedRecoveryKeepsTheSafetyArchiveAndSaysWhere) {
+// The files of the data folder that are not the data files themselves.
+std::vector<std::string> Temporaries(const Paths& paths) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(paths.DataFolder)) {
+    const std::string name = e.path().filename().string();
+    if (name != "Clients.db3" && name != "Exports.dat") found.push_back(e.path().string());
+  }
+  return found;
+}
+
+// The database's temporary vanishes before it is renamed: nothing was replaced, so the current
+// files are simply still there.
+TEST_F(RestoreTest, swapThatCannotStartLeavesTheCurrentFiles) {
   RestoreOptions o;
-  // The safety archive is damaged after it was written (say, by the disk).
   o.stopAfter = [&](RestoreStep step) {
-    if (step == RestoreStep::FilesDeleted) WriteFile(SafetyArchivePath(pf.paths), "damaged");
+    if (step == RestoreStep::Extracted)
+      for (const std::string& t : Temporaries(pf.paths))
+        if (t.find(".Clients.db3.") != std::string::npos) std::filesystem::remove(t);
     return false;
   };
   pf.messages.Answer({kYes, kOk, kOk});
-  const RestoreResult r = Restore(pf, pf.root() + "missing.zip", o);
+  const RestoreResult r = Restore(pf, Good(pf), o);
+  EXPECT_EQ(r.outcome, RestoreOutcome::Preserved);
+  EXPECT_NE(pf.messages.boxes[1].detail.find("could not be put in place"), std::string::npos);
+  EXPECT_EQ(ReadData(pf.paths), current);
+  EXPECT_EQ(pf.ClientNames(), (std::vector<std::string>{"Acme", "Bolt & Nut", "Zed Ltd"}));
+  EXPECT_TRUE(Temporaries(pf.paths).empty());
+  EXPECT_FALSE(Exists(SafetyArchivePath(pf.paths)));
+}
+
+// The templates file cannot be replaced after the database was, and the safety archive has
+// been damaged since it was written: it is kept, and the box says where.
+TEST_F(RestoreTest, failedRecoveryKeepsTheSafetyArchiveAndSaysWhere) {
+  RestoreOptions o;
+  o.stopAfter = [&](RestoreStep step) {
+    if (step == RestoreStep::Extracted) {
+      WriteFile(SafetyArchivePath(pf.paths), "damaged");
+      std::filesystem::remove(pf.paths.ExportsPath);
+      std::filesystem::create_directories(pf.paths.ExportsPath + "/in-the-way");
+    }
+    return false;
+  };
+  pf.messages.Answer({kYes, kOk, kOk});
+  const RestoreResult r = Restore(pf, Good(pf), o);
   EXPECT_EQ(r.outcome, RestoreOutcome::Fatal);
   EXPECT_EQ(r.restored, 0);
   ASSERT_EQ(pf.messages.Titles(),
@@ -312,16 +467,16 @@ TEST_F(RestoreTest, failedRecoveryKeepsTheSafetyArchiveAndSaysWhere) {
             "All client records may have been lost.|Your previous client files are kept "
             "in the archive:|" +
                 kept + "{f7}");
-  // The store opens on a new, empty database.
   EXPECT_TRUE(pf.store.IsOpen());
-  EXPECT_TRUE(pf.ClientNames().empty());
+  EXPECT_TRUE(Temporaries(pf.paths).empty());
 }
 
-// The program dies after each step: the data are still in the data folder or in the safety
-// archive, and the next restore keeps that archive instead of deleting it.
-TEST_F(RestoreTest, interruptedAfterEachStepLosesNothing) {
+// The program dies after each step: the data folder always holds a usable client database,
+// the current one or the backup's, and never a mix within one file; the safety archive holds
+// the current data, and the next restore keeps it instead of deleting it.
+TEST_F(RestoreTest, interruptedAfterEachStepLeavesUsableData) {
   for (RestoreStep step :
-       {RestoreStep::SafetyWritten, RestoreStep::FilesDeleted, RestoreStep::ExtractionHalfDone}) {
+       {RestoreStep::SafetyWritten, RestoreStep::Extracted, RestoreStep::HalfSwapped}) {
     SCOPED_TRACE(static_cast<int>(step));
     ProgramFolder f;
     Prepare(f);
@@ -329,25 +484,24 @@ TEST_F(RestoreTest, interruptedAfterEachStepLosesNothing) {
     o.stopAfter = [step](RestoreStep s) { return s == step; };
     f.messages.Answer({kYes});
     ASSERT_EQ(Restore(f, Good(f), o).outcome, RestoreOutcome::Interrupted);
-    EXPECT_EQ(f.store.IsOpen(), step == RestoreStep::SafetyWritten);
+    f.store.Close();  // as the program's death would
 
-    // The safety archive holds the current data.
-    const std::string scratch = f.root() + "scratch/";
-    std::filesystem::create_directories(scratch);
-    const ExtractResult x = ExtractArchive(SafetyArchivePath(f.paths), scratch);
-    EXPECT_EQ(x.written, 2);
-    EXPECT_EQ(ReadFile(scratch + "Clients.db3"), *current.clients);
-    EXPECT_EQ(ReadFile(scratch + "Exports.dat"), *current.exports);
     const DataFiles left = ReadData(f.paths);
-    const DataFiles expectedLeft = step == RestoreStep::SafetyWritten ? current
-                                   : step == RestoreStep::FilesDeleted
-                                       ? DataFiles{}
-                                       : DataFiles{backedUp.clients, std::nullopt};
+    ASSERT_TRUE(left.clients.has_value()) << "the data folder is never without the database";
+    EXPECT_TRUE(CheckClientFile(f.paths.ClientsPath()).ok());
+    const DataFiles expectedLeft =
+        step == RestoreStep::HalfSwapped ? DataFiles{backedUp.clients, current.exports} : current;
     EXPECT_EQ(left, expectedLeft);
 
-    // Next start: the store opens whatever is there; a new restore keeps the old safety
-    // archive, from which the interrupted state's data come back in full.
-    f.store.Open(f.paths.ClientsPath());
+    // The safety archive holds the current data.
+    const auto safety = ReadZip(SafetyArchivePath(f.paths));
+    ASSERT_EQ(safety.size(), 2u);
+    EXPECT_EQ(safety[0].data, *current.clients);
+    EXPECT_EQ(safety[1].data, *current.exports);
+
+    // Next start: the store opens what is there; a new restore keeps the old safety archive,
+    // from which the interrupted state's data come back in full.
+    ASSERT_TRUE(f.store.Open(f.paths.ClientsPath()));
     f.messages.Answer({kYes, kOk});
     ASSERT_EQ(Restore(f, Good(f)).outcome, RestoreOutcome::Restored);
     const std::string kept = f.paths.BackupFolder + "20090301-Safety.zip";
@@ -357,6 +511,39 @@ TEST_F(RestoreTest, interruptedAfterEachStepLosesNothing) {
     EXPECT_EQ(ReadData(f.paths), current);
     EXPECT_EQ(f.ClientNames(), (std::vector<std::string>{"Acme", "Bolt & Nut", "Zed Ltd"}));
   }
+}
+
+// A backup of the Windows version holds its texts as Windows-1252 bytes: they are UTF-8 once
+// restored, and the user is told how many clients were converted.
+TEST_F(RestoreTest, windowsTextsAreConvertedOnceRestored) {
+  const std::string windows = DatabaseBytes(
+      pf.root(), std::string(kCreateClientsTable) +
+                     "INSERT INTO Clients (Client, City, Notes) VALUES "
+                     "(CAST(X'436166E920E0206C61204D6F6465' AS TEXT), 'Paris', "  // Café à la Mode
+                     "CAST(X'93517569746593' AS TEXT)),"                          // “Quite“
+                     "('Plain Ltd', 'Leeds', ''),"
+                     "('M' || CAST(X'FC' AS TEXT) || 'ller GmbH', "
+                     "'M' || CAST(X'FC' AS TEXT) || 'nchen', '');");
+  const std::string zip = pf.root() + "windows.zip";
+  WriteZip(zip, {{"C:\\Ventaro\\Data\\Clients.db3", windows}});
+  pf.messages.Answer({kYes, kOk});
+  EXPECT_EQ(Restore(pf, zip).outcome, RestoreOutcome::Restored);
+  EXPECT_EQ(pf.ClientNames(),
+            (std::vector<std::string>{"Café à la Mode", "Müller GmbH", "Plain Ltd"}));
+  std::vector<std::string> cities, notes;
+  pf.store.ForEachClient([&](int, const ClientRecord& rec) {
+    cities.push_back(rec[Field::City]);
+    notes.push_back(rec[Field::Notes]);
+  });
+  EXPECT_EQ(cities, (std::vector<std::string>{"Paris", "Leeds", "München"}));
+  EXPECT_EQ(notes[0], "\u201CQuite\u201C");
+  ASSERT_EQ(pf.messages.plain.size(), 1u);
+  EXPECT_NE(pf.messages.plain[0].find("The texts of 2 clients were"), std::string::npos)
+      << pf.messages.plain[0];
+
+  // Once: opening it again finds nothing to convert.
+  ASSERT_TRUE(pf.store.Open(pf.paths.ClientsPath()));
+  EXPECT_EQ(pf.messages.plain.size(), 1u);
 }
 
 }  // namespace

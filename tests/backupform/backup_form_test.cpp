@@ -322,28 +322,49 @@ TEST_F(BackupFormTest, RestoringAFileThatIsNotAZipPreservesTheClients) {
   EXPECT_FALSE(fs::exists(BackupFolder() + "temp.zip"));
 }
 
-TEST_F(BackupFormTest, FailedRecoveryEmptiesTheMainListAndKeepsTheFormOpen) {
+// The window processes its events while the archive is read, and the form ignores its buttons
+// and close box meanwhile. Here the disk damages the safety archive and puts a folder where the
+// templates file goes while the backup is read: the files cannot be put back, the form stays
+// open and the list shows what the store now holds.
+TEST_F(BackupFormTest, FailedRecoveryRefreshesTheMainListAndKeepsTheFormOpen) {
   Seed({MakeClient("Acme"), MakeClient("Beta")});
-  const std::string missing = folder.Str() + "missing.zip";
+  WriteFile(folder.Path() / "Data" / "Exports.dat", "templates");
   RunOnMain([&](HeadlessToolkit& h) {
-    ShownMsgBox fatal;
+    OpenPage(h, MW::kMenuBackup, [&](HeadlessToolkit& b) {
+      AnswerMsgBox(b, kOk);
+      b.Click(BU, BF::kBackupButton);
+    });
+    program->store.SaveClient(MakeClient("Cobalt"), false, 0, true);
+    program->Module<MainWindow>().FillClientList();
+
+    ShownMsgBox failed, fatal;
+    bool sabotaged = false;
+    const int pumped = tk.DoEventsCount();
     OpenPage(h, MW::kMenuRestore, [&](HeadlessToolkit& b) {
-      b.Type(BU, BF::kRestorePath, missing);
-      AnswerMsgBox(b, kYes);
-      // While "Restoration Failed" is up, the safety archive is damaged (say, by the disk).
-      b.OnForm(MsgBox::kForm, [&](HeadlessToolkit& m) {
-        EXPECT_EQ(m.Title(MsgBox::kForm), "Restoration Failed");
+      b.OnDoEvents([&] {
+        // Clicks and the close box while the restore runs change nothing.
+        b.Click(BU, BF::kCancel);
+        b.Click(BU, BF::kRestoreButton);
+        EXPECT_FALSE(b.Close(BU));
+        if (sabotaged) return;
+        sabotaged = true;
         WriteFile(BackupFolder() + "temp.zip", "damaged");
-        m.Click(MsgBox::kForm, msgbox::kButtonBase + kOk);
+        fs::remove(folder.Path() / "Data" / "Exports.dat");
+        fs::create_directories(folder.Path() / "Data" / "Exports.dat" / "in-the-way");
       });
+      AnswerMsgBox(b, kYes);
+      AnswerMsgBox(b, kOk, &failed);
       AnswerMsgBox(b, kOk, &fatal);
       b.Click(BU, BF::kRestoreButton);
+      b.OnDoEvents(nullptr);
       EXPECT_TRUE(b.IsOpen(BU));
-      // The store is a new, empty one: the list behind the form says so already.
-      EXPECT_TRUE(MainList().empty());
-      EXPECT_EQ(ClientCount(), "\tClients: 0");
+      // The database of the backup is in place: the list behind the form says so already.
+      EXPECT_EQ(MainList(), (std::vector<std::string>{"Acme", "Beta"}));
+      EXPECT_EQ(ClientCount(), "\tClients: 2");
       b.Click(BU, BF::kCancel);
     });
+    EXPECT_GT(tk.DoEventsCount(), pumped);
+    EXPECT_EQ(failed.title, "Restoration Failed");
     EXPECT_EQ(fatal.title, "Fatal Error");
   });
   // The damaged safety archive was kept aside under a dated name.
