@@ -1,0 +1,62 @@
+#pragma once
+// Helpers shared by the fuzz targets: a scratch folder of the fuzzing process, files written
+// there from the input, and a message sink that answers every box with its first button.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "core/messages.h"
+
+namespace vt::fuzz {
+
+// A folder of this process under the temporary folder, made once and removed at exit (kept
+// for the life of the process, so the exit handler can still read its name).
+inline const std::string& Scratch() {
+  static const std::string* const folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    auto* f = new std::string(std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                              "/vt-fuzz-" + std::to_string(static_cast<long>(getpid())) + "/");
+    std::filesystem::create_directories(*f);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Scratch(), ec);
+    });
+    return f;
+  }();
+  return *folder;
+}
+
+// Writes the bytes as the whole content of Scratch() + name and returns the path.
+inline std::string WriteScratch(const std::string& name, std::string_view bytes) {
+  const std::string path = Scratch() + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+inline std::string_view AsText(const uint8_t* data, size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// Stops the fuzzer with a crash the way a failed sanitizer check would.
+inline void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+class QuietMessages : public Messages {
+ public:
+  int MarkupMsgBox(const MarkupArgs&) override {
+    ++shown;
+    return 1;
+  }
+  void PlainBox(const std::string&, const std::string&) override { ++shown; }
+  int shown = 0;
+};
+
+}  // namespace vt::fuzz
