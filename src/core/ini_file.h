@@ -2,6 +2,7 @@
 // The settings file: INI sections and keys matched without regard to case, a default for
 // anything missing, created on first write, every other line kept, replaced atomically.
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -16,6 +17,14 @@ std::string IniGet(const std::string& path, const std::string& section, const st
 // through a temporary file in the same folder, flushed to disk and renamed over the old one.
 bool IniPut(const std::string& path, const std::string& section, const std::string& key,
             const std::string& value);
+
+// Several values stored as IniPut stores each, in one rewrite of the file: a crash leaves all
+// of them or none. Entries that IniPut would refuse are left out; false when one was, or when
+// the file could not be written (then none is stored).
+struct IniEntry {
+  std::string section, key, value;
+};
+bool IniPutAll(const std::string& path, const std::vector<IniEntry>& entries);
 
 // Numbers as the settings file writes them: at most seven significant digits, no blanks.
 std::string IniNumber(double value);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/temp_files.h"
 #include "core/text_util.h"
 #include "mail/valid_email.h"
 #include "msgbox/msgbox_form.h"
@@ -59,6 +60,8 @@ bool Program::Prepare() {
 
   MakePath(paths.AppFolder + "Data");
   MakePath(paths.AppFolder + "Backup");
+  // What an interrupted run left half written; no other copy runs now.
+  StartupCleanup(paths);
 
   settings = LoadSettings(paths.IniPath);
   tk.DefineColor(color::kPastDue, {255, 220, 220});
