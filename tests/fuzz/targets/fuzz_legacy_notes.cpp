@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A single-line field of the record goes through the same decoding.
   const std::string field = LegacyTextToUtf8(bytes.substr(0, 60));
   fuzz::Require(field.find('\0') == std::string::npos);
+  fuzz::Require(fuzz::IsUtf8(notes) && fuzz::IsUtf8(field));
   return 0;
 }
