@@ -94,7 +94,7 @@ struct MailHandover {
   ProcessLauncher& launcher;
   // Called (from a helper thread) with the reason when the mail program, once started, ends
   // with a failure within kMailFailureWindowMs. Null: the program's start is all that counts.
-  std::function<void(const std::string& reason)> lateFailure;
+  std::function<void(const std::string& reason)> lateFailure = nullptr;
 };
 
 // Shows the box that says no mail program could be started and what to set up.
