@@ -1,5 +1,5 @@
 #pragma once
-// A plain TCP exchange for the update check and the updater: connect by host name with a
+// A plain TCP exchange for the update check: connect by host name with a
 // time-out, send one request, read the answer until the server closes the connection.
 // Every wait is bounded and the answer is read only up to a stated size. Meant for a helper
 // thread: a cancel flag set by another thread ends the exchange within kCancelCheckMs.
