@@ -258,7 +258,7 @@ UpdateOutcome HandleVersionAnswer(UpdateCheck& check, const std::string& parent,
     if (announceLatest != 0) {
       ShowBox(check, parent, "Update Server Not Reached",
               "Ventaro could not get an answer from its update server.{f7}",
-              "Please check the connection to the internet and try again later. (" +
+              "Please check the connection to the internet and try again later.|(" +
                   Plain(answer.error) + "){f6}");
     }
     return answer.connected ? UpdateOutcome::NoAnswer : UpdateOutcome::NoConnection;
@@ -282,7 +282,7 @@ UpdateOutcome HandleVersionAnswer(UpdateCheck& check, const std::string& parent,
     if (announceLatest != 0) {
       ShowBox(check, parent, "Update Not Verified",
               "The update server's answer could not be verified.{f7}",
-              "Ventaro installs only releases signed by its maker, so nothing was downloaded. "
+              "Ventaro installs only releases signed by its maker,|so nothing was downloaded. "
               "Please try again later.{f6}");
     }
     return UpdateOutcome::Unverified;

@@ -48,6 +48,12 @@ void UpdateCheckForm::Design(const std::string& form) {
   status.font = font::kRegular;
   tk.AddControl(form, status);
 
+  ControlSpec busy;
+  busy.kind = Ctl::ProgressBar;
+  busy.id = kBusy;
+  busy.rect = {2, 4.25, 27, 1.25};
+  tk.AddControl(form, busy);
+
   ControlSpec cancel;
   cancel.kind = Ctl::Button;
   cancel.id = kCancel;
@@ -63,6 +69,7 @@ void UpdateCheckForm::Events(const std::string& form, int id, Event code, int& v
   Toolkit& tk = p_.tk;
   if (id == 0 && code == Event::Loaded) {
     tk.SetText(form, kStatus, StatusText(manualServer_));
+    tk.SetRange(form, kBusy, 0, 0);
     tk.SetFocus(form, kCancel);
     return;
   }

@@ -19,6 +19,7 @@ class UpdateCheckForm : public FormModule {
   static constexpr const char* kForm = "UC";
   static constexpr int kStatus = 100;
   static constexpr int kCancel = 105;
+  static constexpr int kBusy = 110;  // a progress bar without an end: it moves while waiting
   static constexpr const char* kTitle = "Checking for Update";
 
   explicit UpdateCheckForm(Program& program);

@@ -84,6 +84,9 @@ TEST_F(UpdateCheckFormTest, ManualCheckShowsItIsCheckingAndCanBeCancelled) {
       EXPECT_EQ(c.Text(UC::kForm, UC::kStatus),
                 "Asking 127.0.0.1 for the newest version of Ventaro...");
       EXPECT_EQ(c.Text(UC::kForm, UC::kCancel), "Cancel");
+      int low = -1, high = -1;
+      c.Range(UC::kForm, UC::kBusy, low, high);
+      EXPECT_EQ(high, 0);  // a bar without an end, which keeps moving
       // The request is with the stalling server and the window's events keep coming.
       ASSERT_TRUE(PumpUntil(c, [&] { return !silent->requests().empty(); }));
       const int pumped = c.DoEventsCount();
