@@ -10,6 +10,7 @@
 // returns only when the form has closed. A close request (close box, CloseForm(), Escape
 // that nobody swallowed) sends Event::Close for control 0; a nonzero cancel keeps it open.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,9 @@ class Toolkit {
 
   // ---- the event pump
   virtual void DoEvents() = 0;
+  // Runs task on the GUI thread when the event loop gets to it. Safe to call from any thread:
+  // this is how helper threads (network, child processes) hand their results back.
+  virtual void Post(std::function<void()> task) = 0;
   virtual void Sleep(double seconds) = 0;
   virtual void Beep() = 0;
 };

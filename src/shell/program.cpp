@@ -16,7 +16,12 @@ namespace vt {
 namespace fs = std::filesystem;
 
 Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, const std::string& appFolder)
-    : tk(toolkit), clock(clk), services(svc), paths(Paths::ForAppFolder(appFolder)), store(*this) {
+    : tk(toolkit),
+      clock(clk),
+      services(svc),
+      paths(Paths::ForAppFolder(appFolder)),
+      store(*this),
+      handoff([&toolkit](std::function<void()> task) { toolkit.Post(std::move(task)); }) {
   tk.SetHandler(this);
 }
 

@@ -14,6 +14,7 @@
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/day_serial.h"
+#include "core/handoff.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/process_launcher.h"
@@ -144,6 +145,9 @@ class Program : public Handler, public Messages {
   int helpContext = 100;
   int restoreMode = 0;
   ProcessLauncher launcher;  // the mail client, the browser and the updater start through it
+  // Brings results of helper threads (network, child processes) to the GUI thread while the
+  // program lives.
+  Handoff handoff;
 
  private:
   std::map<std::string, FormModule*> modulesByForm_;

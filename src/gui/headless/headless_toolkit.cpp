@@ -1409,6 +1409,17 @@ void HeadlessToolkit::MessageBox(const std::string& parent, const std::string& t
 void HeadlessToolkit::DoEvents() {
   ++doEvents_;
   if (doEventsHook_) doEventsHook_();
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    tasks.swap(posted_);
+  }
+  for (auto& task : tasks) task();
+}
+
+void HeadlessToolkit::Post(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  posted_.push_back(std::move(task));
 }
 
 void HeadlessToolkit::Sleep(double seconds) {

@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -248,6 +249,8 @@ class HeadlessToolkit : public Toolkit {
   double TextHeight(int fontSlot, const std::string& text) const override;
 
   void DoEvents() override;
+  // Queued tasks run in DoEvents(), in the order they were posted.
+  void Post(std::function<void()> task) override;
   void Sleep(double seconds) override;
   void Beep() override;
 
@@ -296,6 +299,8 @@ class HeadlessToolkit : public Toolkit {
   std::deque<int> popupAnswers_;
   std::deque<std::string> fileAnswers_;
   std::function<void()> doEventsHook_;
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
   FailureHook failureHook_;
   bool strict_ = true;
 

@@ -1984,6 +1984,12 @@ double QtToolkit::TextHeight(int fontSlot, const std::string&) const {
 
 void QtToolkit::DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void QtToolkit::Post(std::function<void()> task) {
+  // A queued call on this object runs in the GUI thread, which it lives in.
+  QMetaObject::invokeMethod(
+      this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
 void QtToolkit::Sleep(double seconds) {
   if (seconds <= 0) return;
   QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));

@@ -189,6 +189,7 @@ class QtToolkit : public QObject, public Toolkit {
 
   // ---- the event pump
   void DoEvents() override;
+  void Post(std::function<void()> task) override;
   void Sleep(double seconds) override;
   void Beep() override;
 
