@@ -385,7 +385,12 @@ void ContactForm::FocusClientName() { p_.tk.SetFocus(kForm, kClientBox); }
 
 bool ContactForm::LoadClient(int recNum) { return p_.store.LoadClient(recNum, p_.client); }
 
-bool ContactForm::SaveClient() { return p_.SaveClient(false); }
+bool ContactForm::SaveClient() {
+  if (p_.SaveClient(false)) return true;
+  // Refused for want of a name: the user is taken to where it goes.
+  if (Trim(p_.client[Field::Client]).empty()) FocusClientName();
+  return false;
+}
 
 int ContactForm::AskSaveQuestion() {
   MarkupArgs box;

@@ -96,20 +96,23 @@ void ContactState::UpdateSendEmail() {
 void ContactState::NoteFieldChange(Field field, const std::string& text) {
   if (track_ && IsTextField(field)) {
     record_[field] = Trim(text);
-    if (!record_[Field::Client].empty()) {
+    if (HasName()) {
       MarkChanged(true);
     } else {
-      // A client without a name cannot be saved; earlier changes stop counting.
-      unsaved_ = false;
+      // A client without a name cannot be saved, but what was typed still counts: leaving
+      // the client asks before it is dropped.
+      unsaved_ = true;
       Enable(ContactControl::Save, false);
     }
   }
   if (field == Field::Email) UpdateSendEmail();
 }
 
+bool ContactState::HasName() const { return !Trim(record_[Field::Client]).empty(); }
+
 void ContactState::MarkChanged(bool nameMatters) {
   unsaved_ = true;
-  Enable(ContactControl::Save, true);
+  Enable(ContactControl::Save, HasName());
   Enable(ContactControl::New, false);
   Enable(ContactControl::Print, false);
   if (nameMatters) {
@@ -159,10 +162,9 @@ int ContactState::AskSaveChanges() {
       if (!host_.SaveClient()) return 0;
       unsaved_ = false;
       return 1;
-    case kAnswerContinue: return 0;
-    default:  // "No, Don't Save", Escape or the close box
-      unsaved_ = false;
-      return 1;
+    case kAnswerDiscard: unsaved_ = false; return 1;
+    default:  // "Continue Editing", Escape, the close box or a box that never came up
+      return 0;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/client_file.h"
+#include "core/text_util.h"
 
 namespace vt {
 
@@ -39,6 +40,7 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kDbErrorTitle = "DB Error";
 constexpr const char* kNotFound = "The client was not found in the database.";
 constexpr const char* kNoDatabase = "No database.";
+constexpr const char* kNoName = "A client must have a name.";
 
 // Column positions of the 16 fields (and RecNum) in a result row, found once per query.
 struct RecordColumns {
@@ -308,6 +310,24 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     if (!silent || isExisting) messages_.PlainBox(kNoDatabase, "");
     return out;
   }
+  if (Trim(rec[Field::Client]).empty()) {
+    // Every client has a name: the list shows nothing else, and a second nameless client
+    // would clash with the first.
+    lastCode_ = SQLITE_CONSTRAINT;
+    lastError_ = kNoName;
+    if (!silent) {
+      MarkupArgs box;
+      box.parent = messages_.CurrentForm();
+      box.title = "No Client Name";
+      box.message = std::string(kNoName) + "{f10,t4}";
+      box.detail = "Type the client's name in the Client box, then save again.{f7}";
+      box.buttons = "&OK{G,f7}";
+      box.preset = 1;
+      box.style = "C";
+      messages_.MarkupMsgBox(box);
+    }
+    return out;
+  }
   if (!isExisting) {
     int newRecNum = 0;
     const int rc = InsertQuietly(rec, &newRecNum);
@@ -318,16 +338,7 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     }
     if (silent) return out;
     if (rc == SQLITE_CONSTRAINT) {
-      MarkupArgs box;
-      box.parent = messages_.CurrentForm();
-      box.title = "Duplicate Name";
-      box.message = "The name \"" + rec[Field::Client] + "\" is already " +
-                    "|present in the database.{f10,t4}";
-      box.detail = "Unfortunately, duplicate names are not allowed.{f7}";
-      box.buttons = "&OK{G,f7}";
-      box.preset = 1;
-      box.style = "C";
-      messages_.MarkupMsgBox(box);
+      ShowDuplicateName(rec[Field::Client]);
     } else {
       messages_.PlainBox(lastError_, "");
     }
@@ -345,6 +356,11 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
   } else {
     Remember(rc);
   }
+  if (rc == SQLITE_CONSTRAINT) {
+    // Renamed to a name another client has: the same box as when creating one.
+    ShowDuplicateName(rec[Field::Client]);
+    return out;
+  }
   if (rc != SQLITE_DONE) {
     messages_.PlainBox(lastError_, "");
     return out;
@@ -360,6 +376,19 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
   out.saved = true;
   out.recNum = recNum;
   return out;
+}
+
+void ClientStore::ShowDuplicateName(const std::string& name) {
+  MarkupArgs box;
+  box.parent = messages_.CurrentForm();
+  box.title = "Duplicate Name";
+  box.message =
+      "The name \"" + MarkupLiteral(name) + "\" is already " + "|present in the database.{f10,t4}";
+  box.detail = "Unfortunately, duplicate names are not allowed.{f7}";
+  box.buttons = "&OK{G,f7}";
+  box.preset = 1;
+  box.style = "C";
+  messages_.MarkupMsgBox(box);
 }
 
 int ClientStore::InsertQuietly(const ClientRecord& rec, int* newRecNum) {

@@ -80,7 +80,9 @@ class ClientStore {
   bool LoadClient(int recNum, ClientRecord& rec);
   // Inserts (isExisting false) or updates row recNum. silent suppresses the insert
   // failure messages. Sets ClientsChanged on success. An update that matches no row is a
-  // failure (plain box), not a silent success.
+  // failure (plain box), not a silent success. A name that is empty or all blanks is refused
+  // ("No Client Name" box unless silent); a name another client has gives the "Duplicate
+  // Name" box, on an insert (unless silent) as on an update.
   SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum, bool silent);
   // SQLite result code of the delete; 0 = deleted.
   int DeleteClient(int recNum);
@@ -115,6 +117,7 @@ class ClientStore {
  private:
   Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
   void Remember(int code);  // keeps the code and the database's message for LastError
+  void ShowDuplicateName(const std::string& name);
   bool FailOpen(sqlite3* db, int code);
   int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);
 

@@ -31,7 +31,8 @@ enum class Event : int {
   Creating = 85,          // a control is being created
   Shown = 86,             // a form is shown for the first time (control 0)
   Loaded = 87,            // a form has been created with all its controls (control 0)
-  RawMessage = 99,        // value = kRightButtonDown on a right mouse press over a list
+  RawMessage = 99,        // value = kRightButtonDown on a right mouse press over a list;
+                          // the row under the mouse is PressedRow()
   DrawRow = 316,          // a list row is about to be drawn (value = row); see DrawTarget
   SelectionChanged = 410  // list selection changed (value = current row or -1)
 };
@@ -280,6 +281,9 @@ class Toolkit {
   virtual CellRect CellBounds(const std::string& form, int id, int row, int column) const = 0;
   // Column of the last click on a report list (row comes with the Click event).
   virtual int ClickedColumn(const std::string& form, int id) const = 0;
+  // Row under the last right mouse press on a list (the press that raised Event::RawMessage
+  // with kRightButtonDown); -1 when it fell below the last row.
+  virtual int PressedRow(const std::string& form, int id) const = 0;
   // During Event::DrawRow: what is drawn, and the colour slots to draw it with.
   virtual DrawTarget CurrentDraw() const = 0;
   virtual void SetDrawColors(int textColor, int backColor) = 0;

@@ -160,21 +160,53 @@ TEST_F(ClientStoreTest, DuplicateNameOnInsertShowsTheDuplicateNameBox) {
   EXPECT_EQ(back, Named("ACME"));
 }
 
-TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDatabaseText) {
-  Insert(Named("Acme"));
+TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDuplicateNameBox) {
+  Insert(Named("Acme {West} | East"));
   const int other = Insert(Named("Other"));
   messages.Clear();
-  const SaveOutcome out = store.SaveClient(Named("aCME"), true, other, true);  // silent or not
+  const SaveOutcome out =
+      store.SaveClient(Named("aCME {west} | east"), true, other, true);  // silent or not
   EXPECT_FALSE(out.saved);
-  EXPECT_TRUE(messages.markup.empty());
-  ASSERT_EQ(messages.plain.size(), 1u);
-  EXPECT_EQ(messages.plain[0].title, "");
-  EXPECT_NE(messages.plain[0].text.find("UNIQUE constraint failed: Clients.Client"),
-            std::string::npos)
-      << messages.plain[0].text;
+  EXPECT_EQ(store.LastErrorCode(), SQLITE_CONSTRAINT);
+  EXPECT_TRUE(messages.plain.empty());  // never the database's own text
+  ASSERT_EQ(messages.markup.size(), 1u);
+  const MarkupArgs& box = messages.markup[0];
+  EXPECT_EQ(box.title, "Duplicate Name");
+  // The name is quoted as typed; braces and the bar cannot turn into markup.
+  EXPECT_EQ(box.message,
+            "The name \"aCME (west) \xc2\xa6 east\" is already |present in the database.{f10,t4}");
+  EXPECT_EQ(box.detail, "Unfortunately, duplicate names are not allowed.{f7}");
+  EXPECT_EQ(box.buttons, "&OK{G,f7}");
   ClientRecord back;
   ASSERT_TRUE(store.LoadClient(other, back));
   EXPECT_EQ(back[Field::Client], "Other");
+}
+
+TEST_F(ClientStoreTest, EmptyOrBlankNameIsRefused) {
+  const int acme = Insert(Named("Acme"));
+  for (const char* name : {"", "   ", "\t \r\n"}) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(std::string("name \"") + name + "\", existing " + (existing ? "1" : "0"));
+      messages.Clear();
+      store.clientsChanged = false;
+      ClientRecord rec = Named(name);
+      rec[Field::Phone] = "555-0100";
+      EXPECT_FALSE(store.SaveClient(rec, existing, acme, false).saved);
+      ASSERT_EQ(messages.markup.size(), 1u);
+      EXPECT_TRUE(messages.plain.empty());
+      EXPECT_EQ(messages.markup[0].title, "No Client Name");
+      EXPECT_EQ(messages.markup[0].message, "A client must have a name.{f10,t4}");
+      EXPECT_EQ(messages.markup[0].parent, "CD");
+      EXPECT_FALSE(store.clientsChanged);
+      messages.Clear();
+      EXPECT_FALSE(store.SaveClient(rec, existing, acme, true).saved);  // silent: no box
+      EXPECT_TRUE(messages.Quiet());
+    }
+  }
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"Acme"});
+  ClientRecord back;
+  ASSERT_TRUE(store.LoadClient(acme, back));
+  EXPECT_EQ(back, Named("Acme"));
 }
 
 TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndSetsClientsChanged) {

@@ -107,6 +107,7 @@ struct HeadlessToolkit::Control {
   std::vector<Row> rows;
   int current = -1;
   int clickedColumn = -1;
+  int pressedRow = -1;
   bool redraw = true;
   int minimum = 0, maximum = 100, position = 0;
   int image = 0;
@@ -1148,6 +1149,11 @@ int HeadlessToolkit::ClickedColumn(const std::string& form, int id) const {
   return c ? c->clickedColumn : -1;
 }
 
+int HeadlessToolkit::PressedRow(const std::string& form, int id) const {
+  const Control* c = Source(form, id, "PressedRow");
+  return c ? c->pressedRow : -1;
+}
+
 std::vector<std::string> HeadlessToolkit::RowTexts(const std::string& form, int id) const {
   std::vector<std::string> out;
   if (const Control* c = Source(form, id, "RowTexts"))
@@ -1555,8 +1561,14 @@ void HeadlessToolkit::ClickHeader(const std::string& form, int id, int column) {
   Send(form, id, Event::Change, column);
 }
 
-void HeadlessToolkit::RightClick(const std::string& form, int id) {
-  if (UserTarget(form, id, "RightClick")) Send(form, id, Event::RawMessage, kRightButtonDown);
+void HeadlessToolkit::RightClick(const std::string& form, int id, int row) {
+  Control* c = UserTarget(form, id, "RightClick");
+  if (!c) return;
+  if (c->desc.kind == Ctl::ReportList || c->desc.kind == Ctl::ListBox) {
+    if (row != -1 && !CheckRow(*c, row, "RightClick")) return;
+    c->pressedRow = row;
+  }
+  Send(form, id, Event::RawMessage, kRightButtonDown);
 }
 
 void HeadlessToolkit::ChooseItem(const std::string& form, int id, int index) {

@@ -95,7 +95,8 @@ class HeadlessToolkit : public Toolkit {
   void ClickRow(const std::string& form, int id, int row, int column = 0);
   void DoubleClickRow(const std::string& form, int id, int row, int column = 0);
   void ClickHeader(const std::string& form, int id, int column);
-  void RightClick(const std::string& form, int id);
+  // A right mouse press on a list: over `row`, or below the last row when row is -1.
+  void RightClick(const std::string& form, int id, int row = -1);
   void ChooseItem(const std::string& form, int id, int index);
   void PickDate(const std::string& form, int id, int month, int day, int year);
   void DragRow(const std::string& form, int id, int from, int to);
@@ -221,6 +222,7 @@ class HeadlessToolkit : public Toolkit {
   void SetRedraw(const std::string& form, int id, bool redraw) override;
   CellRect CellBounds(const std::string& form, int id, int row, int column) const override;
   int ClickedColumn(const std::string& form, int id) const override;
+  int PressedRow(const std::string& form, int id) const override;
   DrawTarget CurrentDraw() const override;
   void SetDrawColors(int textColor, int backColor) override;
 

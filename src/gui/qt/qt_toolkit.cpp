@@ -148,6 +148,7 @@ struct QtToolkit::Control {
   int textColor = -1;
   int backColor = -1;
   int clickedColumn = -1;
+  int pressedRow = -1;
   int changeDepth = 0;
   qtk::ReportModel* model = nullptr;
   std::vector<int> toolButtons;  // toolbars: ids of their buttons
@@ -1780,6 +1781,11 @@ int QtToolkit::ClickedColumn(const std::string& form, int id) const {
   return c ? c->clickedColumn : -1;
 }
 
+int QtToolkit::PressedRow(const std::string& form, int id) const {
+  Control* c = Find(form, id);
+  return c ? c->pressedRow : -1;
+}
+
 // ============================================================================ progress
 
 void QtToolkit::SetRange(const std::string& form, int id, int minimum, int maximum) {
@@ -2015,7 +2021,8 @@ bool QtToolkit::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       if (watched->isWidgetType() && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-        return HandleRightPress(static_cast<QWidget*>(watched));
+        return HandleRightPress(static_cast<QWidget*>(watched),
+                                static_cast<QMouseEvent*>(event)->position().toPoint());
       break;
     case QEvent::Resize:
       if (watched->isWidgetType() && watched->property(kFormProperty).isValid() &&
@@ -2098,7 +2105,7 @@ bool QtToolkit::HandleTooltip(QWidget* receiver, QEvent* event) {
   return true;
 }
 
-bool QtToolkit::HandleRightPress(QWidget* receiver) {
+bool QtToolkit::HandleRightPress(QWidget* receiver, const QPoint& pos) {
   std::string formName;
   int id = 0;
   if (!Owner(receiver, formName, id) || id == 0) return false;
@@ -2108,6 +2115,10 @@ bool QtToolkit::HandleRightPress(QWidget* receiver) {
   // Only presses on the rows, not on the header or the scroll bars.
   auto* view = qobject_cast<QAbstractItemView*>(c->widget);
   if (!view || receiver != view->viewport()) return false;
+  // The press is consumed before the view selects anything; the form learns the row under
+  // the mouse and decides what the press selects.
+  const QModelIndex under = view->indexAt(pos);
+  c->pressedRow = under.isValid() ? under.row() : -1;
   Send(formName, id, Event::RawMessage, kRightButtonDown);
   return true;
 }

@@ -24,7 +24,8 @@
 //  * Tooltip: when the mouse rests on a control; the text set with SetTooltip during the
 //    event (on the control or, for tool buttons, on their toolbar) is shown, else the last
 //    text set for the control. Tool button k of toolbar id raises it as control id + k.
-//  * RawMessage (kRightButtonDown): a right mouse press on a list, which is consumed.
+//  * RawMessage (kRightButtonDown): a right mouse press on a list's rows, which is consumed
+//    (the selection is left to the handler); PressedRow() tells the row under the mouse.
 //  * DrawRow: each time a report-list cell is drawn (row and column in CurrentDraw()).
 //  * Creating: for the form (control 0) before its design, and for each control once it
 //    has been added.
@@ -51,6 +52,7 @@ class QEvent;
 class QFont;
 class QKeyEvent;
 class QPixmap;
+class QPoint;
 class QShortcut;
 class QWidget;
 
@@ -154,6 +156,7 @@ class QtToolkit : public QObject, public Toolkit {
   void SetRedraw(const std::string& form, int id, bool redraw) override;
   CellRect CellBounds(const std::string& form, int id, int row, int column) const override;
   int ClickedColumn(const std::string& form, int id) const override;
+  int PressedRow(const std::string& form, int id) const override;
   DrawTarget CurrentDraw() const override;
   void SetDrawColors(int textColor, int backColor) override;
 
@@ -213,7 +216,7 @@ class QtToolkit : public QObject, public Toolkit {
   void RequestClose(const std::string& form);
   bool HandleKey(QWidget* receiver, QKeyEvent* event);
   bool HandleTooltip(QWidget* receiver, QEvent* event);
-  bool HandleRightPress(QWidget* receiver);
+  bool HandleRightPress(QWidget* receiver, const QPoint& pos);
   void OnFocusChanged(QWidget* old, QWidget* now);
   void SendChange(Form* form, Control* c, int value);
   void SendSelection(Form* form, Control* c);
