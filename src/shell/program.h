@@ -14,6 +14,7 @@
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/day_serial.h"
+#include "core/ini_file.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/process_launcher.h"
@@ -146,6 +147,11 @@ class Program : public Handler, public Messages {
   ProcessLauncher launcher;  // the mail client, the browser and the updater start through it
 
  private:
+  // The first settings write that is lost since the start says so, once.
+  void SettingsWriteLost(const std::string& iniPath);
+  bool settingsWriteLostShown_ = false;
+  IniWriteWatch settingsWatch_;
+
   std::map<std::string, FormModule*> modulesByForm_;
   std::map<std::type_index, FormModule*> modulesByType_;
   std::vector<std::unique_ptr<FormModule>> modules_;
