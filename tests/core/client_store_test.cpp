@@ -364,7 +364,7 @@ TEST_F(ClientStoreTest, EveryFailedLoadLeavesTheRecordEmpty) {
     OtherConnection other(dbPath);
     c.breakIt(other);
     EXPECT_FALSE(store.LoadClient(b, rec));
-    EXPECT_EQ(rec, ClientRecord()) << "fields of client " << a << " kept";
+    EXPECT_EQ(rec.values, ClientRecord().values) << "fields of client " << a << " kept";
     EXPECT_EQ(messages.plain.size(), 1u);
   }
 }

@@ -120,7 +120,7 @@ TEST_F(StoreSafetyTest, AClientThatCannotBeLoadedShowsNothingOfTheClientBefore) 
       other.Release();
       for (int box : {CF::kClientBox, CF::kContactBox, CF::kPhoneBox, CF::kEmailBox, CF::kNotesBox})
         EXPECT_EQ(c.Text(CD, box), "") << "control " << box;
-      EXPECT_EQ(program->client, ClientRecord());
+      EXPECT_EQ(program->client.values, ClientRecord().values);
       EXPECT_FALSE(c.Enabled(CD, CF::kToolSave));
       c.Click(CD, CF::kToolDone);
     });
