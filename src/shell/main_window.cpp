@@ -24,7 +24,7 @@ constexpr const char* kAboutForm = "AB";
 
 constexpr int kMainHelpContext = 100;
 constexpr const char* kDeleteNotSaved =
-    "The clients could not be deleted, because the database could not save the change: ";
+    "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
 
 const Column kColumns[MainWindow::kColumnCount] = {

@@ -90,8 +90,8 @@ TEST_F(StoreSafetyTest, DeleteWhoseCommitFailsSaysSoKeepsTheClientsAndLeavesNoTr
     h.Click(VT, MW::kToolDelete);
     ASSERT_FALSE(h.MessageBoxes().empty());
     EXPECT_EQ(h.MessageBoxes().back().text,
-              "The clients could not be deleted, because the database could not save the "
-              "change: database is locked");
+              "Nothing was deleted, because the database could not save the change: database "
+              "is locked");
     // The list shows what is stored: nothing went.
     EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Acme", "Beta", "Cobalt"}));
     EXPECT_NE(sqlite3_get_autocommit(program->store.handle()), 0) << "a transaction was left open";
