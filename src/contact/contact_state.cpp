@@ -33,7 +33,7 @@ class Untracked {
 bool IsTextField(Field field) { return field != Field::FollowFlag && field != Field::FollowDate; }
 
 int PickerDayFor(const std::string& followDate, int today) {
-  const int day = RoundedNumber(followDate);
+  const int day = FollowDay(followDate);
   return day >= kFirstPickerDay && day <= kLastPickerDay ? day : today;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/client_file.h"
+#include "core/day_serial.h"
 #include "core/text_util.h"
 
 namespace vt {
@@ -269,7 +270,12 @@ std::string ClientStore::SqlQuote(const std::string& text) {
 }
 
 bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
+  // Whatever makes the load fail, the record must not keep the client it held before: a save
+  // of it would write that client's fields over row recNum.
+  rec.Clear();
   if (db_ == nullptr) {
+    lastCode_ = SQLITE_MISUSE;
+    lastError_ = kNoDatabase;
     messages_.PlainBox(kNoDatabase, "");
     return false;
   }
@@ -289,7 +295,6 @@ bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
   if (rc == SQLITE_DONE) {
     // The row has gone: an empty record, and no pretending that it was loaded.
     st.Reset();
-    rec.Clear();
     lastCode_ = SQLITE_NOTFOUND;
     lastError_ = kNotFound;
     messages_.PlainBox(kNotFound, "");
@@ -475,7 +480,7 @@ bool ClientStore::ForEachListRow(const std::function<void(const ListRow&)>& row)
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     r.recNum = cRecNum < 0 ? 0 : sqlite3_column_int64(s, cRecNum);
-    r.followDate = cFollowDate < 0 ? 0 : sqlite3_column_int64(s, cFollowDate);
+    r.followDate = FollowDay(ColumnText(s, cFollowDate));
     r.client = ColumnText(s, cClient);
     r.contact = ColumnText(s, cContact);
     r.phone = ColumnText(s, cPhone);
@@ -522,7 +527,12 @@ int ClientStore::BeginBatch() {
 int ClientStore::CommitBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) Remember(rc);
+  if (rc == SQLITE_OK) return rc;
+  Remember(rc);
+  // A commit that fails (another program holds the file past the busy wait, a full disk, an
+  // I/O error) can leave the transaction open; every later save would then go into it and be
+  // lost at exit. Roll it back, so that the file holds exactly what is stored.
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   return rc;
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/text_util.h"
@@ -167,7 +168,31 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
   return true;
 }
 
+// The watches that are alive. Only the GUI thread writes settings (one Program at a time), so
+// this is the one place that has to know every watcher; it holds no settings of its own.
+std::vector<const IniWriteWatch*>& Watches() {
+  static std::vector<const IniWriteWatch*> watches;
+  return watches;
+}
+
+// A write to path was lost: tell whoever watches that file.
+bool WriteLost(const std::string& path) {
+  // A copy: a watcher may end (and leave the list) while it is being told.
+  const std::vector<const IniWriteWatch*> watches = Watches();
+  for (const IniWriteWatch* w : watches) {
+    if (Trim(CutChars(w->path(), kNameLimit)) == path) w->Failed();
+  }
+  return false;
+}
+
 }  // namespace
+
+IniWriteWatch::IniWriteWatch(std::string path, std::function<void(const std::string&)> failed)
+    : path_(std::move(path)), failed_(std::move(failed)) {
+  Watches().push_back(this);
+}
+
+IniWriteWatch::~IniWriteWatch() { std::erase(Watches(), this); }
 
 std::string IniGet(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& def) {
@@ -207,7 +232,7 @@ bool IniPut(const std::string& path, const std::string& section, const std::stri
   std::vector<Line>& lines = text.lines;
   std::error_code ec;
   if (!ReadLines(file, text) && std::filesystem::exists(file, ec)) {
-    return false;  // there but unreadable: leave it alone
+    return WriteLost(file);  // there but unreadable: leave it alone
   }
   const std::string entry = k + "=" + val;
 
@@ -251,7 +276,7 @@ bool IniPut(const std::string& path, const std::string& section, const std::stri
     data += line.text;
     data += line.eol.empty() ? text.eol : line.eol;
   }
-  return ReplaceFile(file, data);
+  return ReplaceFile(file, data) || WriteLost(file);
 }
 
 std::string IniNumber(double value) {

@@ -25,6 +25,8 @@ constexpr const char* kAboutForm = "AB";
 constexpr int kMainHelpContext = 100;
 constexpr int kExitYes = 1;        // "&Yes" of the exit question
 constexpr int kDeleteConfirm = 1;  // "&Yes, Delete ..." of the delete question
+constexpr const char* kDeleteNotSaved =
+    "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
 
 const Column kColumns[MainWindow::kColumnCount] = {
@@ -354,7 +356,7 @@ void MainWindow::FillClientList() {
       started = true;
     }
     int32_t value = static_cast<int32_t>(row.recNum);
-    if (row.followDate >= 1 && row.followDate < today) {
+    if (IsPastDue(row.followDate, today)) {
       ++pastDue;
       value = -value;
     }
@@ -543,15 +545,21 @@ void MainWindow::DeleteSelectedClients() {
   if (p_.MarkupMsgBox(box) != kDeleteConfirm) return;
 
   // One transaction for the whole selection: the disk is synced once, not once per client.
-  // The clients deleted before a failure stay deleted, as they would one by one.
+  // The clients deleted before a failure stay deleted, as they would one by one. A commit
+  // that fails takes the whole selection back (the store rolls it back), and the user is told;
+  // the first error is the one shown.
   const bool batch = p_.store.BeginBatch() == 0;
+  std::string error;
   for (int recNum : ListRecNums(true)) {
     if (p_.store.DeleteClient(recNum) != 0) {
-      tk.MessageBox(p_.CurrentForm(), p_.store.LastError(), "");
+      error = p_.store.LastError();
       break;
     }
   }
-  if (batch) p_.store.CommitBatch();
+  if (batch && p_.store.CommitBatch() != 0 && error.empty())
+    error = kDeleteNotSaved + p_.store.LastError();
+  if (!error.empty()) tk.MessageBox(p_.CurrentForm(), error, "");
+  // The list shows what is stored now, whatever went wrong.
   FillClientList();
   ShowClientCount();
   UpdateSelectionState();

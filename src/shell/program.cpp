@@ -21,7 +21,8 @@ Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, const std::st
       services(svc),
       paths(Paths::ForAppFolder(appFolder)),
       store(*this),
-      handoff([&toolkit](std::function<void()> task) { toolkit.Post(std::move(task)); }) {
+      handoff([&toolkit](std::function<void()> task) { toolkit.Post(std::move(task)); }),
+      settingsWatch_(paths.IniPath, [this](const std::string& path) { SettingsWriteLost(path); }) {
   tk.SetHandler(this);
 }
 
@@ -115,6 +116,16 @@ void Program::PlainBox(const std::string& text, const std::string& title) {
 }
 
 std::string Program::CurrentForm() const { return tk.ActiveForm(); }
+
+void Program::SettingsWriteLost(const std::string& iniPath) {
+  if (settingsWriteLostShown_) return;
+  settingsWriteLostShown_ = true;  // before the box: writes made while it is open stay quiet
+  PlainBox("The settings file " + iniPath +
+               " cannot be written, so settings changed from now on (options, window places, "
+               "the list's sort, remembered dates) will not be kept.\n\nCheck that the file "
+               "and its folder can be written, then start the program again.",
+           "Settings Not Saved");
+}
 
 bool Program::MakeDir(const std::string& path) {
   if (Trim(path).empty()) return false;

@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/day_serial.h"
 #include "core/handoff.h"
+#include "core/ini_file.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/process_launcher.h"
@@ -150,6 +151,11 @@ class Program : public Handler, public Messages {
   Handoff handoff;
 
  private:
+  // The first settings write that is lost since the start says so, once.
+  void SettingsWriteLost(const std::string& iniPath);
+  bool settingsWriteLostShown_ = false;
+  IniWriteWatch settingsWatch_;
+
   std::map<std::string, FormModule*> modulesByForm_;
   std::map<std::type_index, FormModule*> modulesByType_;
   std::vector<std::unique_ptr<FormModule>> modules_;
