@@ -87,6 +87,9 @@ struct UpdateCheck {
   Settings& settings;     // "AsktoExit" is switched off in memory when the updater starts
   std::string appFolder;  // where the Updater program lives, ending with "/"
   UpdateServer server;
+  // Installed from a package: the package manager replaces the program's files, so a newer
+  // version is announced and only its download page is offered.
+  bool packageManaged = false;
 };
 
 // One check. The caller closes the program (without the exit question) when the result is

@@ -14,8 +14,10 @@ void CloseForUpdate(Program& p, UpdateOutcome outcome) {
 }
 
 UpdateCheck MakeUpdateCheck(Program& p) {
-  return UpdateCheck{p, p.launcher, p.settings, p.paths.AppFolder,
-                     ReadUpdateServer(p.paths.IniPath)};
+  UpdateCheck check{p, p.launcher, p.settings, p.paths.AppFolder,
+                    ReadUpdateServer(p.paths.IniPath)};
+  check.packageManaged = p.paths.Installed;
+  return check;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "core/text_util.h"
 #include "mail/valid_email.h"
@@ -16,7 +17,10 @@ namespace vt {
 namespace fs = std::filesystem;
 
 Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, const std::string& appFolder)
-    : tk(toolkit), clock(clk), services(svc), paths(Paths::ForAppFolder(appFolder)), store(*this) {
+    : Program(toolkit, clk, svc, Paths::ForAppFolder(appFolder)) {}
+
+Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, Paths chosen)
+    : tk(toolkit), clock(clk), services(svc), paths(std::move(chosen)), store(*this) {
   tk.SetHandler(this);
 }
 
@@ -57,8 +61,10 @@ bool Program::Prepare() {
   tk.DefineImageList(images::kDisabled, paths.ImagesFolder + "BarDisabled.png", 24,
                      {255, 255, 255});
 
-  MakePath(paths.AppFolder + "Data");
-  MakePath(paths.AppFolder + "Backup");
+  // Only the user's folders are made: the program's own files may stand in a tree nobody writes.
+  MakePath(paths.DataFolder);
+  MakePath(paths.BackupFolder);
+  MakePath(paths.SettingsFolder());
 
   settings = LoadSettings(paths.IniPath);
   tk.DefineColor(color::kPastDue, {255, 220, 220});
