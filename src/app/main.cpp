@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,12 @@ int main(int argc, char** argv) {
       QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString();
   vt::Paths paths = vt::ChoosePaths(exeFolder, options, vt::PathEnvironment::FromProcess(),
                                     VENTARO_SHARE_FROM_BIN);
+
+  // Every window of the program (the help window too) carries the program's icon.
+  QIcon icon;
+  for (const char* name : {"Ventaro.png", "Ventaro256.png"})
+    icon.addFile(QString::fromStdString(paths.ImagesFolder + name));
+  QApplication::setWindowIcon(icon);
 
   vt::Program program(toolkit, clock, services, std::move(paths));
   // Reports show their messages through the program's own boxes, so the output comes after it.
