@@ -6,7 +6,7 @@
 # its own folder, so the tree can be installed under any prefix (or DESTDIR).
 include(GNUInstallDirs)
 
-set(VENTARO_APP_ID example.ventaro.Ventaro)
+set(VENTARO_APP_ID example.kestrion.Ventaro)
 set(VENTARO_LINUX_ASSETS ${PROJECT_SOURCE_DIR}/assets/linux)
 
 file(RELATIVE_PATH VENTARO_SHARE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
@@ -49,7 +49,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ventaro)
 set(CPACK_PACKAGE_VENDOR Kestrion)
 set(CPACK_PACKAGE_CONTACT "Kestrion <support@ventaro.example>")
-set(CPACK_PACKAGE_HOMEPAGE_URL https://www.ventaro.example/)
+set(CPACK_PACKAGE_HOMEPAGE_URL https://www.kestrion.example/ventaro/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "client manager for salespeople")
 set(CPACK_PACKAGE_DESCRIPTION
     "Ventaro keeps a salesperson's clients in one list, each with its contacts, phone\n"

@@ -30,7 +30,7 @@ trap cleanup EXIT
 dest=$work/dest
 DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
 prefix=$dest/usr
-app_id=example.ventaro.Ventaro
+app_id=example.kestrion.Ventaro
 
 desktop-file-validate "$prefix/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"

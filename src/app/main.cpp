@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   Describe();
-  QGuiApplication::setDesktopFileName("example.ventaro.Ventaro");
+  QGuiApplication::setDesktopFileName("example.kestrion.Ventaro");
   const vt::PathOptions options = ReadOptions(app);
 
   vt::QtToolkit toolkit;
