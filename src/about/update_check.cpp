@@ -292,13 +292,17 @@ UpdateOutcome HandleVersionAnswer(UpdateCheck& check, const std::string& parent,
   box.parent = parent;
   box.title = "New Version Available";
   box.message = "Version " + Plain(release.version) + " of Ventaro is available.{f7}";
-  box.detail = "Would you like to download it now?{f6}";
+  box.detail = check.packageManaged ? "This copy was installed from a package: your package "
+                                      "manager installs the new version.|Would you like to see "
+                                      "its download page now?{f6}"
+                                    : "Would you like to download it now?{f6}";
   box.buttons = "*{G,f6}|&Yes|&No, Maybe Later";
   box.preset = 1;
   box.style = "C";
   if (check.messages.MarkupMsgBox(box) != 1) return UpdateOutcome::Declined;
 
   const std::string page = CutChars(pieces.page, kMaxPageChars);
+  if (check.packageManaged) return OpenPage(check, page);
   if (release.flag != '1' && release.flag != '0') return OpenPage(check, page);
 
   std::vector<std::string> argv{check.appFolder + kUpdaterProgram};

@@ -122,6 +122,9 @@ struct UpdateCheck {
   std::string appFolder;  // where the program and the Updater live, ending with "/"
   UpdateServer server;
   std::string publicKey = BuiltInReleaseKey();  // the release key; tests use keys of their own
+  // Installed from a package: the package manager replaces the program's files, so a newer
+  // version is announced and only its download page is offered.
+  bool packageManaged = false;
 };
 
 // What one request to the update server brought back.

@@ -25,6 +25,7 @@ UpdateCheck UpdateCheckForm::MakeCheck() {
   UpdateCheck check{p_, p_.launcher, p_.settings, p_.paths.AppFolder,
                     ReadUpdateServer(p_.paths.IniPath)};
   check.publicKey = releaseKey_;
+  check.packageManaged = p_.paths.Installed;
   if (timeouts_) check.server.timeouts = *timeouts_;
   return check;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "core/text_util.h"
 #include "mail/valid_email.h"
@@ -16,10 +17,13 @@ namespace vt {
 namespace fs = std::filesystem;
 
 Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, const std::string& appFolder)
+    : Program(toolkit, clk, svc, Paths::ForAppFolder(appFolder)) {}
+
+Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, Paths chosen)
     : tk(toolkit),
       clock(clk),
       services(svc),
-      paths(Paths::ForAppFolder(appFolder)),
+      paths(std::move(chosen)),
       store(*this),
       handoff([&toolkit](std::function<void()> task) { toolkit.Post(std::move(task)); }),
       settingsWatch_(paths.IniPath, [this](const std::string& path) { SettingsWriteLost(path); }) {
@@ -63,8 +67,10 @@ bool Program::Prepare() {
   tk.DefineImageList(images::kDisabled, paths.ImagesFolder + "BarDisabled.png", 24,
                      {255, 255, 255});
 
-  MakePath(paths.AppFolder + "Data");
-  MakePath(paths.AppFolder + "Backup");
+  // Only the user's folders are made: the program's own files may stand in a tree nobody writes.
+  MakePath(paths.DataFolder);
+  MakePath(paths.BackupFolder);
+  MakePath(paths.SettingsFolder());
 
   settings = LoadSettings(paths.IniPath);
   tk.DefineColor(color::kPastDue, {255, 220, 220});

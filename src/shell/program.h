@@ -81,7 +81,10 @@ struct Services {
 
 class Program : public Handler, public Messages {
  public:
+  // Everything beside appFolder (the portable layout), as tests and the build folder use it.
   Program(Toolkit& toolkit, const Clock& clock, Services services, const std::string& appFolder);
+  // The paths chosen at start-up (ChoosePaths).
+  Program(Toolkit& toolkit, const Clock& clock, Services services, Paths paths);
   ~Program() override;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

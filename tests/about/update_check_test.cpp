@@ -467,5 +467,26 @@ TEST(VersionFetch, AnswersThroughTheHandoffAndStopsWhenCancelled) {
   EXPECT_EQ(answers.size(), 1u);
 }
 
+TEST_F(UpdateCheckTest, PackageInstalledCopyOffersThePageAndNeverStartsTheUpdater) {
+  nettest::PathPrefix path(bin.Path().string());
+  nettest::WriteRecorder(bin.Path() / "xdg-open", bin.Path() / "open.rec");
+  nettest::WriteRecorder(app.Path() / "Updater", app.Path() / "updater.rec");
+  check.packageManaged = true;
+  ServeSigned("1");
+  messages.Answer(1);  // "&Yes"
+  const UpdateOutcome outcome = Manual();
+  EXPECT_EQ(outcome, UpdateOutcome::PageOpened);
+  EXPECT_FALSE(ClosesProgram(outcome));
+  EXPECT_TRUE(settings.AsktoExit);
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].title, "New Version Available");
+  EXPECT_EQ(messages.boxes[0].message, "Version 3.0.039 of Ventaro is available.{f7}");
+  EXPECT_NE(messages.boxes[0].detail.find("package manager"), std::string::npos);
+  ASSERT_TRUE(nettest::WaitForFile(bin.Path() / "open.rec"));
+  EXPECT_EQ(RecordedCalls(bin.Path() / "open.rec"),
+            (std::vector<std::vector<std::string>>{{kPage}}));
+  EXPECT_FALSE(std::filesystem::exists(app.Path() / "updater.rec"));
+}
+
 }  // namespace
 }  // namespace vt
