@@ -305,7 +305,11 @@ TEST_F(MailProgramTest, NoMailProgramIsSaidInOneBox) {
     });
   }
   nettest::PathPrefix path(bin.Path().string());
-  nettest::WriteRecorder(bin.Path() / "xdg-email", bin.Path() / "mail.rec", 3);
+  // The stand-in mail program takes a moment before it fails, so the hand-over has surely
+  // returned first however busy the machine is.
+  nettest::WriteScript(bin.Path() / "xdg-email", "sleep 1\nprintf '%s\\0' --call-- \"$@\" >> '" +
+                                                     (bin.Path() / "mail.rec").string() +
+                                                     "'\nexit 3\n");
   tk.OnDoEvents(nullptr);
   RunMain([&](HeadlessToolkit& h) {
     const std::size_t before = h.MessageBoxes().size();
