@@ -281,6 +281,9 @@ class HeadlessToolkit : public Toolkit {
   void SelectOnly(Control& c, int row);
   std::string ChooseFile(bool save, const FileDialogSpec& desc);
   Control& AddInternal(Form& f, const ControlSpec& desc);
+  void AddMenus(Form& f);
+  void FocusFirst(Form& f);
+  bool RunScript(Form& f);
 
   Handler* handler_ = nullptr;
   std::map<int, FontSpec> fonts_;
