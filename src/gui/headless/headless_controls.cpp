@@ -85,9 +85,11 @@ void HeadlessToolkit::SetText(const std::string& form, int id, const std::string
   }
   const bool changed = c->text != text;
   c->text = text;
-  if (changed && c->role == Control::Role::Control &&
-      (c->desc.kind == Ctl::TextBox || c->desc.kind == Ctl::RichText))
+  if (changed && c->changeDepth == 0 && c->role == Control::Role::Control &&
+      (c->desc.kind == Ctl::TextBox || c->desc.kind == Ctl::RichText)) {
+    Restore<int> busy(c->changeDepth, 1);  // a handler writing back into its box cannot loop
     Send(form, id, Event::Change);
+  }
 }
 
 std::string HeadlessToolkit::Text(const std::string& form, int id) const {

@@ -128,6 +128,7 @@ struct HeadlessToolkit::Control {
   std::vector<Row> rows;
   int current = -1;
   int clickedColumn = -1;
+  int changeDepth = 0;  // > 0 while a Change of this control is being handled
   bool redraw = true;
   int minimum = 0, maximum = 100, position = 0;
   int image = 0;

@@ -190,7 +190,12 @@ void QtToolkit::RequestClose(const std::string& name) {
 
 void QtToolkit::CloseForm(const std::string& form) { RequestClose(form); }
 
-bool QtToolkit::FormExists(const std::string& form) const { return FindForm(form) != nullptr; }
+// A form whose close request was granted is no longer open, though its window is still on its
+// way out of the event loop.
+bool QtToolkit::FormExists(const std::string& form) const {
+  const Form* f = FindForm(form);
+  return f && !f->closed;
+}
 
 std::string QtToolkit::ActiveForm() const {
   std::string form;
