@@ -21,6 +21,8 @@
 // Behaviour worth knowing when writing form tests:
 //  * The shown layer starts at 1; controls on layer 0 show on every layer.
 //  * SetText on a text box or rich-text box sends Event::Change when the text differs.
+//    A Change raised while the handler is still busy with a Change of the same control is
+//    dropped (as on Qt), so a handler that writes back into its box cannot loop.
 //    SetCheck, SetDate, SetCurrentRow and SelectRow send nothing.
 //  * Event::Creating is sent for the form (control 0) before Design and for each control
 //    as it is added.
@@ -286,6 +288,9 @@ class HeadlessToolkit : public Toolkit {
   void SelectOnly(Control& c, int row);
   std::string ChooseFile(bool save, const FileDialogSpec& desc);
   Control& AddInternal(Form& f, const ControlSpec& desc);
+  void AddMenus(Form& f);
+  void FocusFirst(Form& f);
+  bool RunScript(Form& f);
 
   Handler* handler_ = nullptr;
   std::map<int, FontSpec> fonts_;

@@ -51,6 +51,7 @@ class QColor;
 class QEvent;
 class QFont;
 class QKeyEvent;
+class QMenu;
 class QPixmap;
 class QPoint;
 class QShortcut;
@@ -223,7 +224,15 @@ class QtToolkit : public QObject, public Toolkit {
   void AskCellColors(Form* form, Control* c, int row, int column, QColor& text, QColor& back);
 
   // ---- building
+  void BuildMainWindow(Form& form);
+  void BuildDialog(Form& form, QWidget* parentWindow);
+  void AddMenuItems(Form& form, QMenu* menu, const Menu& items);
+  void DressWindow(Form& form);
+  void DesignForm(Form& form);
+  void ShowAndWait(Form& form);
+  void Discard(Form& form);
   QWidget* CreateWidget(Form& form, Control& c);
+  QWidget* CreateReportList(Form& form, Control& c);
   void ConnectSignals(Form& form, Control& c);
   void PlaceControl(Form& form, Control& c);
   void LayoutDocked(Form& form);
