@@ -62,6 +62,7 @@ int ContactState::LoadContactForm() {
 // client's texts, and the neighbours stay reachable.
 void ContactState::ShowLoaded() {
   const bool loaded = host_.LoadClient(context_.RecNum);
+  unreadable_ = !loaded;
   ShowCurrentClient();
   Enable(ContactControl::Save, false);
   unsaved_ = false;
@@ -94,7 +95,7 @@ void ContactState::UpdateSendEmail() {
 }
 
 void ContactState::NoteFieldChange(Field field, const std::string& text) {
-  if (track_ && IsTextField(field)) {
+  if (track_ && !unreadable_ && IsTextField(field)) {
     record_[field] = Trim(text);
     if (HasName()) {
       MarkChanged(true);
@@ -128,7 +129,7 @@ void ContactState::TrimFieldText(Field field, const std::string& text) {
 }
 
 void ContactState::FollowUpClicked(bool checked) {
-  if (!track_) return;
+  if (!track_ || unreadable_) return;
   record_[Field::FollowFlag] = checked ? kFlagOn : kFlagOff;
   Enable(ContactControl::FollowDate, checked);
   Enable(ContactControl::Action, checked);
@@ -148,7 +149,7 @@ void ContactState::FollowUpClicked(bool checked) {
 }
 
 void ContactState::FollowDayChanged() {
-  if (!track_) return;
+  if (!track_ || unreadable_) return;
   const std::string day = std::to_string(view_.FollowDay());
   if (day == record_[Field::FollowDate]) return;
   record_[Field::FollowDate] = day;
@@ -171,6 +172,7 @@ int ContactState::AskSaveChanges() {
 void ContactState::StartNewClient() {
   if (AskSaveChanges() == 0) return;
   context_.IsExisting = false;
+  unreadable_ = false;
   context_.RecNum = 0;
   context_.NextRecNum = 0;
   context_.PrevRecNum = 0;
@@ -213,7 +215,7 @@ void ContactState::UpdateNeighbourButtons() {
 }
 
 bool ContactState::Save() {
-  if (!host_.SaveClient()) return false;
+  if (unreadable_ || !host_.SaveClient()) return false;
   unsaved_ = false;
   Enable(ContactControl::Save, false);
   Enable(ContactControl::New, true);

@@ -120,6 +120,9 @@ class ContactState {
   ContactHost& host_;
   bool track_ = true;
   bool unsaved_ = false;
+  // The client asked for could not be read: what the boxes show is not that client, so nothing
+  // typed there may be saved over its row.
+  bool unreadable_ = false;
 };
 
 }  // namespace vt

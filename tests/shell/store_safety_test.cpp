@@ -122,10 +122,15 @@ TEST_F(StoreSafetyTest, AClientThatCannotBeLoadedShowsNothingOfTheClientBefore) 
         EXPECT_EQ(c.Text(CD, box), "") << "control " << box;
       EXPECT_EQ(program->client.values, ClientRecord().values);
       EXPECT_FALSE(c.Enabled(CD, CF::kToolSave));
+      // What is typed over a client that could not be read is never saved over its row.
+      c.Type(CD, CF::kClientBox, "Gamma");
+      c.Type(CD, CF::kNotesBox, "typed over nothing");
+      EXPECT_FALSE(c.Enabled(CD, CF::kToolSave));
       c.Click(CD, CF::kToolDone);
     });
     h.DoubleClickRow(VT, MW::kList, 0);
     EXPECT_EQ(BoxTexts("").size(), 1u);  // the store said why
+    EXPECT_EQ(other.Names(), (std::vector<std::string>{"Acme", "Beta"}));
     h.Close(VT);
   });
 }
