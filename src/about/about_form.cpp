@@ -103,7 +103,7 @@ void AboutForm::Events(const std::string& form, int id, Event code, int& value, 
     tk.SetTitle(form, std::string("About ") + kProgramName);
     tk.SetColors(form, kLink, kLinkColor, -1);
     ShowPage(kInfoPage);
-    const std::string path = p_.paths.AppFolder + "History.rtf";
+    const std::string path = p_.paths.HistoryPath;
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) tk.LoadRichText(form, kHistory, path);
     return;

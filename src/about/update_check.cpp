@@ -1,6 +1,7 @@
 #include "about/update_check.h"
 
 #include <iostream>
+#include <thread>
 
 #include "core/day_serial.h"
 #include "core/ini_file.h"
@@ -86,7 +87,52 @@ VersionPieces SplitVersionResponse(const std::string& response) {
   p.newest = PieceFromEnd(response, "\n", 1);
   p.page = PieceFromEnd(response, "\r\n", 2);
   p.updaterLine = PieceFromEnd(response, "\n", 3);
+  p.signatureLine = PieceFromEnd(response, "\n", 4);
   return p;
+}
+
+bool VerifyRelease(const VersionPieces& pieces, const std::string& publicKey,
+                   SignedRelease& release, std::string& why) {
+  const std::vector<std::string> words = Words(pieces.updaterLine);
+  if (words.size() != 3) {
+    why = "the updater line is not \"<archive-url> <sha256> <flag>\"";
+    return false;
+  }
+  const std::string& url = words[0];
+  if (!IsWebAddress(url)) {
+    why = "the archive address is not an http or https address";
+    return false;
+  }
+  std::string digest;
+  if (words[1].size() != 64 || !FromHex(words[1], digest)) {
+    why = "the archive checksum is not a SHA-256";
+    return false;
+  }
+  const std::string signature = SignatureOfLine(pieces.signatureLine);
+  if (signature.empty()) {
+    why = "the answer is not signed";
+    return false;
+  }
+  if (!VerifyReleaseSignature(publicKey, ReleaseSignedText(pieces.newest, url, words[1]),
+                              signature)) {
+    why = "the answer's signature does not match the release key";
+    return false;
+  }
+  release.version = pieces.newest;
+  release.archiveUrl = url;
+  release.sha256 = ToLowerAscii(words[1]);
+  release.signature = signature;
+  release.flag = UpdaterFlag(pieces.updaterLine);
+  return true;
+}
+
+std::vector<std::string> UpdaterArguments(const std::string& appFolder,
+                                          const SignedRelease& release) {
+  std::string folder = appFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return {"--folder",         folder,         "--version",
+          release.version,    "--signature",  release.signature,
+          release.archiveUrl, release.sha256, std::string(1, release.flag)};
 }
 
 std::string VersionNumberText(const std::string& version) {
@@ -123,54 +169,144 @@ int AutoUpdateDue(const std::string& iniPath, const Clock& clock) {
   return 1;
 }
 
-UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent, const std::string& host,
-                             const std::string& target, const std::string& currentVersion,
-                             int announceLatest) {
-  const UpdateServer& server = check.server;
-  std::string response;
+VersionAnswer FetchVersionAnswer(const UpdateServer& server, const std::string& host,
+                                 const std::string& target, const std::atomic<bool>* cancel) {
+  VersionAnswer answer;
   const ExchangeResult exchange =
       TcpExchange(host, server.port, UpdateRequest(target, server.referer, server.agentHost),
-                  server.timeouts, server.maxResponse, response);
-  if (!exchange.connected) return UpdateOutcome::NoConnection;
+                  server.timeouts, server.maxResponse, answer.response, cancel);
+  answer.connected = exchange.connected;
+  answer.complete = exchange.complete;
+  answer.cancelled = exchange.cancelled;
+  answer.error = exchange.error;
   // An answer that was cut off (time-out, size limit, failure) counts as no answer at all.
-  if (!exchange.complete) {
-    std::cerr << "Ventaro: update check: " << exchange.error << std::endl;
-    response.clear();
+  if (!exchange.complete) answer.response.clear();
+  return answer;
+}
+
+VersionFetch::VersionFetch(Handoff::Sender send) : send_(std::move(send)) {}
+
+VersionFetch::~VersionFetch() { Cancel(); }
+
+void VersionFetch::Start(const UpdateServer& server, const std::string& host,
+                         const std::string& target, Done done) {
+  Cancel();
+  auto job = std::make_shared<Job>();
+  job_ = job;
+  // The thread keeps only its own copies and the job: it may outlive this object, and then its
+  // answer is dropped.
+  std::thread([job, server, host, target, send = send_, done = std::move(done)] {
+    VersionAnswer answer = FetchVersionAnswer(server, host, target, &job->cancel);
+    if (job->cancel) return;
+    send([job, answer = std::move(answer), done] {
+      if (job->cancel) return;
+      job->finished = true;
+      done(answer);
+    });
+  }).detach();
+}
+
+void VersionFetch::Cancel() {
+  if (job_) job_->cancel = true;
+  job_.reset();
+}
+
+bool VersionFetch::Running() const { return job_ && !job_->finished; }
+
+namespace {
+
+// Markup texts are built from fixed words; a value from outside must not bring its own codes.
+std::string Plain(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '{' && c != '}' && c != '|') out += c;
+  }
+  return out;
+}
+
+void ShowBox(UpdateCheck& check, const std::string& parent, const std::string& title,
+             const std::string& message, const std::string& detail) {
+  MarkupArgs box;
+  box.parent = parent;
+  box.title = title;
+  box.message = message;
+  box.detail = detail;
+  box.buttons = "&OK{G,f6}";
+  box.preset = 1;
+  box.style = "C";
+  check.messages.MarkupMsgBox(box);
+}
+
+}  // namespace
+
+bool OffersRelease(const VersionAnswer& answer, const std::string& currentVersion,
+                   const std::string& publicKey) {
+  if (!answer.complete) return false;
+  const VersionPieces pieces = SplitVersionResponse(answer.response);
+  SignedRelease release;
+  std::string why;
+  return IsNewerVersion(currentVersion, pieces.newest) &&
+         VerifyRelease(pieces, publicKey, release, why);
+}
+
+UpdateOutcome HandleVersionAnswer(UpdateCheck& check, const std::string& parent,
+                                  const VersionAnswer& answer, const std::string& currentVersion,
+                                  int announceLatest) {
+  if (answer.cancelled) return UpdateOutcome::Cancelled;
+  if (!answer.connected || !answer.complete) {
+    std::cerr << "Ventaro: update check: " << answer.error << std::endl;
+    if (announceLatest != 0) {
+      ShowBox(check, parent, "Update Server Not Reached",
+              "Ventaro could not get an answer from its update server.{f7}",
+              "Please check the connection to the internet and try again later.|(" +
+                  Plain(answer.error) + "){f6}");
+    }
+    return answer.connected ? UpdateOutcome::NoAnswer : UpdateOutcome::NoConnection;
   }
 
-  const VersionPieces pieces = SplitVersionResponse(response);
+  const VersionPieces pieces = SplitVersionResponse(answer.response);
   if (!IsNewerVersion(currentVersion, pieces.newest)) {
     if (announceLatest != 0) {
-      MarkupArgs box;
-      box.parent = parent;
-      box.title = "No Newer Version Available";
-      box.message =
-          "Version " + currentVersion + " of Ventaro is the latest version available.{f7}";
-      box.detail = "Thank you for checking!{f6}";
-      box.buttons = "&OK{G,f6}";
-      box.preset = 1;
-      box.style = "C";
-      check.messages.MarkupMsgBox(box);
+      ShowBox(check, parent, "No Newer Version Available",
+              "Version " + currentVersion + " of Ventaro is the latest version available.{f7}",
+              "Thank you for checking!{f6}");
     }
     return UpdateOutcome::Latest;
+  }
+
+  SignedRelease release;
+  std::string why;
+  if (!VerifyRelease(pieces, check.publicKey, release, why)) {
+    std::cerr << "Ventaro: update check: version " << pieces.newest << " is not offered: " << why
+              << std::endl;
+    if (announceLatest != 0) {
+      ShowBox(check, parent, "Update Not Verified",
+              "The update server's answer could not be verified.{f7}",
+              "Ventaro installs only releases signed by its maker,|so nothing was downloaded. "
+              "Please try again later.{f6}");
+    }
+    return UpdateOutcome::Unverified;
   }
 
   MarkupArgs box;
   box.parent = parent;
   box.title = "New Version Available";
-  box.message = "Version " + pieces.newest + " of Ventaro is available.{f7}";
-  box.detail = "Would you like to download it now?{f6}";
+  box.message = "Version " + Plain(release.version) + " of Ventaro is available.{f7}";
+  box.detail = check.packageManaged ? "This copy was installed from a package: your package "
+                                      "manager installs the new version.|Would you like to see "
+                                      "its download page now?{f6}"
+                                    : "Would you like to download it now?{f6}";
   box.buttons = "*{G,f6}|&Yes|&No, Maybe Later";
   box.preset = 1;
   box.style = "C";
   if (check.messages.MarkupMsgBox(box) != 1) return UpdateOutcome::Declined;
 
   const std::string page = CutChars(pieces.page, kMaxPageChars);
-  const char flag = UpdaterFlag(pieces.updaterLine);
-  if (flag != '1' && flag != '0') return OpenPage(check, page);
+  if (check.packageManaged) return OpenPage(check, page);
+  if (release.flag != '1' && release.flag != '0') return OpenPage(check, page);
 
   std::vector<std::string> argv{check.appFolder + kUpdaterProgram};
-  for (std::string& w : Words(pieces.updaterLine)) argv.push_back(std::move(w));
+  for (std::string& a : UpdaterArguments(check.appFolder, release)) argv.push_back(std::move(a));
   const LaunchResult r = check.launcher.Launch(argv, 0);
   if (!r.started) {
     // The program keeps running; the download page is the way left to the user.
@@ -181,10 +317,20 @@ UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent, cons
   return UpdateOutcome::UpdaterStarted;
 }
 
+UpdateOutcome CheckForUpdate(UpdateCheck& check, const std::string& parent, const std::string& host,
+                             const std::string& target, const std::string& currentVersion,
+                             int announceLatest) {
+  return HandleVersionAnswer(check, parent, FetchVersionAnswer(check.server, host, target),
+                             currentVersion, announceLatest);
+}
+
+bool StartupCheckDue(const Settings& settings, const std::string& iniPath, const Clock& clock) {
+  return settings.AutoUpdate && AutoUpdateDue(iniPath, clock) == 1;
+}
+
 UpdateOutcome StartupUpdateCheck(UpdateCheck& check, const std::string& iniPath, const Clock& clock,
                                  const std::string& parent, const std::string& currentVersion) {
-  if (!check.settings.AutoUpdate) return UpdateOutcome::NotDue;
-  if (AutoUpdateDue(iniPath, clock) != 1) return UpdateOutcome::NotDue;
+  if (!StartupCheckDue(check.settings, iniPath, clock)) return UpdateOutcome::NotDue;
   return CheckForUpdate(check, parent, check.server.host, check.server.target, currentVersion, 0);
 }
 

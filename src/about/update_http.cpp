@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/text_util.h"
-
 namespace vt {
 namespace {
 
@@ -46,24 +44,26 @@ int MsUntil(SteadyClock::time_point deadline) {
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-// Waits until fd is ready for events or timeoutMs has passed; false on time-out or error.
-bool WaitFor(int fd, short events, int timeoutMs) {
+// Waits until fd is ready for events or timeoutMs has passed; false on time-out, error or
+// cancel. The cancel flag is looked at every kCancelCheckMs.
+bool WaitFor(int fd, short events, int timeoutMs, const std::atomic<bool>* cancel) {
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+    if (cancel != nullptr && cancel->load()) return false;
+    const int left = MsUntil(deadline);
     pollfd p{fd, events, 0};
-    auto started = SteadyClock::now();
-    int r = ::poll(&p, 1, timeoutMs);
+    const int r = ::poll(&p, 1, cancel != nullptr && left > kCancelCheckMs ? kCancelCheckMs : left);
     if (r > 0) return true;
-    if (r == 0) return false;
-    if (errno != EINTR) return false;
-    timeoutMs -= static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started)
-            .count());
-    if (timeoutMs <= 0) return false;
+    if (r < 0 && errno != EINTR) return false;
+    if (left == 0) return false;
   }
 }
 
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
+
 // Connects to one of the host's addresses within timeoutMs.
-Socket Connect(const std::string& host, int port, int timeoutMs, std::string& error) {
+Socket Connect(const std::string& host, int port, int timeoutMs, std::string& error,
+               const std::atomic<bool>* cancel) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -86,8 +86,10 @@ Socket Connect(const std::string& host, int port, int timeoutMs, std::string& er
       continue;
     }
     if (r != 0) {
-      if (!WaitFor(s.fd(), POLLOUT, MsUntil(deadline))) {
-        error = "no connection to " + host + " within the time-out";
+      if (!WaitFor(s.fd(), POLLOUT, MsUntil(deadline), cancel)) {
+        error =
+            Cancelled(cancel) ? "cancelled" : "no connection to " + host + " within the time-out";
+        if (Cancelled(cancel)) break;
         continue;
       }
       int soError = 0;
@@ -105,8 +107,8 @@ Socket Connect(const std::string& host, int port, int timeoutMs, std::string& er
   return result;
 }
 
-bool SendAll(int fd, const std::string& data, SteadyClock::time_point deadline,
-             std::string& error) {
+bool SendAll(int fd, const std::string& data, SteadyClock::time_point deadline, std::string& error,
+             const std::atomic<bool>* cancel) {
   std::size_t sent = 0;
   while (sent < data.size()) {
     ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -116,8 +118,9 @@ bool SendAll(int fd, const std::string& data, SteadyClock::time_point deadline,
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(fd, POLLOUT, MsUntil(deadline))) {
-        error = "the request could not be sent within the time-out";
+      if (!WaitFor(fd, POLLOUT, MsUntil(deadline), cancel)) {
+        error =
+            Cancelled(cancel) ? "cancelled" : "the request could not be sent within the time-out";
         return false;
       }
       continue;
@@ -132,14 +135,15 @@ bool SendAll(int fd, const std::string& data, SteadyClock::time_point deadline,
 
 ExchangeResult TcpExchange(const std::string& host, int port, const std::string& request,
                            const NetTimeouts& timeouts, std::size_t maxBytes,
-                           const ReceiveSink& sink) {
+                           const ReceiveSink& sink, const std::atomic<bool>* cancel) {
   ExchangeResult result;
   if (port <= 0 || port > 65535) {
     result.error = "invalid port " + std::to_string(port);
     return result;
   }
-  Socket s = Connect(host, port, timeouts.connectMs, result.error);
-  if (s.fd() < 0) return result;
+  Socket s = Connect(host, port, timeouts.connectMs, result.error, cancel);
+  result.cancelled = Cancelled(cancel);
+  if (s.fd() < 0 || result.cancelled) return result;
   result.connected = true;
 
   const auto start = SteadyClock::now();
@@ -150,14 +154,20 @@ ExchangeResult TcpExchange(const std::string& host, int port, const std::string&
     return hasTotal && totalDeadline < idle ? totalDeadline : idle;
   };
 
-  if (!SendAll(s.fd(), request, nextDeadline(), result.error)) {
-    result.timedOut = result.error.find("time-out") != std::string::npos;
+  if (!SendAll(s.fd(), request, nextDeadline(), result.error, cancel)) {
+    result.cancelled = Cancelled(cancel);
+    result.timedOut = !result.cancelled && result.error.find("time-out") != std::string::npos;
     return result;
   }
 
   char buffer[kReceiveChunk];
   for (;;) {
-    if (!WaitFor(s.fd(), POLLIN, MsUntil(nextDeadline()))) {
+    if (!WaitFor(s.fd(), POLLIN, MsUntil(nextDeadline()), cancel)) {
+      if (Cancelled(cancel)) {
+        result.cancelled = true;
+        result.error = "cancelled";
+        return result;
+      }
       result.timedOut = true;
       result.error = "no complete answer within the time-out";
       return result;
@@ -197,65 +207,16 @@ ExchangeResult TcpExchange(const std::string& host, int port, const std::string&
 }
 
 ExchangeResult TcpExchange(const std::string& host, int port, const std::string& request,
-                           const NetTimeouts& timeouts, std::size_t maxBytes,
-                           std::string& response) {
+                           const NetTimeouts& timeouts, std::size_t maxBytes, std::string& response,
+                           const std::atomic<bool>* cancel) {
   response.clear();
-  return TcpExchange(host, port, request, timeouts, maxBytes,
-                     [&response](const char* data, std::size_t size) {
-                       response.append(data, size);
-                       return true;
-                     });
-}
-
-bool ParseHttpUrl(const std::string& text, HttpUrl& url) {
-  const std::string t = Trim(text);
-  const std::string scheme = "http://";
-  if (t.size() <= scheme.size() || !EqualsNoCase(t.substr(0, scheme.size()), scheme)) return false;
-  std::string rest = t.substr(scheme.size());
-  std::size_t slash = rest.find('/');
-  std::string authority = rest.substr(0, slash);
-  url.path = slash == std::string::npos ? "/" : rest.substr(slash);
-  if (authority.find('@') != std::string::npos) return false;  // no user information
-  std::string host = authority;
-  std::string port;
-  if (!authority.empty() && authority[0] == '[') {
-    std::size_t close = authority.find(']');
-    if (close == std::string::npos) return false;
-    host = authority.substr(1, close - 1);
-    std::string after = authority.substr(close + 1);
-    if (!after.empty()) {
-      if (after[0] != ':') return false;
-      port = after.substr(1);
-    }
-  } else {
-    std::size_t colon = authority.rfind(':');
-    if (colon != std::string::npos) {
-      host = authority.substr(0, colon);
-      port = authority.substr(colon + 1);
-    }
-  }
-  if (host.empty()) return false;
-  for (char c : host) {
-    if (c <= ' ' || c == '/' || c == '?' || c == '#' || static_cast<unsigned char>(c) >= 0x7F)
-      return false;
-  }
-  url.host = host;
-  url.port = 80;
-  if (!port.empty()) {
-    if (port.size() > 5) return false;
-    int p = 0;
-    for (char c : port) {
-      if (c < '0' || c > '9') return false;
-      p = p * 10 + (c - '0');
-    }
-    if (p <= 0 || p > 65535) return false;
-    url.port = p;
-  }
-  for (char c : url.path) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
-      return false;  // no blanks or controls in a request line
-  }
-  return true;
+  return TcpExchange(
+      host, port, request, timeouts, maxBytes,
+      [&response](const char* data, std::size_t size) {
+        response.append(data, size);
+        return true;
+      },
+      cancel);
 }
 
 }  // namespace vt

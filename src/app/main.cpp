@@ -1,8 +1,18 @@
 // Ventaro 3: a client manager for salespeople.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "core/clock.h"
+#include "core/paths.h"
 #include "gui/qt/help_window.h"
 #include "gui/qt/print_output.h"
 #include "gui/qt/print_render.h"
@@ -10,10 +20,69 @@
 #include "gui/qt/qt_toolkit.h"
 #include "shell/program.h"
 
+#ifndef VENTARO_SHARE_FROM_BIN
+#define VENTARO_SHARE_FROM_BIN "../share/ventaro"
+#endif
+
+namespace {
+
+// The command line: the place of data and settings, help and version. Qt's own options
+// (-platform, -display, ...) have already been taken out by the application object.
+vt::PathOptions ReadOptions(const QCoreApplication& app) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Ventaro: a client manager for salespeople.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption portable("portable",
+                                    "Keep data, backups and settings beside the executable.");
+  const QCommandLineOption data("data", "Keep data, backups and settings in the folder <dir>.",
+                                "dir");
+  parser.addOption(portable);
+  parser.addOption(data);
+  parser.process(app);  // --help, --version and mistakes end the program here
+
+  vt::PathOptions options;
+  options.portable = parser.isSet(portable);
+  if (parser.isSet(data)) {
+    const QString dir = parser.value(data);
+    if (dir.isEmpty()) {
+      std::fputs("ventaro: --data needs a folder\n", stderr);
+      std::exit(2);
+    }
+    options.dataDir = QDir::cleanPath(QDir::current().absoluteFilePath(dir)).toStdString();
+  }
+  return options;
+}
+
+bool AsksForTextOnly(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* o : {"-h", "--help", "--help-all", "-v", "--version"})
+      if (std::strcmp(argv[i], o) == 0) return true;
+  }
+  return false;
+}
+
+void Describe() {
+  QCoreApplication::setApplicationName("Ventaro");
+  QCoreApplication::setOrganizationName("Kestrion");
+  QCoreApplication::setApplicationVersion(vt::kVersion);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AsksForTextOnly(argc, argv)) {
+    // Help and version are printed without a display.
+    QCoreApplication app(argc, argv);
+    Describe();
+    ReadOptions(app);
+    return 0;
+  }
+
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Ventaro");
-  QApplication::setOrganizationName("Kestrion");
+  Describe();
+  QGuiApplication::setDesktopFileName("example.kestrion.Ventaro");
+  const vt::PathOptions options = ReadOptions(app);
 
   vt::QtToolkit toolkit;
   vt::QtInstanceGuard instance;
@@ -25,10 +94,18 @@ int main(int argc, char** argv) {
   vt::qt::QtFontMeasurer printMeasurer;
   services.printMeasurer = &printMeasurer;
 
-  std::string appFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString();
-  if (appFolder.empty() || appFolder.back() != '/') appFolder += '/';
+  const std::string exeFolder =
+      QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString();
+  vt::Paths paths = vt::ChoosePaths(exeFolder, options, vt::PathEnvironment::FromProcess(),
+                                    VENTARO_SHARE_FROM_BIN);
 
-  vt::Program program(toolkit, clock, services, appFolder);
+  // Every window of the program (the help window too) carries the program's icon.
+  QIcon icon;
+  for (const char* name : {"Ventaro.png", "Ventaro256.png"})
+    icon.addFile(QString::fromStdString(paths.ImagesFolder + name));
+  QApplication::setWindowIcon(icon);
+
+  vt::Program program(toolkit, clock, services, std::move(paths));
   // Reports show their messages through the program's own boxes, so the output comes after it.
   vt::qt::QtPrintOutput printOutput(program);
   program.services.printOutput = &printOutput;

@@ -108,9 +108,6 @@ constexpr const char* kAskMessage = "Do you want to save this client before cont
 constexpr const char* kAskDetail = "(Unsaved changes will be permanently lost.){f6}";
 constexpr const char* kAskButtons = "*{G,f7}|&Yes, Save It|&No, Don't Save|&Continue Editing";
 
-constexpr const char* kMailFailedText =
-    "The e-mail program could not be opened, so no message was started.";
-
 int AbsValue(int32_t value) {
   return value < 0 ? static_cast<int>(-static_cast<int64_t>(value)) : value;
 }
@@ -341,9 +338,10 @@ void ContactForm::OnTooltip(int id) {
 
 void ContactForm::SendEmail() {
   const ClientRecord& rec = p_.client;
-  MailHandover mail{p_.clock, launcher_ ? *launcher_ : p_.launcher};
+  MailHandover mail{p_.clock, launcher_ ? *launcher_ : p_.launcher,
+                    MailFailureReporter(p_, p_.handoff.sender())};
   if (EmailClient(mail, "", rec[Field::Contact], Trim(rec[Field::Email]), "") != kMailSuccess)
-    p_.PlainBox(kMailFailedText, "");
+    ShowMailFailure(p_);
 }
 
 void ContactForm::Print() {
@@ -387,7 +385,12 @@ void ContactForm::FocusClientName() { p_.tk.SetFocus(kForm, kClientBox); }
 
 bool ContactForm::LoadClient(int recNum) { return p_.store.LoadClient(recNum, p_.client); }
 
-bool ContactForm::SaveClient() { return p_.SaveClient(false); }
+bool ContactForm::SaveClient() {
+  if (p_.SaveClient(false)) return true;
+  // Refused for want of a name: the user is taken to where it goes.
+  if (Trim(p_.client[Field::Client]).empty()) FocusClientName();
+  return false;
+}
 
 int ContactForm::AskSaveQuestion() {
   MarkupArgs box;

@@ -33,7 +33,7 @@ class Untracked {
 bool IsTextField(Field field) { return field != Field::FollowFlag && field != Field::FollowDate; }
 
 int PickerDayFor(const std::string& followDate, int today) {
-  const int day = RoundedNumber(followDate);
+  const int day = FollowDay(followDate);
   return day >= kFirstPickerDay && day <= kLastPickerDay ? day : today;
 }
 
@@ -62,6 +62,7 @@ int ContactState::LoadContactForm() {
 // client's texts, and the neighbours stay reachable.
 void ContactState::ShowLoaded() {
   const bool loaded = host_.LoadClient(context_.RecNum);
+  unreadable_ = !loaded;
   ShowCurrentClient();
   Enable(ContactControl::Save, false);
   unsaved_ = false;
@@ -94,22 +95,25 @@ void ContactState::UpdateSendEmail() {
 }
 
 void ContactState::NoteFieldChange(Field field, const std::string& text) {
-  if (track_ && IsTextField(field)) {
+  if (track_ && !unreadable_ && IsTextField(field)) {
     record_[field] = Trim(text);
-    if (!record_[Field::Client].empty()) {
+    if (HasName()) {
       MarkChanged(true);
     } else {
-      // A client without a name cannot be saved; earlier changes stop counting.
-      unsaved_ = false;
+      // A client without a name cannot be saved, but what was typed still counts: leaving
+      // the client asks before it is dropped.
+      unsaved_ = true;
       Enable(ContactControl::Save, false);
     }
   }
   if (field == Field::Email) UpdateSendEmail();
 }
 
+bool ContactState::HasName() const { return !Trim(record_[Field::Client]).empty(); }
+
 void ContactState::MarkChanged(bool nameMatters) {
   unsaved_ = true;
-  Enable(ContactControl::Save, true);
+  Enable(ContactControl::Save, HasName());
   Enable(ContactControl::New, false);
   Enable(ContactControl::Print, false);
   if (nameMatters) {
@@ -125,7 +129,7 @@ void ContactState::TrimFieldText(Field field, const std::string& text) {
 }
 
 void ContactState::FollowUpClicked(bool checked) {
-  if (!track_) return;
+  if (!track_ || unreadable_) return;
   record_[Field::FollowFlag] = checked ? kFlagOn : kFlagOff;
   Enable(ContactControl::FollowDate, checked);
   Enable(ContactControl::Action, checked);
@@ -145,7 +149,7 @@ void ContactState::FollowUpClicked(bool checked) {
 }
 
 void ContactState::FollowDayChanged() {
-  if (!track_) return;
+  if (!track_ || unreadable_) return;
   const std::string day = std::to_string(view_.FollowDay());
   if (day == record_[Field::FollowDate]) return;
   record_[Field::FollowDate] = day;
@@ -159,16 +163,16 @@ int ContactState::AskSaveChanges() {
       if (!host_.SaveClient()) return 0;
       unsaved_ = false;
       return 1;
-    case kAnswerContinue: return 0;
-    default:  // "No, Don't Save", Escape or the close box
-      unsaved_ = false;
-      return 1;
+    case kAnswerDiscard: unsaved_ = false; return 1;
+    default:  // "Continue Editing", Escape, the close box or a box that never came up
+      return 0;
   }
 }
 
 void ContactState::StartNewClient() {
   if (AskSaveChanges() == 0) return;
   context_.IsExisting = false;
+  unreadable_ = false;
   context_.RecNum = 0;
   context_.NextRecNum = 0;
   context_.PrevRecNum = 0;
@@ -211,7 +215,7 @@ void ContactState::UpdateNeighbourButtons() {
 }
 
 bool ContactState::Save() {
-  if (!host_.SaveClient()) return false;
+  if (unreadable_ || !host_.SaveClient()) return false;
   unsaved_ = false;
   Enable(ContactControl::Save, false);
   Enable(ContactControl::New, true);

@@ -12,8 +12,12 @@
 //   new client, unchanged              off   as before  off        off
 //   text changed, name present         on    off        off        off
 //   text changed, name empty           off   unchanged  unchanged  unchanged
-//   follow-up or date changed          on    off        off        unchanged
+//   follow-up or date changed          on*   off        off        unchanged
 //   after a successful save            off   on         on         by neighbours
+//
+// * only while the client has a name: Save is never offered while the name is empty or all
+// blanks. Changes made meanwhile still count as unsaved, so leaving the client asks before
+// they are dropped.
 #include <string>
 
 #include "contact/contact_context.h"
@@ -28,7 +32,8 @@ enum class ContactControl { New, Save, Print, Previous, Next, SendEmail, FollowD
 constexpr int kHelpExistingClient = 140;
 constexpr int kHelpNewClient = 290;
 
-// Answers of the "Changes Not Saved" question (anything else drops the changes).
+// Answers of the "Changes Not Saved" question. Only "No, Don't Save" drops the changes;
+// anything else (Escape, the close box, a box that never came up) keeps the user editing.
 constexpr int kAnswerSave = 1;
 constexpr int kAnswerDiscard = 2;
 constexpr int kAnswerContinue = 3;
@@ -104,6 +109,7 @@ class ContactState {
 
  private:
   void Enable(ContactControl control, bool enabled);
+  bool HasName() const;  // the record's client name is not empty or all blanks
   void MarkChanged(bool nameMatters);
   void ShowLoaded();
   void UpdateSendEmail();
@@ -114,6 +120,9 @@ class ContactState {
   ContactHost& host_;
   bool track_ = true;
   bool unsaved_ = false;
+  // The client asked for could not be read: what the boxes show is not that client, so nothing
+  // typed there may be saved over its row.
+  bool unreadable_ = false;
 };
 
 }  // namespace vt

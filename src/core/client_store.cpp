@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "core/client_file.h"
+#include "core/day_serial.h"
+#include "core/text_util.h"
 
 namespace vt {
 
@@ -39,6 +41,7 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kDbErrorTitle = "DB Error";
 constexpr const char* kNotFound = "The client was not found in the database.";
 constexpr const char* kNoDatabase = "No database.";
+constexpr const char* kNoName = "A client must have a name.";
 
 // Column positions of the 16 fields (and RecNum) in a result row, found once per query.
 struct RecordColumns {
@@ -267,7 +270,12 @@ std::string ClientStore::SqlQuote(const std::string& text) {
 }
 
 bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
+  // Whatever makes the load fail, the record must not keep the client it held before: a save
+  // of it would write that client's fields over row recNum.
+  rec.Clear();
   if (db_ == nullptr) {
+    lastCode_ = SQLITE_MISUSE;
+    lastError_ = kNoDatabase;
     messages_.PlainBox(kNoDatabase, "");
     return false;
   }
@@ -287,7 +295,6 @@ bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
   if (rc == SQLITE_DONE) {
     // The row has gone: an empty record, and no pretending that it was loaded.
     st.Reset();
-    rec.Clear();
     lastCode_ = SQLITE_NOTFOUND;
     lastError_ = kNotFound;
     messages_.PlainBox(kNotFound, "");
@@ -308,6 +315,24 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     if (!silent || isExisting) messages_.PlainBox(kNoDatabase, "");
     return out;
   }
+  if (Trim(rec[Field::Client]).empty()) {
+    // Every client has a name: the list shows nothing else, and a second nameless client
+    // would clash with the first.
+    lastCode_ = SQLITE_CONSTRAINT;
+    lastError_ = kNoName;
+    if (!silent) {
+      MarkupArgs box;
+      box.parent = messages_.CurrentForm();
+      box.title = "No Client Name";
+      box.message = std::string(kNoName) + "{f10,t4}";
+      box.detail = "Type the client's name in the Client box, then save again.{f7}";
+      box.buttons = "&OK{G,f7}";
+      box.preset = 1;
+      box.style = "C";
+      messages_.MarkupMsgBox(box);
+    }
+    return out;
+  }
   if (!isExisting) {
     int newRecNum = 0;
     const int rc = InsertQuietly(rec, &newRecNum);
@@ -318,16 +343,7 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     }
     if (silent) return out;
     if (rc == SQLITE_CONSTRAINT) {
-      MarkupArgs box;
-      box.parent = messages_.CurrentForm();
-      box.title = "Duplicate Name";
-      box.message = "The name \"" + rec[Field::Client] + "\" is already " +
-                    "|present in the database.{f10,t4}";
-      box.detail = "Unfortunately, duplicate names are not allowed.{f7}";
-      box.buttons = "&OK{G,f7}";
-      box.preset = 1;
-      box.style = "C";
-      messages_.MarkupMsgBox(box);
+      ShowDuplicateName(rec[Field::Client]);
     } else {
       messages_.PlainBox(lastError_, "");
     }
@@ -345,6 +361,11 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
   } else {
     Remember(rc);
   }
+  if (rc == SQLITE_CONSTRAINT) {
+    // Renamed to a name another client has: the same box as when creating one.
+    ShowDuplicateName(rec[Field::Client]);
+    return out;
+  }
   if (rc != SQLITE_DONE) {
     messages_.PlainBox(lastError_, "");
     return out;
@@ -360,6 +381,19 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
   out.saved = true;
   out.recNum = recNum;
   return out;
+}
+
+void ClientStore::ShowDuplicateName(const std::string& name) {
+  MarkupArgs box;
+  box.parent = messages_.CurrentForm();
+  box.title = "Duplicate Name";
+  box.message =
+      "The name \"" + MarkupLiteral(name) + "\" is already " + "|present in the database.{f10,t4}";
+  box.detail = "Unfortunately, duplicate names are not allowed.{f7}";
+  box.buttons = "&OK{G,f7}";
+  box.preset = 1;
+  box.style = "C";
+  messages_.MarkupMsgBox(box);
 }
 
 int ClientStore::InsertQuietly(const ClientRecord& rec, int* newRecNum) {
@@ -446,7 +480,7 @@ bool ClientStore::ForEachListRow(const std::function<void(const ListRow&)>& row)
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     r.recNum = cRecNum < 0 ? 0 : sqlite3_column_int64(s, cRecNum);
-    r.followDate = cFollowDate < 0 ? 0 : sqlite3_column_int64(s, cFollowDate);
+    r.followDate = FollowDay(ColumnText(s, cFollowDate));
     r.client = ColumnText(s, cClient);
     r.contact = ColumnText(s, cContact);
     r.phone = ColumnText(s, cPhone);
@@ -493,7 +527,12 @@ int ClientStore::BeginBatch() {
 int ClientStore::CommitBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) Remember(rc);
+  if (rc == SQLITE_OK) return rc;
+  Remember(rc);
+  // A commit that fails (another program holds the file past the busy wait, a full disk, an
+  // I/O error) can leave the transaction open; every later save would then go into it and be
+  // lost at exit. Roll it back, so that the file holds exactly what is stored.
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   return rc;
 }
 

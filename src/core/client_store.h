@@ -49,7 +49,7 @@ class Statement {
 // One row of the list query, as the main list shows it.
 struct ListRow {
   int64_t recNum = 0;
-  int64_t followDate = 0;  // 0 when empty
+  int followDate = 0;  // the day FollowDay reads from the stored value; 0 for none
   std::string client, contact, phone, ext, gatekeeper;
 };
 
@@ -76,11 +76,13 @@ class ClientStore {
   sqlite3* handle() const { return db_; }
 
   // Fills rec from row recNum; false (after a plain box with the error) when the query fails
-  // or the row does not exist (rec is then cleared).
+  // or the row does not exist. A failed load always leaves rec empty.
   bool LoadClient(int recNum, ClientRecord& rec);
   // Inserts (isExisting false) or updates row recNum. silent suppresses the insert
   // failure messages. Sets ClientsChanged on success. An update that matches no row is a
-  // failure (plain box), not a silent success.
+  // failure (plain box), not a silent success. A name that is empty or all blanks is refused
+  // ("No Client Name" box unless silent); a name another client has gives the "Duplicate
+  // Name" box, on an insert (unless silent) as on an update.
   SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum, bool silent);
   // SQLite result code of the delete; 0 = deleted.
   int DeleteClient(int recNum);
@@ -97,6 +99,8 @@ class ClientStore {
   // Bulk inserts (the import): one prepared insert inside transactions committed in batches.
   // A refused row fails only its own statement. Returns SQLITE_OK or the error code.
   int BeginBatch();
+  // Commits the batch. On failure the whole batch is rolled back (no transaction is left
+  // open) and the commit's error code is returned; LastError() gives its message.
   int CommitBatch();
   // Inserts rec without any message; SQLite result code (SQLITE_DONE becomes 0).
   int InsertQuietly(const ClientRecord& rec, int* newRecNum = nullptr);
@@ -115,6 +119,7 @@ class ClientStore {
  private:
   Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
   void Remember(int code);  // keeps the code and the database's message for LastError
+  void ShowDuplicateName(const std::string& name);
   bool FailOpen(sqlite3* db, int code);
   int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);
 

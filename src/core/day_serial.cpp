@@ -129,4 +129,11 @@ std::string FormatTimeOfDay(const Clock& clock) {
   return buf;
 }
 
+int FollowDay(std::string_view stored) {
+  const int day = RoundedNumber(stored);
+  return day >= 1 ? day : 0;
+}
+
+bool IsPastDue(int day, int today) { return day >= 1 && day < today; }
+
 }  // namespace vt

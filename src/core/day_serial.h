@@ -2,6 +2,7 @@
 // Day serials: a date as its Julian Day Number (1 January 2000 is 2451545); 0 means no date.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "core/clock.h"
 
@@ -29,5 +30,14 @@ int DaysInMonth(int month, int year);
 std::string FormatTimeOfDay(const Clock& clock);  // h:mm:ss am/pm
 // The local date as month-day-year with two-digit month and day ("02-26-2009").
 std::string SystemDateText(const Clock& clock);
+
+// The day a stored FollowDate names, read one way wherever a follow-up date is used (the main
+// list, the scan, the reports and the contact form): the leading number of its text rounded to
+// the nearest whole day, halves away from zero. So a whole number, a number with a fraction and
+// a text that starts with digits each give one day; an empty text, a text without a number and
+// anything below 1 give 0, no date.
+int FollowDay(std::string_view stored);
+// Whether a follow-up day lies before today; a client without a date (0) never is.
+bool IsPastDue(int day, int today);
 
 }  // namespace vt

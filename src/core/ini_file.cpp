@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/temp_files.h"
@@ -166,7 +167,31 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
   return true;
 }
 
+// The watches that are alive. Only the GUI thread writes settings (one Program at a time), so
+// this is the one place that has to know every watcher; it holds no settings of its own.
+std::vector<const IniWriteWatch*>& Watches() {
+  static std::vector<const IniWriteWatch*> watches;
+  return watches;
+}
+
+// A write to path was lost: tell whoever watches that file.
+bool WriteLost(const std::string& path) {
+  // A copy: a watcher may end (and leave the list) while it is being told.
+  const std::vector<const IniWriteWatch*> watches = Watches();
+  for (const IniWriteWatch* w : watches) {
+    if (Trim(CutChars(w->path(), kNameLimit)) == path) w->Failed();
+  }
+  return false;
+}
+
 }  // namespace
+
+IniWriteWatch::IniWriteWatch(std::string path, std::function<void(const std::string&)> failed)
+    : path_(std::move(path)), failed_(std::move(failed)) {
+  Watches().push_back(this);
+}
+
+IniWriteWatch::~IniWriteWatch() { std::erase(Watches(), this); }
 
 std::string IniGet(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& def) {
@@ -252,16 +277,22 @@ bool IniPutAll(const std::string& path, const std::vector<IniEntry>& entries) {
   IniText text;
   std::error_code ec;
   if (!ReadLines(file, text) && std::filesystem::exists(file, ec)) {
-    return false;  // there but unreadable: leave it alone
+    return WriteLost(file);  // there but unreadable: leave it alone
   }
-  bool all = true;
-  for (const IniEntry& e : entries) all = PutEntry(text, e) && all;
+  bool all = true, any = false;
+  for (const IniEntry& e : entries) {
+    const bool put = PutEntry(text, e);
+    all = all && put;
+    any = any || put;
+  }
+  if (!any) return false;  // only texts the file cannot hold: nothing to write, nothing lost
   std::string data;
   for (const Line& line : text.lines) {
     data += line.text;
     data += line.eol.empty() ? text.eol : line.eol;
   }
-  return ReplaceFile(file, data) && all;
+  if (!ReplaceFile(file, data)) return WriteLost(file);
+  return all;
 }
 
 std::string IniNumber(double value) {

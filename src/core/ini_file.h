@@ -1,6 +1,7 @@
 #pragma once
 // The settings file: INI sections and keys matched without regard to case, a default for
 // anything missing, created on first write, every other line kept, replaced atomically.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,26 @@ struct IniEntry {
   std::string section, key, value;
 };
 bool IniPutAll(const std::string& path, const std::vector<IniEntry>& entries);
+
+// Hears of the writes to one settings file that are lost: while a watch lives, every IniPut to
+// its path that fails because the file or its folder cannot be written (a folder or a
+// write-protected file in its place, a missing or read-only folder, a full disk) calls
+// failed(path). A write refused for its own texts (an empty key, ...) is not such a failure.
+// The program keeps one for VT3.ini, so that a lost setting is never silent. GUI thread only.
+class IniWriteWatch {
+ public:
+  IniWriteWatch(std::string path, std::function<void(const std::string& path)> failed);
+  ~IniWriteWatch();
+  IniWriteWatch(const IniWriteWatch&) = delete;
+  IniWriteWatch& operator=(const IniWriteWatch&) = delete;
+
+  const std::string& path() const { return path_; }
+  void Failed() const { failed_(path_); }
+
+ private:
+  std::string path_;
+  std::function<void(const std::string&)> failed_;
+};
 
 // Numbers as the settings file writes them: at most seven significant digits, no blanks.
 std::string IniNumber(double value);

@@ -3,6 +3,7 @@
 // The shell implements it with the markup message box and the toolkit's plain box;
 // tests implement it with a recorder that answers from a script.
 #include <string>
+#include <string_view>
 
 namespace vt {
 
@@ -12,6 +13,26 @@ struct MarkupArgs {
   int preset = 1;
   std::string style = "C";
 };
+
+// Outside text (a client's name) quoted in a markup box argument shows as written: "{" would
+// start the code block and "|" a new line, so braces show as parentheses and the bar as a
+// broken bar.
+inline std::string MarkupLiteral(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '{') {
+      out += '(';
+    } else if (c == '}') {
+      out += ')';
+    } else if (c == '|') {
+      out += "\xc2\xa6";  // U+00A6 in UTF-8
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 class Messages {
  public:

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -90,7 +91,22 @@ LaunchResult ProcessLauncher::Launch(const std::vector<std::string>& argv, int w
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   running_.push_back(pid);
+  result.pid = pid;
   return result;
+}
+
+void ProcessLauncher::WatchExit(pid_t pid, std::function<void(int exitCode)> exited) {
+  const auto it = std::find(running_.begin(), running_.end(), pid);
+  if (pid <= 0 || it == running_.end()) return;
+  running_.erase(it);
+  std::thread([pid, exited = std::move(exited)] {
+    int status = 0;
+    pid_t r;
+    do {
+      r = waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid && exited) exited(StatusToCode(status));
+  }).detach();
 }
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 // argument vector. Nothing here goes through a shell.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct LaunchResult {
   bool finished = false;  // it ended within the wait
   int exitCode = -1;      // exit status when finished; 128 + signal number when killed
   std::string error;      // why it could not be started, or how it ended
+  pid_t pid = -1;         // the process while it still runs after the wait, else -1
   // Started, and either still running after the wait or ended with status 0.
   bool ok() const { return started && (!finished || exitCode == 0); }
 };
@@ -28,6 +30,11 @@ class ProcessLauncher {
   // rest of argv as its arguments, and waits up to waitMs for it to end (negative: no limit).
   // A program still running after the wait keeps running and is reaped by a later call.
   virtual LaunchResult Launch(const std::vector<std::string>& argv, int waitMs);
+
+  // Takes over a program that Launch left running (result.pid): a helper thread waits for its
+  // end and calls exited with its exit status (128 + signal number when killed) from that
+  // thread. The launcher no longer reaps it itself.
+  void WatchExit(pid_t pid, std::function<void(int exitCode)> exited);
 
  private:
   void ReapFinished();

@@ -112,8 +112,8 @@ TempFile CreateTempBeside(const std::string& target) {
 }
 
 void StartupCleanup(const Paths& paths) {
-  for (const std::string* folder : {&paths.AppFolder, &paths.DataFolder, &paths.BackupFolder})
-    RemoveStaleTemporaries(*folder);
+  for (const std::string& folder : {paths.SettingsFolder(), paths.DataFolder, paths.BackupFolder})
+    RemoveStaleTemporaries(folder);
 }
 
 }  // namespace vt

@@ -35,7 +35,7 @@ bool IsTempName(const std::string& fileName, long* pid = nullptr);
 // name when target is not empty). Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& folder, const std::string& targetName = "");
 
-// What start-up clears: the program folder, the data folder and the backup folder.
+// What start-up clears: the settings folder, the data folder and the backup folder.
 void StartupCleanup(const Paths& paths);
 
 }  // namespace vt

@@ -79,7 +79,10 @@ class ReadTransaction {
     }
   }
   ~ReadTransaction() {
-    if (open_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    // Never left open: a later save would go into it and be lost.
+    if (open_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK &&
+        sqlite3_get_autocommit(db_) == 0)
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
@@ -116,6 +119,12 @@ CsvExporter::CsvExporter(ClientStore& store, Messages& messages)
     : store_(store), messages_(messages) {}
 
 int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) {
+  if (xp::IsWindowsStylePath(path)) {
+    // "C:\..." would become a file of that name in the working folder.
+    xp::ShowWindowsPathRefused(messages_, messages_.CurrentForm(), path);
+    ExportedCount = 0;
+    return 0;
+  }
   struct stat st {};
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !S_ISDIR(st.st_mode) && !ConfirmOverwrite(messages_, path)) return 0;

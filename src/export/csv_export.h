@@ -35,8 +35,9 @@ class CsvExporter {
   CsvExporter(ClientStore& store, Messages& messages);
 
   // Writes the job to path. Returns 1 when the export ran to its end, 0 when nothing was
-  // written: an existing file the user chose to keep ("Warning!" answered other than "&Yes"),
-  // or a file that could not be written ("File Error" box). Sets ExportedCount. A row whose
+  // written: a path written for Windows ("Export Path Not Usable" box), an existing file the
+  // user chose to keep ("Warning!" answered other than "&Yes"), or a file that could not be
+  // written ("File Error" box). Sets ExportedCount. A row whose
   // client cannot be read is left out and not counted.
   int ExportToFile(const std::string& path, const CsvExportJob& job);
 

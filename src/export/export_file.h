@@ -56,6 +56,15 @@ class AtomicFileWriter {
 void ShowFileError(Messages& messages, const std::string& parent, const std::string& procedure,
                    const FileError& error, const std::string& path);
 
+// True for a path written for Windows: one with a backslash anywhere ("C:\Data\x.csv",
+// "\\server\share\x.csv") or starting with a drive letter ("D:x.csv"). Old templates and restored
+// backups carry such paths; on this computer they would name a file in the working folder.
+bool IsWindowsStylePath(std::string_view path);
+// The file name at the end of a path in either style ("x.csv" of "C:\Data\x.csv").
+std::string FileNameOfAnyPath(std::string_view path);
+// The box that refuses such a path and asks for a folder on this computer.
+void ShowWindowsPathRefused(Messages& messages, const std::string& parent, const std::string& path);
+
 // Writes bytes as the whole new content of path through AtomicFileWriter; 0 or errno.
 int WriteFileAtomically(const std::string& path, std::string_view bytes);
 

@@ -9,6 +9,7 @@
 #include "core/text_util.h"
 #include "export/compact_path.h"
 #include "export/csv_export.h"
+#include "export/export_file.h"
 #include "export/template_name_form.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -596,7 +597,10 @@ void ExportForm::Browse() {
   dialog.defaultExt = kBrowseExtension;
   dialog.folder = p_.paths.DataFolder;
   const size_t slash = target.rfind('/');
-  if (slash != std::string::npos) {
+  if (xp::IsWindowsStylePath(target)) {
+    // A path from a Windows computer: its file name, in a folder of this one.
+    dialog.file = xp::FileNameOfAnyPath(target);
+  } else if (slash != std::string::npos) {
     // A folder that is gone (or a path from another system) opens the data folder instead.
     struct stat st {};
     const std::string folder = target.substr(0, slash + 1);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char* kFlagOn = "1";
 constexpr const char* kLoadQuery = "SELECT * FROM Clients WHERE RecNum = ?";
-constexpr const char* kRollback = "ROLLBACK";
 
 constexpr const char* kNoneTitle = "No Followups Found";
 constexpr const char* kNoneMessage = "No followups have been found for the specified period.{f10}";
@@ -26,15 +25,15 @@ constexpr const char* kStartupTitle = "Scan Results for Today, ";
 int FirstPickerDay() { return DayToSerial(1, 1, 1601); }
 int LastPickerDay() { return DayToSerial(12, 31, 9999); }
 
-int32_t HitValue(int recNum, int64_t followDate, int today) {
-  return followDate >= 1 && followDate < today ? -recNum : recNum;
+int32_t HitValue(int recNum, int followDate, int today) {
+  return IsPastDue(followDate, today) ? -recNum : recNum;
 }
 
 std::vector<int32_t> FindFollowUps(ClientStore& store, int start, int end, int today) {
   std::vector<int32_t> hits;
   const bool ok = store.ForEachClient([&](int recNum, const ClientRecord& rec) {
     if (rec[Field::FollowFlag] != kFlagOn) return;
-    const int day = RoundedNumber(rec[Field::FollowDate]);
+    const int day = FollowDay(rec[Field::FollowDate]);
     if (day < start || day > end) return;
     hits.push_back(HitValue(recNum, day, today));
   });
@@ -68,7 +67,7 @@ std::vector<ScanRow> ReadScanRows(ClientStore& store, std::vector<int32_t>& hits
     const int recNum = std::abs(hit);
     st.Bind(1, static_cast<int64_t>(recNum));
     if (st.Step() == SQLITE_ROW) {
-      const int day = RoundedNumber(st.Text("FollowDate"));
+      const int day = FollowDay(st.Text("FollowDate"));
       hit = HitValue(recNum, day, today);
       ScanRow row;
       row.value = hit;
@@ -116,11 +115,13 @@ RollOutcome RollFollowDates(ClientStore& store, const std::vector<int>& recNums,
     ++out.rolled;
   }
   if (batch && store.CommitBatch() != SQLITE_OK) {
-    // Nothing of the transaction reached the file: say so instead of showing rolled dates.
+    // Nothing of the transaction reached the file (the store has rolled it back): say so
+    // instead of showing rolled dates. The error that started it is the one to report; a
+    // failed update may itself have ended the transaction, and the commit then only says
+    // that there was none.
     out.ok = false;
-    out.error = store.LastError();
+    if (out.error.empty()) out.error = store.LastError();
     out.rolled = 0;
-    sqlite3_exec(store.handle(), kRollback, nullptr, nullptr, nullptr);
   }
   return out;
 }

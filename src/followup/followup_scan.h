@@ -30,7 +30,7 @@ int LastPickerDay();
 
 // A hit as ScanHits holds it: the RecNum, negated when the follow-up date lies before today.
 // A client due today is not past due; a client without a date (0) never is.
-int32_t HitValue(int recNum, int64_t followDate, int today);
+int32_t HitValue(int recNum, int followDate, int today);
 
 // Every client whose FollowFlag is exactly "1" and whose FollowDate lies from start to end,
 // both days included, in the order the table returns them. A failing query finds nothing.

@@ -10,6 +10,7 @@
 // returns only when the form has closed. A close request (close box, CloseForm(), Escape
 // that nobody swallowed) sends Event::Close for control 0; a nonzero cancel keeps it open.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ enum class Event : int {
   Creating = 85,          // a control is being created
   Shown = 86,             // a form is shown for the first time (control 0)
   Loaded = 87,            // a form has been created with all its controls (control 0)
-  RawMessage = 99,        // value = kRightButtonDown on a right mouse press over a list
+  RawMessage = 99,        // value = kRightButtonDown on a right mouse press over a list;
+                          // the row under the mouse is PressedRow()
   DrawRow = 316,          // a list row is about to be drawn (value = row); see DrawTarget
   SelectionChanged = 410  // list selection changed (value = current row or -1)
 };
@@ -279,6 +281,9 @@ class Toolkit {
   virtual CellRect CellBounds(const std::string& form, int id, int row, int column) const = 0;
   // Column of the last click on a report list (row comes with the Click event).
   virtual int ClickedColumn(const std::string& form, int id) const = 0;
+  // Row under the last right mouse press on a list (the press that raised Event::RawMessage
+  // with kRightButtonDown); -1 when it fell below the last row.
+  virtual int PressedRow(const std::string& form, int id) const = 0;
   // During Event::DrawRow: what is drawn, and the colour slots to draw it with.
   virtual DrawTarget CurrentDraw() const = 0;
   virtual void SetDrawColors(int textColor, int backColor) = 0;
@@ -321,6 +326,9 @@ class Toolkit {
 
   // ---- the event pump
   virtual void DoEvents() = 0;
+  // Runs task on the GUI thread when the event loop gets to it. Safe to call from any thread:
+  // this is how helper threads (network, child processes) hand their results back.
+  virtual void Post(std::function<void()> task) = 0;
   virtual void Sleep(double seconds) = 0;
   virtual void Beep() = 0;
 };

@@ -207,10 +207,7 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
     inBatch = false;
     if (store.CommitBatch() == SQLITE_OK) return true;
     if (res.error.empty()) storeError("The clients could not be saved");
-    // The batch is gone: roll back whatever may still be open and do not count it.
-    if (store.handle() != nullptr && sqlite3_get_autocommit(store.handle()) == 0) {
-      sqlite3_exec(store.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    // The batch is gone (the store has rolled it back): do not count it.
     res.inserted -= insertedInBatch;
     insertedInBatch = 0;
     return false;

@@ -1,5 +1,6 @@
 #include "mail/mapi_mail.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -164,10 +165,33 @@ int SendMapiMail(MailHandover& mail, const std::string& /*profile*/,
                  int /*showDialog*/) {
   const MailMessage message = BuildMailMessage(mail.clock.Now(), subject, body, toNames,
                                                toAddresses, bccNames, bccAddresses, attachments);
-  const LaunchResult r = mail.launcher.Launch(MailClientArguments(message), mail.waitMs);
-  if (r.ok()) return kMailSuccess;
-  std::cerr << "Ventaro: the mail client could not open the message: " << r.error << std::endl;
-  return kMailFailure;
+  const std::vector<std::string> argv = MailClientArguments(message);
+  const auto started = std::chrono::steady_clock::now();
+  const LaunchResult r = mail.launcher.Launch(argv, 0);
+  if (!r.ok()) {
+    std::cerr << "Ventaro: the mail client could not open the message: " << r.error << std::endl;
+    return kMailFailure;
+  }
+  if (mail.lateFailure && r.pid > 0) {
+    mail.launcher.WatchExit(r.pid, [started, report = mail.lateFailure](int exitCode) {
+      const auto ran = std::chrono::steady_clock::now() - started;
+      if (exitCode == 0 || ran > std::chrono::milliseconds(kMailFailureWindowMs)) return;
+      const std::string reason =
+          std::string(kMailProgram) + " ended with status " + std::to_string(exitCode);
+      std::cerr << "Ventaro: the mail client could not open the message: " << reason << std::endl;
+      report(reason);
+    });
+  }
+  return kMailSuccess;
+}
+
+void ShowMailFailure(Messages& messages) { messages.PlainBox(kMailFailureText, kMailFailureTitle); }
+
+std::function<void(const std::string& reason)> MailFailureReporter(Messages& messages,
+                                                                   Handoff::Sender send) {
+  return [&messages, send = std::move(send)](const std::string&) {
+    send([&messages] { ShowMailFailure(messages); });
+  };
 }
 
 int EmailClient(MailHandover& mail, const std::string& subject, const std::string& names,

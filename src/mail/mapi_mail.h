@@ -1,12 +1,16 @@
 #pragma once
 // E-mail hand-over: the program never sends mail itself. It builds the message record and
-// hands it to the desktop's mail client (xdg-email), which opens its compose window.
+// hands it to the desktop's mail client (xdg-email), which opens its compose window. The
+// hand-over returns as soon as the mail program has started; a failure it reports soon after
+// reaches the program later, on the GUI thread.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/client_store.h"
 #include "core/clock.h"
+#include "core/handoff.h"
 #include "core/messages.h"
 #include "core/process_launcher.h"
 #include "core/settings.h"
@@ -27,6 +31,18 @@ constexpr std::size_t kNoteTextBytes = 32768;  // the note text and its terminat
 
 // The program that opens the compose window.
 inline constexpr const char* kMailProgram = "xdg-email";
+// A mail program that ends with a failure within this time of its start has not opened the
+// message; later its end is the mail client's own business.
+constexpr int kMailFailureWindowMs = 15000;
+
+// The box shown when no mail program could be started, saying what to set up.
+inline constexpr const char* kMailFailureTitle = "E-mail Program Not Available";
+inline constexpr const char* kMailFailureText =
+    "The e-mail program could not be started, so no message was opened.\n\n"
+    "Ventaro hands each message to the desktop's e-mail program through xdg-email (package "
+    "xdg-utils). Install xdg-utils, choose a default e-mail program in the desktop's settings "
+    "(for example with \"xdg-settings set default-url-scheme-handler mailto\" followed by the "
+    "mail program's .desktop file), then try again.";
 
 // The bug report.
 inline constexpr const char* kBugReportSubject = "Ventaro Bug Report";
@@ -76,12 +92,21 @@ std::vector<std::string> MailClientArguments(const MailMessage& message);
 struct MailHandover {
   const Clock& clock;
   ProcessLauncher& launcher;
-  int waitMs = 3000;  // how long to wait for the mail client to report a failure
+  // Called (from a helper thread) with the reason when the mail program, once started, ends
+  // with a failure within kMailFailureWindowMs. Null: the program's start is all that counts.
+  std::function<void(const std::string& reason)> lateFailure = nullptr;
 };
 
-// Builds the message and opens the compose window. profile, password and showDialog are
-// accepted for the callers' sake: there is no profile to log on to and the compose window is
-// always shown. Returns kMailSuccess, or kMailFailure after writing the reason to stderr.
+// Shows the box that says no mail program could be started and what to set up.
+void ShowMailFailure(Messages& messages);
+// A lateFailure for MailHandover that shows that box on the GUI thread.
+std::function<void(const std::string& reason)> MailFailureReporter(Messages& messages,
+                                                                   Handoff::Sender send);
+
+// Builds the message and opens the compose window, returning as soon as the mail program has
+// started. profile, password and showDialog are accepted for the callers' sake: there is no
+// profile to log on to and the compose window is always shown. Returns kMailSuccess, or
+// kMailFailure (after writing the reason to stderr) when the mail program cannot be started.
 int SendMapiMail(MailHandover& mail, const std::string& profile, const std::string& password,
                  const std::string& subject, const std::string& body, const std::string& toNames,
                  const std::string& toAddresses, const std::string& bccNames,

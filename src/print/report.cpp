@@ -181,7 +181,7 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
         return false;
       }
       if (rec && (*rec)[Field::FollowFlag] == "1")
-        dated.emplace_back(RoundedNumber((*rec)[Field::FollowDate]), recNum);
+        dated.emplace_back(FollowDay((*rec)[Field::FollowDate]), recNum);
     }
     // Earliest first; clients of the same day keep their list order.
     std::stable_sort(dated.begin(), dated.end(),

@@ -13,7 +13,7 @@ namespace {
 constexpr double kColumnGap = 0.08;
 
 bool Flagged(const ClientRecord& c) { return c[Field::FollowFlag] == "1"; }
-int FollowDay(const ClientRecord& c) { return RoundedNumber(c[Field::FollowDate]); }
+int FollowDayOf(const ClientRecord& c) { return FollowDay(c[Field::FollowDate]); }
 // The follow-up date as year-month-day; a missing date (0) prints as nothing.
 std::string DayText(int day) { return day > 0 ? FormatDay(day) : std::string(); }
 
@@ -36,7 +36,7 @@ class FollowUpLayout : public ReportLayout {
     page.TextTo(2.75, c[Field::Contact], 4.8 - kColumnGap);
     page.TextTo(4.8, c[Field::Phone], 6.15 - kColumnGap);
     page.TextTo(6.15, c[Field::Ext], 7.05 - kColumnGap);
-    const int day = FollowDay(c);
+    const int day = FollowDayOf(c);
     if (Flagged(c) && day > 0) {
       page.TextTo(7.05, FormatDay(day), kRight);
       if (!c[Field::Action].empty()) {
@@ -165,7 +165,7 @@ class ByFollowUpDateLayout : public ReportLayout {
     page.TextTo(4.2, c[Field::Phone], 5.25 - kColumnGap);
     page.TextTo(5.25, c[Field::Ext], 5.65 - kColumnGap);
     page.TextTo(5.65, c[Field::Mobile], 6.95 - kColumnGap);
-    page.TextTo(6.95, DayText(FollowDay(c)), kRight);
+    page.TextTo(6.95, DayText(FollowDayOf(c)), kRight);
     page.y += kLineHeight;
     page.Text(1, "Action:", Align::Right);
     page.TextTo(1.1, c[Field::Action], kRight);

@@ -1,5 +1,7 @@
-// The main window's e-mail and update commands, plugged into its hooks.
-#include "about/update_check.h"
+// The main window's e-mail and update commands, plugged into its hooks. None of them holds up
+// the window: the mail hand-over returns once the mail program has started, and the update
+// check waits for the server on a helper thread.
+#include "about/update_check_form.h"
 #include "mail/mapi_mail.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -10,37 +12,37 @@ namespace {
 
 void CloseForUpdate(Program& p, UpdateOutcome outcome) {
   // The updater has started and replaces the program: close without the exit question.
-  if (ClosesProgram(outcome)) p.Module<MainWindow>().RequestClose();
+  if (ClosesProgram(outcome) && p.tk.FormExists(MainWindow::kForm))
+    p.Module<MainWindow>().RequestClose();
 }
 
-UpdateCheck MakeUpdateCheck(Program& p) {
-  return UpdateCheck{p, p.launcher, p.settings, p.paths.AppFolder,
-                     ReadUpdateServer(p.paths.IniPath)};
+MailHandover MakeMailHandover(Program& p) {
+  return MailHandover{p.clock, p.launcher, MailFailureReporter(p, p.handoff.sender())};
 }
 
 }  // namespace
 
 void WireMailAndUpdate(Program& p) {
+  p.AddModule(std::make_unique<UpdateCheckForm>(p), {UpdateCheckForm::kForm});
   MainWindow& main = p.Module<MainWindow>();
   main.hooks.emailSelected = [&p, &main] {
-    MailHandover mail{p.clock, p.launcher};
-    EmailSelectedClients(mail, p.store, p.settings, main.ListRecNums(true));
+    MailHandover mail = MakeMailHandover(p);
+    if (EmailSelectedClients(mail, p.store, p.settings, main.ListRecNums(true)) != kMailSuccess)
+      ShowMailFailure(p);
   };
   main.hooks.allHaveEmail = [&p](const std::vector<int>& recNums) {
     return AllSelectedHaveEmail(p.store, p, recNums) == 1;
   };
   main.hooks.reportBug = [&p] {
-    MailHandover mail{p.clock, p.launcher};
-    SendBugReport(mail, p.paths.IniPath);
+    MailHandover mail = MakeMailHandover(p);
+    if (SendBugReport(mail, p.paths.IniPath) != kMailSuccess) ShowMailFailure(p);
   };
   main.hooks.checkForUpdate = [&p] {
-    UpdateCheck check = MakeUpdateCheck(p);
-    CloseForUpdate(p, ManualUpdateCheck(check, MainWindow::kForm, kVersion));
+    CloseForUpdate(p, p.Module<UpdateCheckForm>().RunManualCheck(kVersion));
   };
   main.hooks.autoUpdateCheck = [&p] {
-    UpdateCheck check = MakeUpdateCheck(p);
-    CloseForUpdate(
-        p, StartupUpdateCheck(check, p.paths.IniPath, p.clock, MainWindow::kForm, kVersion));
+    p.Module<UpdateCheckForm>().StartAutomaticCheck(
+        kVersion, [&p](UpdateOutcome outcome) { CloseForUpdate(p, outcome); });
   };
 }
 

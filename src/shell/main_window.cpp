@@ -24,6 +24,10 @@ constexpr const char* kBackupForm = "BU";
 constexpr const char* kAboutForm = "AB";
 
 constexpr int kMainHelpContext = 100;
+constexpr int kExitYes = 1;        // "&Yes" of the exit question
+constexpr int kDeleteConfirm = 1;  // "&Yes, Delete ..." of the delete question
+constexpr const char* kDeleteNotSaved =
+    "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
 
 const Column kColumns[MainWindow::kColumnCount] = {
@@ -126,7 +130,9 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
           box.message = "Are you SURE you want to exit?{f10}";
           box.buttons = "*{G,f7}|&Yes|&No";
           box.preset = 2;
-          if (p_.MarkupMsgBox(box) == 2) {
+          // Only "&Yes" ends the program: "&No", Escape, the close box and a box that could
+          // not come up all keep it open.
+          if (p_.MarkupMsgBox(box) != kExitYes) {
             cancel = 1;
             return;
           }
@@ -357,7 +363,7 @@ void MainWindow::FillClientList() {
       started = true;
     }
     int32_t value = static_cast<int32_t>(row.recNum);
-    if (row.followDate >= 1 && row.followDate < today) {
+    if (IsPastDue(row.followDate, today)) {
       ++pastDue;
       value = -value;
     }
@@ -467,7 +473,28 @@ void MainWindow::OnTooltip(int id) {
   p_.tk.SetTooltip(kForm, id, text);
 }
 
+// A right press acts on what it points at, as in every desktop list: on a row that is not
+// selected it selects that row alone, on a selected row it keeps the selection, and below the
+// last row it clears the selection. So the menu can never act on rows the user cannot see.
+void MainWindow::SelectPressedRow() {
+  Toolkit& tk = p_.tk;
+  const int row = tk.PressedRow(kForm, kList);
+  if (row >= tk.RowCount(kForm, kList)) return;
+  bool selected = false;
+  for (int r = tk.NextSelected(kForm, kList, -1); r >= 0 && !selected;
+       r = tk.NextSelected(kForm, kList, r))
+    selected = r == row;
+  if (selected) return;
+  tk.SelectAll(kForm, kList, false);
+  if (row >= 0) {
+    tk.SelectRow(kForm, kList, row, true);
+    tk.SetCurrentRow(kForm, kList, row);
+  }
+  UpdateSelectionState();
+}
+
 void MainWindow::ShowListPopup() {
+  SelectPressedRow();
   const bool any = p_.tk.SelectedCount(kForm, kList) > 0;
   int chosen =
       p_.tk.PopupMenu(kForm, {{kPopupSelectAll, "&Select All"},
@@ -510,26 +537,36 @@ void MainWindow::DeleteSelectedClients() {
   if (n == 0) return;
   const std::string plural = n > 1 ? "s" : "";
   const std::string pronoun = n > 1 ? "Them" : "It";
+  // The question names what goes, since the selection may be scrolled out of sight.
+  const std::string what =
+      n > 1 ? std::to_string(n) + " clients"
+            : MarkupLiteral(tk.Cell(kForm, kList, tk.NextSelected(kForm, kList, -1), 0));
   MarkupArgs box;
   box.parent = p_.CurrentForm();
   box.title = "Delete Selected Client" + plural;
-  box.message =
-      "Are you SURE you want to pemanently remove the highlighted client" + plural + "?{f10}";
+  box.message = "Delete " + what + "?{f10}";
   box.detail = "(This action cannot be undone.){f6}";
   box.buttons = "*{G,f7}|&Yes, Delete " + pronoun + "|No, Keep " + pronoun;
   box.preset = 2;
-  if (p_.MarkupMsgBox(box) != 1) return;
+  // Only "&Yes, Delete" deletes; Escape, the close box and a box that never came up do not.
+  if (p_.MarkupMsgBox(box) != kDeleteConfirm) return;
 
   // One transaction for the whole selection: the disk is synced once, not once per client.
-  // The clients deleted before a failure stay deleted, as they would one by one.
+  // The clients deleted before a failure stay deleted, as they would one by one. A commit
+  // that fails takes the whole selection back (the store rolls it back), and the user is told;
+  // the first error is the one shown.
   const bool batch = p_.store.BeginBatch() == 0;
+  std::string error;
   for (int recNum : ListRecNums(true)) {
     if (p_.store.DeleteClient(recNum) != 0) {
-      tk.MessageBox(p_.CurrentForm(), p_.store.LastError(), "");
+      error = p_.store.LastError();
       break;
     }
   }
-  if (batch) p_.store.CommitBatch();
+  if (batch && p_.store.CommitBatch() != 0 && error.empty())
+    error = kDeleteNotSaved + p_.store.LastError();
+  if (!error.empty()) tk.MessageBox(p_.CurrentForm(), error, "");
+  // The list shows what is stored now, whatever went wrong.
   FillClientList();
   ShowClientCount();
   UpdateSelectionState();

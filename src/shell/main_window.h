@@ -79,6 +79,7 @@ class MainWindow : public FormModule {
   void OnStarted();
   void OnCommand(int id);
   void OnHeaderClick(int column);
+  void SelectPressedRow();
   void ShowListPopup();
   void OnTooltip(int id);
   bool CommandAvailable(int id) const;

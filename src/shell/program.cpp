@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "core/temp_files.h"
 #include "core/text_util.h"
@@ -17,7 +18,16 @@ namespace vt {
 namespace fs = std::filesystem;
 
 Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, const std::string& appFolder)
-    : tk(toolkit), clock(clk), services(svc), paths(Paths::ForAppFolder(appFolder)), store(*this) {
+    : Program(toolkit, clk, svc, Paths::ForAppFolder(appFolder)) {}
+
+Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, Paths chosen)
+    : tk(toolkit),
+      clock(clk),
+      services(svc),
+      paths(std::move(chosen)),
+      store(*this),
+      handoff([&toolkit](std::function<void()> task) { toolkit.Post(std::move(task)); }),
+      settingsWatch_(paths.IniPath, [this](const std::string& path) { SettingsWriteLost(path); }) {
   tk.SetHandler(this);
 }
 
@@ -58,8 +68,10 @@ bool Program::Prepare() {
   tk.DefineImageList(images::kDisabled, paths.ImagesFolder + "BarDisabled.png", 24,
                      {255, 255, 255});
 
-  MakePath(paths.AppFolder + "Data");
-  MakePath(paths.AppFolder + "Backup");
+  // Only the user's folders are made: the program's own files may stand in a tree nobody writes.
+  MakePath(paths.DataFolder);
+  MakePath(paths.BackupFolder);
+  MakePath(paths.SettingsFolder());
   // What an interrupted run left half written; no other copy runs now.
   StartupCleanup(paths);
 
@@ -113,6 +125,16 @@ void Program::PlainBox(const std::string& text, const std::string& title) {
 }
 
 std::string Program::CurrentForm() const { return tk.ActiveForm(); }
+
+void Program::SettingsWriteLost(const std::string& iniPath) {
+  if (settingsWriteLostShown_) return;
+  settingsWriteLostShown_ = true;  // before the box: writes made while it is open stay quiet
+  PlainBox("The settings file " + iniPath +
+               " cannot be written, so settings changed from now on (options, window places, "
+               "the list's sort, remembered dates) will not be kept.\n\nCheck that the file "
+               "and its folder can be written, then start the program again.",
+           "Settings Not Saved");
+}
 
 bool Program::MakeDir(const std::string& path) {
   if (Trim(path).empty()) return false;

@@ -14,6 +14,8 @@
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/day_serial.h"
+#include "core/handoff.h"
+#include "core/ini_file.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/process_launcher.h"
@@ -79,7 +81,10 @@ struct Services {
 
 class Program : public Handler, public Messages {
  public:
+  // Everything beside appFolder (the portable layout), as tests and the build folder use it.
   Program(Toolkit& toolkit, const Clock& clock, Services services, const std::string& appFolder);
+  // The paths chosen at start-up (ChoosePaths).
+  Program(Toolkit& toolkit, const Clock& clock, Services services, Paths paths);
   ~Program() override;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -144,8 +149,16 @@ class Program : public Handler, public Messages {
   int helpContext = 100;
   int restoreMode = 0;
   ProcessLauncher launcher;  // the mail client, the browser and the updater start through it
+  // Brings results of helper threads (network, child processes) to the GUI thread while the
+  // program lives.
+  Handoff handoff;
 
  private:
+  // The first settings write that is lost since the start says so, once.
+  void SettingsWriteLost(const std::string& iniPath);
+  bool settingsWriteLostShown_ = false;
+  IniWriteWatch settingsWatch_;
+
   std::map<std::string, FormModule*> modulesByForm_;
   std::map<std::type_index, FormModule*> modulesByType_;
   std::vector<std::unique_ptr<FormModule>> modules_;

@@ -1,23 +1,24 @@
+#include <curl/curl.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <memory>
 
-#include "about/update_http.h"
 #include "core/text_util.h"
 #include "updater/updater.h"
 
 namespace vt::updater {
 namespace {
 
-constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
-
 struct DigestDeleter {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
 
 Digest NewSha256() {
   Digest ctx(EVP_MD_CTX_new());
@@ -38,30 +39,30 @@ std::string FinishHex(EVP_MD_CTX* ctx) {
   return hex;
 }
 
-// The status code of an HTTP status line, 0 when it is none.
-int StatusCode(const std::string& header) {
-  const std::string line = header.substr(0, header.find("\r\n"));
-  if (!StartsWith(line, "HTTP/")) return 0;
-  const std::size_t blank = line.find(' ');
-  if (blank == std::string::npos) return 0;
-  return RoundedNumber(line.substr(blank + 1, 3));
-}
+// Where the body goes: the file and the digest, up to the size limit.
+struct Sink {
+  std::FILE* out = nullptr;
+  EVP_MD_CTX* digest = nullptr;
+  std::uint64_t limit = 0;
+  std::uint64_t received = 0;
+  bool tooLarge = false;
+  bool writeFailed = false;
+};
 
-// The Content-Length of the header; -1 when it has none.
-long long ContentLength(const std::string& header) {
-  for (const std::string& raw : Split(header, '\n')) {
-    const std::string line = Trim(raw);
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    if (!EqualsNoCase(Trim(line.substr(0, colon)), "Content-Length")) continue;
-    const std::string value = Trim(line.substr(colon + 1));
-    if (value.empty() || value.size() > 18 ||
-        value.find_first_not_of("0123456789") != std::string::npos) {
-      return -2;
-    }
-    return std::stoll(value);
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+  Sink& sink = *static_cast<Sink*>(user);
+  const std::size_t n = size * count;
+  if (sink.received + n > sink.limit) {
+    sink.tooLarge = true;
+    return 0;  // ends the transfer
   }
-  return -1;
+  sink.received += n;
+  EVP_DigestUpdate(sink.digest, data, n);
+  if (std::fwrite(data, 1, n, sink.out) != n) {
+    sink.writeFailed = true;
+    return 0;
+  }
+  return n;
 }
 
 }  // namespace
@@ -79,92 +80,79 @@ std::string Sha256OfFile(const fs::path& file) {
   return FinishHex(ctx.get());
 }
 
-bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log) {
-  HttpUrl where;
-  if (!ParseHttpUrl(url, where)) {
-    log.Line("The archive address is not a plain http:// address: " + url);
+bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log,
+              std::uint64_t maxBytes) {
+  const std::string lower = ToLowerAscii(url);
+  const bool https = StartsWith(lower, "https://");
+  if (!https && !StartsWith(lower, "http://")) {
+    log.Line("The archive address is not an http:// or https:// address: " + url);
     return false;
   }
-  Digest ctx = NewSha256();
-  if (!ctx) {
-    log.Line("SHA-256 is not available.");
+  Digest digest = NewSha256();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!digest || !curl) {
+    log.Line("The download cannot be prepared.");
     return false;
   }
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (out == nullptr) {
+  Sink sink;
+  sink.digest = digest.get();
+  sink.limit = maxBytes;
+  sink.out = std::fopen(file.c_str(), "wb");
+  if (sink.out == nullptr) {
     log.Line("Cannot create " + file.string());
     return false;
   }
 
-  const std::string hostHeader =
-      (where.host.find(':') != std::string::npos ? "[" + where.host + "]" : where.host) +
-      (where.port == 80 ? "" : ":" + std::to_string(where.port));
-  const std::string request = "GET " + where.path + " HTTP/1.0\r\nHost: " + hostHeader +
-                              "\r\nUser-Agent: Ventaro Updater\r\nConnection: close\r\n\r\n";
+  CURL* c = curl.get();
+  char curlError[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "Ventaro Updater");
+  // Only web addresses, and an https download never continues over plain http.
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, https ? "https" : "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+  // A stated size above the limit is refused before the body comes; the write callback holds
+  // the limit for answers that state none.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kConnectTimeoutSeconds));
+  // A download that stalls for a minute is given up; a slow one that moves goes on.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kStallTimeoutSeconds));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
 
-  std::string header;
-  bool inBody = false;
-  bool writeFailed = false;
-  std::uint64_t bodyBytes = 0;
-  auto body = [&](const char* data, std::size_t size) {
-    bodyBytes += size;
-    if (bodyBytes > kMaxArchiveBytes) return false;
-    EVP_DigestUpdate(ctx.get(), data, size);
-    if (std::fwrite(data, 1, size, out) != size) {
-      writeFailed = true;
-      return false;
-    }
-    return true;
-  };
-  auto sink = [&](const char* data, std::size_t size) {
-    if (inBody) return body(data, size);
-    header.append(data, size);
-    const std::size_t end = header.find("\r\n\r\n");
-    if (end == std::string::npos) return header.size() <= kMaxHeaderBytes;
-    inBody = true;
-    const std::string rest = header.substr(end + 4);
-    header.resize(end + 2);
-    return rest.empty() || body(rest.data(), rest.size());
-  };
+  const CURLcode rc = curl_easy_perform(c);
+  const bool closed = std::fclose(sink.out) == 0;
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
-  NetTimeouts timeouts;
-  timeouts.totalMs = 0;  // a large archive may take long; each wait is still bounded
-  const ExchangeResult r = TcpExchange(where.host, where.port, request, timeouts,
-                                       kMaxArchiveBytes + kMaxHeaderBytes, sink);
-  const bool closed = std::fclose(out) == 0;
-  if (!r.connected) {
-    log.Line("No connection to " + where.host + ": " + r.error);
+  if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    log.Line("The archive is larger than " + std::to_string(maxBytes) + " bytes.");
     return false;
   }
-  if (writeFailed || !closed) {
+  if (sink.writeFailed || !closed) {
     log.Line("Cannot write " + file.string());
     return false;
   }
-  if (!inBody) {
-    log.Line(header.size() > kMaxHeaderBytes ? "The server's answer has no end of its header."
-                                             : "The server gave no complete answer: " + r.error);
+  if (rc == CURLE_TOO_MANY_REDIRECTS) {
+    log.Line("The download was redirected more than " + std::to_string(kMaxRedirects) +
+             " times: " + url);
     return false;
   }
-  if (bodyBytes > kMaxArchiveBytes) {
-    log.Line("The archive is larger than " + std::to_string(kMaxArchiveBytes) + " bytes.");
+  if (rc != CURLE_OK) {
+    log.Line("The download of " + url + " failed: " +
+             (curlError[0] != '\0' ? std::string(curlError) : curl_easy_strerror(rc)));
     return false;
   }
-  if (!r.complete) {
-    log.Line("The download was cut off: " + r.error);
-    return false;
-  }
-  const int status = StatusCode(header);
   if (status != 200) {
-    log.Line("The server answered " + header.substr(0, header.find("\r\n")) + " for " + url);
+    log.Line("The server answered " + std::to_string(status) + " for " + url);
     return false;
   }
-  const long long length = ContentLength(header);
-  if (length == -2 || (length >= 0 && static_cast<std::uint64_t>(length) != bodyBytes)) {
-    log.Line("The download is incomplete: " + std::to_string(bodyBytes) + " bytes received.");
-    return false;
-  }
-  sha256 = FinishHex(ctx.get());
-  log.Line("Downloaded " + std::to_string(bodyBytes) + " bytes from " + url);
+  sha256 = FinishHex(digest.get());
+  log.Line("Downloaded " + std::to_string(sink.received) + " bytes from " + url);
   return !sha256.empty();
 }
 

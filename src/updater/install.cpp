@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "about/release_signature.h"
 #include "core/text_util.h"
 #include "updater/updater.h"
 
@@ -83,30 +84,73 @@ void Log::AppendTo(const fs::path& file) const {
 }
 
 bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFolder, Arguments& out,
-                    std::string& error) {
-  // The version file's line may end in a carriage return and hold doubled blanks.
-  std::vector<std::string> args;
-  for (const std::string& a : raw) {
-    const std::string t = Trim(a);
-    if (!t.empty()) args.push_back(t);
+                    std::string& error, TestOptions test) {
+  const std::string usage =
+      "usage: Updater [--folder <program-folder>] --version <version> --signature <hex> "
+      "<archive-url> <sha256> <start-flag 1|0>";
+  std::vector<std::string> positional;
+  std::string folderText;
+  bool hasFolder = false, hasVersion = false, hasSignature = false;
+  out.publicKey = BuiltInReleaseKey();
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const std::string& a = raw[i];
+    const bool takesValue = a == "--folder" || a == "--version" || a == "--signature" ||
+                            (test.allowed && (a == "--test-public-key" || a == "--test-max-bytes"));
+    if (!takesValue) {
+      if (StartsWith(a, "--")) {
+        error = "unknown option " + a + "; " + usage;
+        return false;
+      }
+      const std::string t = Trim(a);  // a trailing carriage return is no part of a value
+      if (!t.empty()) positional.push_back(t);
+      continue;
+    }
+    if (i + 1 >= raw.size()) {
+      error = a + " needs a value; " + usage;
+      return false;
+    }
+    const std::string& value = raw[++i];
+    if (a == "--folder") {
+      folderText = value;
+      hasFolder = true;
+    } else if (a == "--version") {
+      out.version = value;
+      hasVersion = true;
+    } else if (a == "--signature") {
+      out.signature = ToLowerAscii(value);
+      hasSignature = true;
+    } else if (a == "--test-public-key") {
+      if (!FromHex(value, out.publicKey) || out.publicKey.size() != kReleaseKeyBytes) {
+        error = "--test-public-key needs 64 hexadecimal digits";
+        return false;
+      }
+    } else {
+      const int bytes = RoundedNumber(value);
+      if (bytes <= 0) {
+        error = "--test-max-bytes needs a positive number";
+        return false;
+      }
+      out.maxArchiveBytes = static_cast<std::uint64_t>(bytes);
+    }
   }
-  if (args.size() != 3 && args.size() != 4) {
-    error = "usage: Updater <archive-url> <sha256> [<program-folder>] <start-flag 1|0>";
+  // The folder comes only from --folder: the words of a version answer can never name one.
+  if (positional.size() != 3 || !hasVersion || !hasSignature) {
+    error = usage;
     return false;
   }
-  out.url = args[0];
-  out.sha256 = ToLowerAscii(args[1]);
+  out.url = positional[0];
+  out.sha256 = ToLowerAscii(positional[1]);
   if (!IsHex64(out.sha256)) {
-    error = "the checksum must be 64 hexadecimal digits (SHA-256): " + args[1];
+    error = "the checksum must be 64 hexadecimal digits (SHA-256): " + positional[1];
     return false;
   }
-  const std::string& flag = args.back();
+  const std::string& flag = positional[2];
   if (flag != "1" && flag != "0") {
     error = "the last argument must be 1 (start the program afterwards) or 0: " + flag;
     return false;
   }
   out.startProgram = flag == "1";
-  fs::path folder = args.size() == 4 ? fs::path(args[2]) : ownFolder;
+  fs::path folder = hasFolder ? fs::path(folderText) : ownFolder;
   std::error_code ec;
   folder = fs::weakly_canonical(fs::absolute(folder, ec), ec);
   if (ec || !fs::is_directory(folder, ec)) {
@@ -120,6 +164,11 @@ bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFold
   }
   out.programFolder = folder;
   return true;
+}
+
+bool SignatureHolds(const Arguments& args) {
+  return VerifyReleaseSignature(
+      args.publicKey, ReleaseSignedText(args.version, args.url, args.sha256), args.signature);
 }
 
 bool CarryOver(const fs::path& oldFolder, const fs::path& newFolder, Log& log) {

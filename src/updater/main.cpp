@@ -1,10 +1,13 @@
-// Updater <archive-url> <sha256> [<program-folder>] <start-flag>
+// Updater [--folder <program-folder>] --version <version> --signature <hex>
+//         <archive-url> <sha256> <flag>
 //
-// Started by Ventaro's update check with the words of the version file's updater line, or by
-// hand. Downloads the release archive, refuses it unless its SHA-256 matches, unpacks it beside
-// the program folder, waits for the running program to close, brings the user's Data, Backup
-// and VT3.ini over and puts the new folder in place. With the flag 1 it then starts the program
-// (the new one, or the old one when the update failed).
+// Started by Ventaro's update check with its own program folder and the values of a version
+// answer whose signature it has checked, or by hand. Checks the signature again with the
+// release key built in, downloads the release archive, refuses it unless its SHA-256 is the
+// signed one, unpacks it beside the program folder, waits for the running program to close,
+// brings the user's Data, Backup and VT3.ini over and puts the new folder in place. With the
+// flag 1 it then starts the program (the new one, or the old one when the update failed).
+#include <curl/curl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -57,7 +60,7 @@ int Update(const Arguments& args, const fs::path& staging, bool waitForProgram, 
   const fs::path archive = staging / "release.zip";
   const fs::path fresh = staging / "new";
   std::string sha;
-  if (!Download(args.url, archive, sha, log)) return kDownloadFailed;
+  if (!Download(args.url, archive, sha, log, args.maxArchiveBytes)) return kDownloadFailed;
   if (sha != args.sha256) {
     log.Line("The archive's SHA-256 " + sha + " does not match " + args.sha256 +
              "; nothing was installed.");
@@ -95,10 +98,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> raw(argv + 1, argv + argc);
   Arguments args;
   std::string error;
-  if (!ParseArguments(raw, OwnFolder(), args, error)) {
+  TestOptions test;
+#ifdef VT_UPDATER_TEST_OPTIONS
+  test.allowed = true;
+#endif
+  if (!ParseArguments(raw, OwnFolder(), args, error, test)) {
     log.Line(error);
     return kUsage;
   }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
   const pid_t parent = ::getppid();
   const bool fromProgram = IsProgram(parent);
 
@@ -106,20 +114,27 @@ int main(int argc, char** argv) {
       args.programFolder.parent_path() /
       ("." + args.programFolder.filename().string() + ".update-" + std::to_string(::getpid()));
   std::error_code ec;
-  fs::remove_all(staging, ec);
   int code = kInstallFailed;
-  if (!fs::create_directory(staging, ec)) {
-    log.Line("Cannot create " + staging.string() + " beside the program folder: " + ec.message());
+  if (!SignatureHolds(args)) {
+    // Checked before anything is made or fetched: nothing changes.
+    log.Line("The release signature of version " + args.version + " (" + args.url +
+             ") does not match the release key; nothing was downloaded or installed.");
+    code = kSignatureRefused;
   } else {
-    try {
-      code = Update(args, staging, fromProgram, parent, log);
-    } catch (const std::exception& e) {
-      log.Line(std::string("The update stopped: ") + e.what());
-      code = kInstallFailed;
+    fs::remove_all(staging, ec);
+    if (!fs::create_directory(staging, ec)) {
+      log.Line("Cannot create " + staging.string() + " beside the program folder: " + ec.message());
+    } else {
+      try {
+        code = Update(args, staging, fromProgram, parent, log);
+      } catch (const std::exception& e) {
+        log.Line(std::string("The update stopped: ") + e.what());
+        code = kInstallFailed;
+      }
     }
+    fs::remove_all(staging, ec);
+    if (ec) log.Line("Cannot remove " + staging.string() + ": " + ec.message());
   }
-  fs::remove_all(staging, ec);
-  if (ec) log.Line("Cannot remove " + staging.string() + ": " + ec.message());
   log.AppendTo(args.programFolder / "Updater.log");
 
   if (args.startProgram) {

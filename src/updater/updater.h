@@ -1,7 +1,8 @@
 #pragma once
-// The Updater program: downloads a release archive, refuses it unless its SHA-256 matches,
-// unpacks it safely beside the program folder and switches over, keeping the user's Data,
-// Backup and VT3.ini. The old folder stays in place until the new one has replaced it.
+// The Updater program: checks the release's signature, downloads the release archive,
+// refuses it unless its SHA-256 is the signed one, unpacks it safely beside the program folder
+// and switches over, keeping the user's Data, Backup and VT3.ini. The old folder stays in
+// place until the new one has replaced it.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@ enum ExitCode : int {
   kArchiveRefused = 4,
   kInstallFailed = 5,
   kProgramStillRunning = 6,
+  kSignatureRefused = 7,
 };
 
 // Limits that keep a hostile or broken archive from filling the disk or the memory.
@@ -28,6 +30,10 @@ constexpr std::uint64_t kMaxEntryBytes = 256ull << 20;
 constexpr std::uint64_t kMaxUnpackedBytes = 1ull << 30;
 constexpr std::uint64_t kMaxEntries = 20000;
 constexpr std::size_t kMaxEntryName = 1024;
+// The download: redirects followed, and how long it may wait.
+constexpr int kMaxRedirects = 5;
+constexpr int kConnectTimeoutSeconds = 60;
+constexpr int kStallTimeoutSeconds = 60;
 
 // The program file that must be in every release, and the user's own items that are never
 // taken from an archive.
@@ -47,19 +53,33 @@ class Log {
   std::string text_;
 };
 
-// "Updater <archive-url> <sha256> [<program-folder>] <start-flag>"
+// Updater [--folder <program-folder>] --version <version> --signature <hex>
+//         <archive-url> <sha256> <start-flag>
 struct Arguments {
   std::string url;
   std::string sha256;  // 64 hex digits, lower case
+  std::string version;
+  std::string signature;  // 128 hex digits: Ed25519 over version, url and sha256
   fs::path programFolder;
   bool startProgram = false;  // flag "1": start the new program when done
+  std::string publicKey;      // the key the signature must verify with (raw bytes)
+  std::uint64_t maxArchiveBytes = kMaxArchiveBytes;
 };
-// false (with the reason in error) when the arguments are not usable.
+// Options only the test build of the Updater accepts.
+struct TestOptions {
+  bool allowed = false;
+};
+// false (with the reason in error) when the arguments are not usable. The public key is the
+// built-in release key unless the test build was given --test-public-key.
 bool ParseArguments(const std::vector<std::string>& args, const fs::path& ownFolder, Arguments& out,
-                    std::string& error);
+                    std::string& error, TestOptions test = {});
+// true when the signature covers the version, the address and the checksum.
+bool SignatureHolds(const Arguments& args);
 
-// Downloads url over plain HTTP into file while computing its SHA-256 (lower-case hex).
-bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log);
+// Downloads url (http or https; redirects limited, an https download stays https) into file
+// while computing its SHA-256 (lower-case hex). More than maxBytes is refused.
+bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log,
+              std::uint64_t maxBytes = kMaxArchiveBytes);
 std::string Sha256OfFile(const fs::path& file);
 
 // Unpacks archive into target (an empty folder). Refuses, before or while writing, an entry

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers shared by the update, mail and updater tests: a loopback HTTP server and
-// recording stand-in programs on PATH.
+// Test helpers shared by the update, mail and updater tests: a loopback HTTP server,
+// recording stand-in programs on PATH and release keys made by the test itself.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "about/release_signature.h"
 
 namespace vt::nettest {
 
@@ -235,5 +237,34 @@ class LoopbackServer {
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
 };
+
+// A throwaway release key made for one test; its public half is handed to the code under test
+// in place of the built-in key.
+struct TestReleaseKey {
+  TestReleaseKey() {
+    std::string error;
+    if (!NewReleaseKey(pem, publicKey, error)) throw std::runtime_error(error);
+  }
+  std::string Sign(const std::string& version, const std::string& url,
+                   const std::string& sha256) const {
+    std::string signature, error;
+    if (!SignReleaseText(pem, ReleaseSignedText(version, url, sha256), signature, error))
+      throw std::runtime_error(error);
+    return signature;
+  }
+  std::string Hex() const { return ToHex(publicKey); }
+
+  std::string pem;
+  std::string publicKey;
+};
+
+// A version file as a release publishes it: the signature line, the updater line, the download
+// page and the version, CR LF between the lines and none after the last.
+inline std::string SignedVersionFile(const TestReleaseKey& key, const std::string& url,
+                                     const std::string& sha256, const std::string& flag,
+                                     const std::string& page, const std::string& version) {
+  return SignatureLine(key.Sign(version, url, sha256)) + "\r\n" + url + " " + sha256 + " " + flag +
+         "\r\n" + page + "\r\n" + version;
+}
 
 }  // namespace vt::nettest

@@ -7,6 +7,7 @@
 #include "contact/contact_form.h"
 #include "core/client_store.h"
 #include "core/day_serial.h"
+#include "msgbox/msgbox_form.h"
 #include "shell/main_window.h"
 #include "support/program_fixture.h"
 #include "support/recording_messages.h"
@@ -235,7 +236,7 @@ TEST_F(ContactFormTest, NewClientNeedsANameBeforeSaveIsOffered) {
   EXPECT_EQ(stored.at("Acme")[Field::Notes], "met at the fair");
 }
 
-TEST_F(ContactFormTest, NameTypedOnAnExistingClientLocksNavigationUntilTheNameIsEmpty) {
+TEST_F(ContactFormTest, ClearingTheNameOfAClientNeverSavesItAndAsksBeforeDroppingTheChanges) {
   Seed({MakeClient("Acme"), MakeClient("Beta"), MakeClient("Cobalt")});
   RunMain([&](HeadlessToolkit& h) {
     EditRow(h, 1, [&](HeadlessToolkit& c) {
@@ -244,23 +245,61 @@ TEST_F(ContactFormTest, NameTypedOnAnExistingClientLocksNavigationUntilTheNameIs
       c.Type(CD, CF::kPhoneBox, "555-0199");
       EXPECT_EQ(Tools(c), (Buttons{true, false, false, false, false}));
       // A client without a name cannot be saved; the other commands stay as they were.
-      c.Type(CD, CF::kClientBox, "");
+      c.Type(CD, CF::kClientBox, "  ");
       EXPECT_EQ(Tools(c), (Buttons{false, false, false, false, false}));
-      c.Click(CD, CF::kToolDone);  // nothing unsaved counts now: no question
+      // The typed phone still counts: Done asks, and saving is refused with a clear box.
+      ShownMsgBox question, refusal;
+      AnswerMsgBox(c, 1, &question);
+      AnswerMsgBox(c, 1, &refusal);
+      c.Click(CD, CF::kToolDone);
+      EXPECT_EQ(question.title, "Changes Not Saved");
+      EXPECT_EQ(refusal.title, "No Client Name");
+      EXPECT_EQ(refusal.message, "A client must have a name.");
+      EXPECT_EQ(refusal.parent, CD);
+      EXPECT_TRUE(c.IsOpen(CD));
+      EXPECT_EQ(c.Focus(CD), CF::kClientBox);
+      EXPECT_EQ(c.Text(CD, CF::kPhoneBox), "555-0199");
+      AnswerMsgBox(c, 2);  // "No, Don't Save"
+      c.Click(CD, CF::kToolDone);
     });
     EXPECT_FALSE(h.IsOpen(CD));
     h.Close(VT);
   });
-  EXPECT_EQ(Stored().at("Beta")[Field::Phone], "");
+  const auto stored = Stored();
+  EXPECT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored.at("Beta")[Field::Phone], "");
 }
 
-TEST_F(ContactFormTest, FollowUpOnANamelessClientStillEnablesSave) {
+TEST_F(ContactFormTest, NewClientWithTypedFieldsButNoNameAsksBeforeDiscarding) {
+  RunMain([&](HeadlessToolkit& h) {
+    EditNew(h, [&](HeadlessToolkit& c) {
+      c.Click(CD, CF::kToolDone);  // nothing typed: nothing to ask about
+    });
+    EXPECT_FALSE(h.IsOpen(CD));
+    EditNew(h, [&](HeadlessToolkit& c) {
+      c.Type(CD, CF::kAddressBox, "1 Main St");
+      c.Type(CD, CF::kNotesBox, "met at the fair");
+      ShownMsgBox shown;
+      AnswerMsgBox(c, 3, &shown);
+      c.Click(CD, CF::kToolDone);
+      EXPECT_EQ(shown.title, "Changes Not Saved");
+      EXPECT_TRUE(c.IsOpen(CD));
+      c.Type(CD, CF::kClientBox, "Acme");
+      c.Click(CD, CF::kToolSave);
+      c.Click(CD, CF::kToolDone);
+    });
+    h.Close(VT);
+  });
+  EXPECT_EQ(Stored().at("Acme")[Field::Notes], "met at the fair");
+}
+
+TEST_F(ContactFormTest, FollowUpOnANamelessClientDoesNotOfferSave) {
   RunMain([&](HeadlessToolkit& h) {
     EditNew(h, [&](HeadlessToolkit& c) {
       EXPECT_FALSE(c.Enabled(CD, CF::kFollowDate));
       EXPECT_FALSE(c.Enabled(CD, CF::kActionBox));
       c.Click(CD, CF::kFollowUp);
-      EXPECT_EQ(Tools(c), (Buttons{true, false, false, false, false}));
+      EXPECT_EQ(Tools(c), (Buttons{false, false, false, false, false}));
       EXPECT_TRUE(c.Enabled(CD, CF::kFollowDate));
       EXPECT_TRUE(c.Enabled(CD, CF::kActionBox));
       EXPECT_EQ(program->client[Field::FollowFlag], "1");
@@ -369,7 +408,7 @@ TEST_P(CloseQuestionTest, AnswerDecidesWhetherTheFormClosesAndWhatIsKept) {
 INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest,
                          ::testing::Values(CloseCase{1, true, "555-0199"},
                                            CloseCase{2, true, "555-0100"},
-                                           CloseCase{kEscapeAnswer, true, "555-0100"},
+                                           CloseCase{kEscapeAnswer, false, "555-0199"},
                                            CloseCase{3, false, "555-0199"}));
 
 TEST_F(ContactFormTest, SaveEnablesNewAgainAndClosingAsksAboutLaterEdits) {
@@ -378,7 +417,7 @@ TEST_F(ContactFormTest, SaveEnablesNewAgainAndClosingAsksAboutLaterEdits) {
     EditRow(h, 0, [&](HeadlessToolkit& c) {
       c.Click(CD, CF::kFollowUp);
       EXPECT_FALSE(c.Enabled(CD, CF::kToolNew));
-      c.Type(CD, CF::kClientBox, "");  // an empty name: the changes stop counting
+      c.Type(CD, CF::kClientBox, "");  // an empty name: nothing to save yet
       EXPECT_FALSE(c.Enabled(CD, CF::kToolSave));
       c.Type(CD, CF::kClientBox, "Acme Ltd");
       c.Click(CD, CF::kToolSave);
@@ -451,7 +490,12 @@ TEST_F(ContactFormTest, SteppingWithUnsavedChangesAsksAndContinueEditingStays) {
 
       c.Click(CD, CF::kFollowUp);
       AnswerMsgBox(c, kEscapeAnswer);
-      c.Click(CD, CF::kToolPrevious);  // Escape drops the change and goes on
+      c.Click(CD, CF::kToolPrevious);  // Escape is "Continue Editing": nothing is dropped
+      EXPECT_EQ(c.Text(CD, CF::kClientBox), "Beta");
+      EXPECT_TRUE(c.Check(CD, CF::kFollowUp));
+      EXPECT_TRUE(c.Enabled(CD, CF::kToolSave));
+      AnswerMsgBox(c, 2);
+      c.Click(CD, CF::kToolPrevious);  // only "No, Don't Save" drops the change and goes on
       EXPECT_EQ(c.Text(CD, CF::kClientBox), "Acme");
       EXPECT_TRUE(c.Check(CD, CF::kFollowUp));
       c.Click(CD, CF::kToolDone);
@@ -461,6 +505,28 @@ TEST_F(ContactFormTest, SteppingWithUnsavedChangesAsksAndContinueEditingStays) {
   const auto stored = Stored();
   EXPECT_EQ(stored.at("Acme")[Field::FollowFlag], "1");
   EXPECT_EQ(stored.at("Beta")[Field::FollowFlag], "");
+}
+
+TEST_F(ContactFormTest, TwoEscapesNeverThrowEditsAway) {
+  Seed({MakeClient("Acme", "", "555-0100")});
+  RunMain([&](HeadlessToolkit& h) {
+    EditRow(h, 0, [&](HeadlessToolkit& c) {
+      c.Type(CD, CF::kNotesBox, "call back Monday");
+      // Escape in the notes box asks to close the form; Escape in the question stays.
+      AnswerMsgBox(c, kEscapeAnswer);
+      c.PressKey(CD, CF::kNotesBox, key::kEscape);
+      EXPECT_TRUE(c.IsOpen(CD));
+      // The question's close box is the same answer.
+      c.OnForm(MsgBox::kForm, [](HeadlessToolkit& box) { box.Close(MsgBox::kForm); });
+      EXPECT_FALSE(c.Close(CD));
+      EXPECT_EQ(c.Text(CD, CF::kNotesBox), "call back Monday");
+      EXPECT_TRUE(c.Enabled(CD, CF::kToolSave));
+      c.Click(CD, CF::kToolSave);
+      c.Click(CD, CF::kToolDone);
+    });
+    h.Close(VT);
+  });
+  EXPECT_EQ(Stored().at("Acme")[Field::Notes], "call back Monday");
 }
 
 TEST_F(ContactFormTest, SteppingThroughAnotherListMovesThatListsSelection) {
@@ -520,22 +586,25 @@ TEST_F(ContactFormTest, DuplicateNameOnInsertShowsTheBoxAndKeepsTheChanges) {
   EXPECT_EQ(Stored().size(), 2u);
 }
 
-TEST_F(ContactFormTest, DuplicateNameOnUpdateShowsThePlainBoxAndKeepsTheChanges) {
+TEST_F(ContactFormTest, DuplicateNameOnUpdateShowsTheSameBoxAndKeepsTheChanges) {
   Seed({MakeClient("Acme"), MakeClient("Beta")});
   RunMain([&](HeadlessToolkit& h) {
     EditRow(h, 1, [&](HeadlessToolkit& c) {
       c.Type(CD, CF::kClientBox, "acme");
+      ShownMsgBox shown;
+      AnswerMsgBox(c, 1, &shown);
       c.Click(CD, CF::kToolSave);
-      ASSERT_EQ(c.MessageBoxes().size(), 1u);
-      EXPECT_EQ(c.MessageBoxes()[0].title, "");
-      EXPECT_NE(c.MessageBoxes()[0].text.find("UNIQUE"), std::string::npos)
-          << c.MessageBoxes()[0].text;
+      EXPECT_EQ(shown.title, "Duplicate Name");
+      EXPECT_EQ(shown.message, "The name \"acme\" is already \npresent in the database.");
+      EXPECT_EQ(shown.parent, CD);
+      EXPECT_TRUE(c.MessageBoxes().empty());  // never the database's own text
       EXPECT_TRUE(c.Enabled(CD, CF::kToolSave));
       EXPECT_EQ(c.Text(CD, CF::kClientBox), "acme");
       // Saving through the close question fails the same way and keeps the form open.
       AnswerMsgBox(c, 1);
+      AnswerMsgBox(c, 1, &shown);
       EXPECT_FALSE(c.Close(CD));
-      EXPECT_EQ(c.MessageBoxes().size(), 2u);
+      EXPECT_EQ(shown.title, "Duplicate Name");
       AnswerMsgBox(c, 2);
       c.Click(CD, CF::kToolDone);
     });

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "core/recording_messages.h"
@@ -160,21 +161,53 @@ TEST_F(ClientStoreTest, DuplicateNameOnInsertShowsTheDuplicateNameBox) {
   EXPECT_EQ(back, Named("ACME"));
 }
 
-TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDatabaseText) {
-  Insert(Named("Acme"));
+TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDuplicateNameBox) {
+  Insert(Named("Acme {West} | East"));
   const int other = Insert(Named("Other"));
   messages.Clear();
-  const SaveOutcome out = store.SaveClient(Named("aCME"), true, other, true);  // silent or not
+  const SaveOutcome out =
+      store.SaveClient(Named("aCME {west} | east"), true, other, true);  // silent or not
   EXPECT_FALSE(out.saved);
-  EXPECT_TRUE(messages.markup.empty());
-  ASSERT_EQ(messages.plain.size(), 1u);
-  EXPECT_EQ(messages.plain[0].title, "");
-  EXPECT_NE(messages.plain[0].text.find("UNIQUE constraint failed: Clients.Client"),
-            std::string::npos)
-      << messages.plain[0].text;
+  EXPECT_EQ(store.LastErrorCode(), SQLITE_CONSTRAINT);
+  EXPECT_TRUE(messages.plain.empty());  // never the database's own text
+  ASSERT_EQ(messages.markup.size(), 1u);
+  const MarkupArgs& box = messages.markup[0];
+  EXPECT_EQ(box.title, "Duplicate Name");
+  // The name is quoted as typed; braces and the bar cannot turn into markup.
+  EXPECT_EQ(box.message,
+            "The name \"aCME (west) \xc2\xa6 east\" is already |present in the database.{f10,t4}");
+  EXPECT_EQ(box.detail, "Unfortunately, duplicate names are not allowed.{f7}");
+  EXPECT_EQ(box.buttons, "&OK{G,f7}");
   ClientRecord back;
   ASSERT_TRUE(store.LoadClient(other, back));
   EXPECT_EQ(back[Field::Client], "Other");
+}
+
+TEST_F(ClientStoreTest, EmptyOrBlankNameIsRefused) {
+  const int acme = Insert(Named("Acme"));
+  for (const char* name : {"", "   ", "\t \r\n"}) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(std::string("name \"") + name + "\", existing " + (existing ? "1" : "0"));
+      messages.Clear();
+      store.clientsChanged = false;
+      ClientRecord rec = Named(name);
+      rec[Field::Phone] = "555-0100";
+      EXPECT_FALSE(store.SaveClient(rec, existing, acme, false).saved);
+      ASSERT_EQ(messages.markup.size(), 1u);
+      EXPECT_TRUE(messages.plain.empty());
+      EXPECT_EQ(messages.markup[0].title, "No Client Name");
+      EXPECT_EQ(messages.markup[0].message, "A client must have a name.{f10,t4}");
+      EXPECT_EQ(messages.markup[0].parent, "CD");
+      EXPECT_FALSE(store.clientsChanged);
+      messages.Clear();
+      EXPECT_FALSE(store.SaveClient(rec, existing, acme, true).saved);  // silent: no box
+      EXPECT_TRUE(messages.Quiet());
+    }
+  }
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"Acme"});
+  ClientRecord back;
+  ASSERT_TRUE(store.LoadClient(acme, back));
+  EXPECT_EQ(back, Named("Acme"));
 }
 
 TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndSetsClientsChanged) {
@@ -281,6 +314,91 @@ TEST_F(ClientStoreTest, BatchInsertKeepsEarlierRowsWhenOneIsRefused) {
   store.Close();
   ASSERT_TRUE(store.Open(dbPath));
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"One", "Two"}));
+}
+
+// Another program's connection to the same file that holds a lock until it is released.
+class OtherConnection {
+ public:
+  explicit OtherConnection(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+  }
+  ~OtherConnection() {
+    Release();
+    sqlite3_close(db_);
+  }
+  // A reader in the middle of a transaction: the store can still write, but not commit.
+  void HoldReadLock() {
+    Exec("BEGIN");
+    Exec("SELECT count(*) FROM Clients");
+  }
+  // A writer's exclusive lock: the store can neither read nor write.
+  void HoldExclusiveLock() { Exec("BEGIN EXCLUSIVE"); }
+  void Release() {
+    if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT Client FROM Clients ORDER BY Client", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return names;
+  }
+
+ private:
+  void Exec(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), 0); }
+  sqlite3* db_ = nullptr;
+};
+
+TEST_F(ClientStoreTest, FailedCommitRollsBackAndLeavesNoTransactionOpen) {
+  const int a = Insert(Named("Acme"));
+  const int b = Insert(Named("Beta"));
+  sqlite3_busy_timeout(store.handle(), 20);  // the test need not wait the full busy time
+  OtherConnection other(dbPath);
+  other.HoldReadLock();
+
+  ASSERT_EQ(store.BeginBatch(), SQLITE_OK);
+  EXPECT_EQ(store.DeleteClient(a), SQLITE_OK);
+  EXPECT_EQ(store.DeleteClient(b), SQLITE_OK);
+  EXPECT_EQ(store.CommitBatch(), SQLITE_BUSY);
+  EXPECT_EQ(store.LastError(), "database is locked");
+  EXPECT_NE(sqlite3_get_autocommit(store.handle()), 0) << "a transaction was left open";
+  other.Release();
+
+  // Both clients are still there, and the next save reaches the file at once.
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Acme", "Beta"}));
+  Insert(Named("Cobalt"));
+  EXPECT_EQ(other.Names(), (std::vector<std::string>{"Acme", "Beta", "Cobalt"}));
+}
+
+TEST_F(ClientStoreTest, EveryFailedLoadLeavesTheRecordEmpty) {
+  const int a = Insert(Filled("a"));
+  const int b = Insert(Filled("b"));
+  sqlite3_busy_timeout(store.handle(), 20);
+  struct Case {
+    const char* what;
+    std::function<void(OtherConnection&)> breakIt;
+  };
+  const std::vector<Case> cases = {
+      {"row locked by another program", [](OtherConnection& o) { o.HoldExclusiveLock(); }},
+      {"store closed", [&](OtherConnection&) { store.Close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!store.IsOpen()) {
+      ASSERT_TRUE(store.Open(dbPath));
+    }
+    sqlite3_busy_timeout(store.handle(), 20);
+    ClientRecord rec;
+    ASSERT_TRUE(store.LoadClient(a, rec));  // the client shown before
+    messages.Clear();
+    OtherConnection other(dbPath);
+    c.breakIt(other);
+    EXPECT_FALSE(store.LoadClient(b, rec));
+    EXPECT_EQ(rec.values, ClientRecord().values) << "fields of client " << a << " kept";
+    EXPECT_EQ(messages.plain.size(), 1u);
+  }
 }
 
 TEST_F(ClientStoreTest, CheckpointLeavesTheMainFileComplete) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/temp_folder.h"
 
@@ -187,6 +189,38 @@ TEST_F(IniTest, RewriteKeepsTheFileMode) {
   ASSERT_TRUE(IniPut(ini, "User", "Name", "Bob"));
   EXPECT_EQ(fs::status(ini).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A watch hears of every write to its file that is lost, and of nothing else.
+TEST_F(IniTest, WatchHearsOfLostWritesToItsFileOnly) {
+  WriteAll(dir / "plain", "a file, not a folder");
+  struct Case {
+    std::string what, path, key;
+    bool lost;
+  };
+  const std::vector<Case> cases = {
+      {"written", ini, "Name", false},
+      {"a folder in place of the file", dir / "folder.ini", "Name", true},
+      {"its folder is a file", dir / "plain/VT3.ini", "Name", true},
+      {"its folder is missing", dir / "missing/VT3.ini", "Name", true},
+      {"a key that cannot be stored", ini, "A=B", false},
+  };
+  fs::create_directory(dir / "folder.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> heard;
+    IniWriteWatch watch(c.path, [&](const std::string& path) { heard.push_back(path); });
+    IniWriteWatch other(dir / "other.ini", [&](const std::string&) { heard.push_back("other"); });
+    EXPECT_EQ(IniPut(c.path, "User", c.key, "x"), !c.lost && c.key == "Name");
+    EXPECT_EQ(heard, c.lost ? std::vector<std::string>{c.path} : std::vector<std::string>{});
+  }
+  // An ended watch hears nothing.
+  std::vector<std::string> heard;
+  {
+    IniWriteWatch gone(dir / "folder.ini", [&](const std::string& p) { heard.push_back(p); });
+  }
+  EXPECT_FALSE(IniPut(dir / "folder.ini", "User", "Name", "x"));
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST(IniNumber, AtMostSevenSignificantDigitsAndNoExponent) {

@@ -192,6 +192,33 @@ TEST_F(CsvExportTest, ExportToFile_failingWriteKeepsTheOldFile) {
   EXPECT_EQ(messages_.boxes[1].detail, "Error 61 (Disk full)|accessing " + target_ + "{f7}");
 }
 
+// Paths of the Windows program (old templates, restored backups) would name a file in the
+// working folder here; they are refused with a box that asks for a folder on this computer.
+TEST_F(CsvExportTest, ExportToFile_windowsPathIsRefusedAndWritesNothing) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir());
+  job_.rowValues = {acme_};
+  for (const std::string& path :
+       std::vector<std::string>{"C:\\Documents and Settings\\Pat\\My Documents\\clients.csv",
+                                "\\\\server\\share\\clients.csv", "D:clients.csv",
+                                "exports\\clients.csv", dir() + "odd\\name.csv"}) {
+    SCOPED_TRACE(path);
+    messages_.boxes.clear();
+    EXPECT_EQ(exporter_.ExportToFile(path, job_), 0);
+    EXPECT_EQ(exporter_.ExportedCount, 0);
+    ASSERT_EQ(messages_.boxes.size(), 1u);
+    const MarkupArgs& box = messages_.boxes[0];
+    EXPECT_EQ(box.parent, "XP");
+    EXPECT_EQ(box.title, "Export Path Not Usable");
+    EXPECT_EQ(box.message,
+              "The export file|\"" + path + "\"|is a path on a Windows computer.{f10,t4}");
+    EXPECT_EQ(box.detail, "Please click Browse and choose a folder on this computer.{f7}");
+    EXPECT_EQ(box.buttons, "&OK{G,f7}");
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Clients.db3"}));
+}
+
 TEST_F(CsvExportTest, ExportToFile_closedStoreWritesNothing) {
   store_.Close();
   job_.rowValues = {acme_};

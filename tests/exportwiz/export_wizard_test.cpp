@@ -625,5 +625,42 @@ TEST_F(ExportWizardTest, DeletingATemplateAsksFirst) {
   EXPECT_EQ(Exports(), "One" + kX + kX + "001" + kDeg + "\r\n");
 }
 
+// A template from the Windows program carries a "C:\\..." target: the export refuses it and
+// asks for a folder here, and Browse offers the same file name in a folder of this computer.
+TEST_F(ExportWizardTest, AWindowsTargetIsRefusedAndBrowseOffersItsFileNameHere) {
+  const std::string windowsTarget = "C:\\Documents and Settings\\Pat\\My Documents\\clients.csv";
+  WriteExports("Old" + kX + windowsTarget + kX + "001" + kDeg + kX + "007" + kDeg + "\r\n");
+  Seed({MakeClient("Acme")});
+  const std::filesystem::path workingFolder = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  RunMain([&](HeadlessToolkit& h) {
+    OpenWizard(h, [&](HeadlessToolkit& x) {
+      ToFields(x, 1);
+      x.Click(XP, XF::kNext);
+      x.Click(XP, XF::kNext);
+      ShownMsgBox refused;
+      AnswerMsgBox(x, 1, &refused);
+      x.Click(XP, XF::kExport);
+      EXPECT_EQ(refused.title, "Export Path Not Usable");
+      EXPECT_EQ(x.Text(XP, XF::kExportedValue), "0");
+      EXPECT_TRUE(x.Enabled(XP, XF::kExport));
+
+      const std::string target = folder.Str() + "clients.csv";
+      x.AnswerFileDialog(target);
+      x.Click(XP, XF::kBrowse);
+      EXPECT_EQ(x.FileDialogsShown().back().desc.folder, folder.Str() + "Data/");
+      EXPECT_EQ(x.FileDialogsShown().back().desc.file, "clients.csv");
+      x.Click(XP, XF::kExport);
+      EXPECT_EQ(x.Text(XP, XF::kExportedValue), "1");
+      EXPECT_EQ(ReadBytes(target), "\"Client\",\"Phone\"\r\n\"Acme\",\"\"\r\n");
+      x.Click(XP, XF::kNext);
+    });
+    h.Close(VT);
+  });
+  std::filesystem::current_path(workingFolder);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+}
+
 }  // namespace
 }  // namespace vt::test

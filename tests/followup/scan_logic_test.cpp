@@ -216,6 +216,28 @@ TEST_F(ScanLogicTest, RollForwardStopsAtAFailingRowAndKeepsTheRowsBefore) {
   EXPECT_EQ(StoredDay(c), kToday);
 }
 
+// An update whose failure ends the whole transaction (as a full disk or an I/O error does):
+// the commit after it fails too, but the error the user reads is the one that happened first.
+TEST_F(ScanLogicTest, RollForwardReportsTheFirstErrorNotTheCommitAfterIt) {
+  const int a = Add("Alpha", "1", kToday - 3);
+  const int b = Add("Bravo", "1", kToday - 2);
+  ASSERT_EQ(sqlite3_exec(store.handle(),
+                         ("CREATE TRIGGER refuse BEFORE UPDATE ON Clients WHEN NEW.RecNum = " +
+                          std::to_string(b) +
+                          " BEGIN SELECT RAISE(ROLLBACK, 'disk I/O error on Bravo'); END")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+
+  const RollOutcome outcome = RollFollowDates(store, {a, b}, kToday);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error, "disk I/O error on Bravo");
+  EXPECT_EQ(outcome.rolled, 0);  // Alpha's update went with the transaction
+  EXPECT_TRUE(sqlite3_get_autocommit(store.handle()));
+  EXPECT_EQ(StoredDay(a), kToday - 3);
+  EXPECT_EQ(StoredDay(b), kToday - 2);
+}
+
 TEST(MarkRolledTest, TurnsTheFirstPastDueEntryOfTheClientPositive) {
   std::vector<int32_t> hits = {4, -7, -9, -7};
   MarkRolled(hits, 7);

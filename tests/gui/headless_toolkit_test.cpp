@@ -405,10 +405,13 @@ TEST(HeadlessDialogs, PopupsFileDialogsAndPlainBoxesAreAnsweredAndRecorded) {
   Scripted h(tk);
   const std::vector<MenuItem> menu = {
       {4000, "&Select All", true}, {4001, "-", true}, {4004, "&Delete", false}};
-  int chosen = -1;
+  int chosen = -1, pressed = -2;
   std::string file;
   h.on = [&](const std::string& form, int, Event code, int& value, int&) {
-    if (code == Event::RawMessage && value == kRightButtonDown) chosen = tk.PopupMenu(form, menu);
+    if (code == Event::RawMessage && value == kRightButtonDown) {
+      pressed = tk.PressedRow(form, kList);
+      chosen = tk.PopupMenu(form, menu);
+    }
     if (code == Event::Click) {
       FileDialogSpec desc;
       desc.title = "Save As";
@@ -419,22 +422,29 @@ TEST(HeadlessDialogs, PopupsFileDialogsAndPlainBoxesAreAnsweredAndRecorded) {
   h.design = [](HeadlessToolkit& t, const std::string& f) {
     t.AddControl(f, Make(Ctl::ReportList, kList));
     t.AddControl(f, Make(Ctl::Button, kOk, "Go"));
+    for (const char* name : {"Acme", "Beta", "Cobalt"}) t.AddRow(f, kList, name);
   };
+  tk.AnswerPopup(4000);
   tk.AnswerPopup(4000);
   tk.AnswerPopup(4004);
   tk.AnswerFileDialog("/tmp/out.csv");
   tk.OnForm("VT", [&](HeadlessToolkit& t) {
-    t.RightClick("VT", kList);
+    t.RightClick("VT", kList, 2);  // the program learns which row the mouse was over
+    EXPECT_EQ(pressed, 2);
     EXPECT_EQ(chosen, 4000);
-    EXPECT_THROW(t.RightClick("VT", kList), HeadlessFailure);  // a disabled item
-    EXPECT_THROW(t.RightClick("VT", kList), HeadlessFailure);  // nothing queued
+    EXPECT_TRUE(t.Selection("VT", kList).empty());  // what the press selects is the program's
+    t.RightClick("VT", kList);                      // below the last row
+    EXPECT_EQ(pressed, -1);
+    EXPECT_THROW(t.RightClick("VT", kList, 3), HeadlessFailure);  // no such row
+    EXPECT_THROW(t.RightClick("VT", kList), HeadlessFailure);     // a disabled item
+    EXPECT_THROW(t.RightClick("VT", kList), HeadlessFailure);     // nothing queued
     t.Click("VT", kOk);
     EXPECT_EQ(file, "/tmp/out.csv");
     EXPECT_THROW(t.Click("VT", kOk), HeadlessFailure);  // no file answer queued
     t.Close("VT");
   });
   tk.RunForm(Spec("VT"));
-  EXPECT_EQ(tk.PopupsShown().size(), 3u);
+  EXPECT_EQ(tk.PopupsShown().size(), 4u);
   ASSERT_EQ(tk.FileDialogsShown().size(), 2u);
   EXPECT_TRUE(tk.FileDialogsShown()[0].save);
   EXPECT_EQ(tk.FileDialogsShown()[0].desc.title, "Save As");

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+
 #include "about/update_test_support.h"
 #include "core/ini_file.h"
+#include "shell/main_window.h"
+#include "support/program_fixture.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
 
@@ -14,6 +19,7 @@ using nettest::RecordedCalls;
 using test::RecordingMessages;
 using test::TempFolder;
 using Args = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 const LocalTime kNow{2009, 2, 6, 14, 5, 9};
 
@@ -125,6 +131,15 @@ TEST(MailClientArguments, EveryAddressFollowsItsOption) {
                   "--body", "Line one\nLine two", "--attach", file}));
 }
 
+// Starts programs like the program does, then waits for each to end, so that a test reads the
+// stand-in's record only once it is complete.
+class WaitingLauncher : public ProcessLauncher {
+ public:
+  LaunchResult Launch(const std::vector<std::string>& argv, int) override {
+    return ProcessLauncher::Launch(argv, 30000);
+  }
+};
+
 // A program folder with a client store and a recording stand-in for the mail client on PATH.
 class MailTest : public ::testing::Test {
  protected:
@@ -154,8 +169,8 @@ class MailTest : public ::testing::Test {
   ClientStore store;
   Settings settings;
   FixedClock clock{kNow};
-  ProcessLauncher launcher;
-  MailHandover mail{clock, launcher, 30000};
+  WaitingLauncher launcher;
+  MailHandover mail{clock, launcher};
   nettest::PathPrefix path;
 };
 
@@ -215,20 +230,99 @@ TEST_F(MailTest, AttachmentsReachTheComposeWindow) {
                                          "--attach", present}}));
 }
 
-TEST_F(MailTest, FailingOrMissingMailClientIsWrittenToStandardError) {
+// The hand-over returns once the mail program has started; a failure it reports within the
+// first seconds reaches the late-failure hook, and a missing one fails at once.
+TEST_F(MailTest, HandOverReturnsOnceStartedAndFailuresComeLater) {
+  ProcessLauncher plain;
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> late;
+  MailHandover quick{clock, plain, [&](const std::string& reason) {
+                       std::lock_guard<std::mutex> lock(m);
+                       late.push_back(reason);
+                       cv.notify_all();
+                     }};
+  auto waitLate = [&](std::size_t n) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(10), [&] { return late.size() >= n; });
+  };
+
+  // A mail program that takes its time: the hand-over does not wait for it.
+  const fs::path done = bin.Path() / "done";
+  nettest::WriteScript(bin.Path() / "xdg-email", "sleep 1\ntouch '" + done.string() + "'\n");
+  EXPECT_EQ(EmailClient(quick, "", "Ann", "ann@archer.com", ""), kMailSuccess);
+  EXPECT_FALSE(fs::exists(done));
+  ASSERT_TRUE(nettest::WaitForFile(done));
+
+  // One that fails: success at once, the failure afterwards, from its own thread.
   nettest::WriteRecorder(bin.Path() / "xdg-email", record, 3);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(EmailClient(mail, "", "Ann", "ann@archer.com", ""), kMailFailure);
+  EXPECT_EQ(EmailClient(quick, "", "Ann", "ann@archer.com", ""), kMailSuccess);
+  ASSERT_TRUE(waitLate(1));
+  EXPECT_EQ(late[0], "xdg-email ended with status 3");
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("status 3"), std::string::npos);
-  EXPECT_TRUE(messages.boxes.empty());
-  EXPECT_TRUE(messages.plain.empty());
 
+  // None at all: failure at once, and nothing later.
   TempFolder empty;
   nettest::PathPrefix only(empty.Path().string(), true);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(EmailClient(mail, "", "Ann", "ann@archer.com", ""), kMailFailure);
+  EXPECT_EQ(EmailClient(quick, "", "Ann", "ann@archer.com", ""), kMailFailure);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("xdg-email"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(late.size(), 1u);
   EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.plain.empty());
+}
+
+// Through the program: each e-mail command says in one box when no mail program can be
+// started, whether it is missing (at once) or fails (once its failure has come back).
+class MailProgramTest : public ::testing::Test, public test::ProgramFixture {
+ protected:
+  using MW = MainWindow;
+  static constexpr const char* VT = "VT";
+
+  // Pumps the event loop until a box was shown or a few seconds have passed.
+  static void PumpUntilBox(HeadlessToolkit& h, std::size_t boxes) {
+    for (int i = 0; i < 1000 && h.MessageBoxes().size() < boxes; ++i) {
+      h.DoEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  TempFolder bin;
+};
+
+TEST_F(MailProgramTest, NoMailProgramIsSaidInOneBox) {
+  SetIni("Support", "Mailbox", "help@kestrel.org");
+  {
+    nettest::PathPrefix only(bin.Path().string(), true);  // no xdg-email anywhere
+    RunMain([&](HeadlessToolkit& h) {
+      h.Click(VT, MW::kMenuReportBug);
+      ASSERT_EQ(h.MessageBoxes().size(), 1u);
+      EXPECT_EQ(h.MessageBoxes()[0].title, kMailFailureTitle);
+      EXPECT_EQ(h.MessageBoxes()[0].text, kMailFailureText);
+      h.Close(VT);
+    });
+  }
+  nettest::PathPrefix path(bin.Path().string());
+  // The stand-in mail program takes a moment before it fails, so the hand-over has surely
+  // returned first however busy the machine is.
+  nettest::WriteScript(bin.Path() / "xdg-email", "sleep 1\nprintf '%s\\0' --call-- \"$@\" >> '" +
+                                                     (bin.Path() / "mail.rec").string() +
+                                                     "'\nexit 3\n");
+  tk.OnDoEvents(nullptr);
+  RunMain([&](HeadlessToolkit& h) {
+    const std::size_t before = h.MessageBoxes().size();
+    h.Click(VT, MW::kMenuReportBug);
+    EXPECT_EQ(h.MessageBoxes().size(), before);  // returned before the mail program ended
+    PumpUntilBox(h, before + 1);
+    ASSERT_EQ(h.MessageBoxes().size(), before + 1);
+    EXPECT_EQ(h.MessageBoxes().back().text, kMailFailureText);
+    h.Close(VT);
+  });
+  EXPECT_EQ(nettest::RecordedCalls(bin.Path() / "mail.rec"),
+            (std::vector<Args>{
+                {"--utf8", "--to", "help@kestrel.org", "--subject", "Ventaro Bug Report"}}));
 }
 
 TEST_F(MailTest, AllSelectedHaveEmail) {

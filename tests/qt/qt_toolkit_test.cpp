@@ -168,7 +168,7 @@ TEST_F(QtToolkitTest, ReportList_FillSortSelectAndColours) {
 }
 
 TEST_F(QtToolkitTest, ReportList_MouseAndHeaderReachTheProgram) {
-  int rows = 0, selectedAfterRightPress = -1;
+  int rows = 0, selectedAfterRightPress = -1, pressedRow = -2, pressedBelow = -2;
   handler.design = [&](const std::string& form) {
     ControlSpec list;
     list.kind = Ctl::ReportList;
@@ -194,6 +194,13 @@ TEST_F(QtToolkitTest, ReportList_MouseAndHeaderReachTheProgram) {
     Mouse(viewport, QEvent::MouseButtonPress, Qt::RightButton, other);
     Mouse(viewport, QEvent::MouseButtonRelease, Qt::RightButton, other);
     selectedAfterRightPress = tk->NextSelected(form, kList, -1);
+    pressedRow = tk->PressedRow(form, kList);
+    const QRect last = view->visualRect(view->model()->index(4, 0));
+    const QPoint below(last.center().x(), last.bottom() + last.height());
+    EXPECT_LT(below.y(), viewport->height());
+    Mouse(viewport, QEvent::MouseButtonPress, Qt::RightButton, below);
+    Mouse(viewport, QEvent::MouseButtonRelease, Qt::RightButton, below);
+    pressedBelow = tk->PressedRow(form, kList);
     QHeaderView* header = view->horizontalHeader();
     const QPoint phone(header->sectionViewportPosition(1) + 5, header->height() / 2);
     Mouse(header->viewport(), QEvent::MouseButtonPress, Qt::LeftButton, phone);
@@ -205,6 +212,8 @@ TEST_F(QtToolkitTest, ReportList_MouseAndHeaderReachTheProgram) {
 
   EXPECT_EQ(rows, 1);
   EXPECT_EQ(selectedAfterRightPress, 2);  // the right press is consumed
+  EXPECT_EQ(pressedRow, 4);               // and the program learns the row under the mouse
+  EXPECT_EQ(pressedBelow, -1);
   auto find = [&](Event code) {
     for (const Seen& s : handler.log)
       if (s.code == code) return s.value;

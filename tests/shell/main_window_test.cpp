@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "msgbox/msgbox_form.h"
 #include "shell/main_window.h"
 #include "support/program_fixture.h"
 
@@ -119,11 +120,18 @@ TEST_F(MainWindowTest, DeletingAsksAndRemovesTheSelectedClients) {
     h.Click(VT, MW::kToolDelete);
     EXPECT_EQ(h.RowCount(VT, MW::kList), 4);
 
+    // Escape keeps them too.
+    AnswerMsgBox(h, 99);
+    h.PressAccelerator(VT, "DEL");
+    EXPECT_EQ(h.RowCount(VT, MW::kList), 4);
+
     ShownMsgBox shown;
     h.SelectRows(VT, MW::kList, {0, 1, 3});
     AnswerMsgBox(h, 1, &shown);
     h.Click(VT, MW::kToolDelete);
     EXPECT_EQ(shown.title, "Delete Selected Clients");
+    EXPECT_EQ(shown.message, "Delete 3 clients?");
+    EXPECT_EQ(shown.detail, "(This action cannot be undone.)");
     EXPECT_EQ(shown.buttons, (std::vector<std::string>{"&Yes, Delete Them", "No, Keep Them"}));
     EXPECT_EQ(shown.focus, 2);
     EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Cobalt"}));
@@ -134,8 +142,52 @@ TEST_F(MainWindowTest, DeletingAsksAndRemovesTheSelectedClients) {
     AnswerMsgBox(h, 1, &shown);
     h.PressAccelerator(VT, "DEL");
     EXPECT_EQ(shown.title, "Delete Selected Client");
+    EXPECT_EQ(shown.message, "Delete Cobalt?");
     EXPECT_EQ(shown.buttons, (std::vector<std::string>{"&Yes, Delete It", "No, Keep It"}));
     EXPECT_EQ(h.RowCount(VT, MW::kList), 0);
+    h.Close(VT);
+  });
+}
+
+TEST_F(MainWindowTest, RightClickActsOnTheRowPointedAt) {
+  Seed({MakeClient("Acme Supplies"), MakeClient("Beta"), MakeClient("Cobalt {West} | East"),
+        MakeClient("Delta")});
+  RunMain([&](HeadlessToolkit& h) {
+    // Acme is selected (and may be scrolled out of sight); the user points at Cobalt.
+    h.SelectRows(VT, MW::kList, {0});
+    ShownMsgBox shown;
+    AnswerMsgBox(h, 1, &shown);
+    h.AnswerPopup(MW::kPopupDelete);
+    h.RightClick(VT, MW::kList, 2);
+    EXPECT_EQ(shown.message, "Delete Cobalt (West) \xc2\xa6 East?");  // no markup breaks it
+    EXPECT_EQ(h.RowTexts(VT, MW::kList),
+              (std::vector<std::string>{"Acme Supplies", "Beta", "Delta"}));
+
+    // A press on a row of the selection keeps the whole selection.
+    h.SelectRows(VT, MW::kList, {0, 2});
+    AnswerMsgBox(h, 2, &shown);
+    h.AnswerPopup(MW::kPopupDelete);
+    h.RightClick(VT, MW::kList, 2);
+    EXPECT_EQ(shown.message, "Delete 2 clients?");
+    EXPECT_EQ(h.Selection(VT, MW::kList), (std::vector<int>{0, 2}));
+
+    // A press on another row selects it alone, and the status bar follows.
+    h.AnswerPopup(0);
+    h.RightClick(VT, MW::kList, 1);
+    EXPECT_EQ(h.Selection(VT, MW::kList), (std::vector<int>{1}));
+    EXPECT_EQ(Status(1), "\tSelected: 1");
+    AnswerMsgBox(h, 1, &shown);
+    h.AnswerPopup(MW::kPopupDelete);
+    h.RightClick(VT, MW::kList, 0);
+    EXPECT_EQ(shown.message, "Delete Acme Supplies?");
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Beta", "Delta"}));
+
+    // Below the last row nothing is pointed at: the selection goes and so does Delete.
+    h.SelectRows(VT, MW::kList, {1});
+    h.AnswerPopup(0);
+    h.RightClick(VT, MW::kList);
+    EXPECT_TRUE(h.Selection(VT, MW::kList).empty());
+    EXPECT_FALSE(h.PopupsShown().back().back().enabled);
     h.Close(VT);
   });
 }
@@ -149,6 +201,13 @@ TEST_F(MainWindowTest, ExitQuestionAndWindowPlace) {
     EXPECT_EQ(shown.title, "Exit Ventaro?");
     EXPECT_EQ(shown.focus, 2);
     EXPECT_EQ(Ini("VT", "LastCol"), "");  // nothing written while the window stays
+    // Escape and the question's own close box are no consent to exit either.
+    AnswerMsgBox(h, 99);
+    EXPECT_FALSE(h.Close(VT));
+    h.OnForm(MsgBox::kForm, [](HeadlessToolkit& box) { box.Close(MsgBox::kForm); });
+    h.Click(VT, MW::kToolExit);
+    EXPECT_TRUE(h.IsOpen(VT));
+    EXPECT_EQ(Ini("VT", "LastCol"), "");
     AnswerMsgBox(h, 1);
     EXPECT_TRUE(h.Close(VT));
   });

@@ -1,5 +1,6 @@
-// Runs the real Updater program against a scratch program folder, serving the release
-// archive from a loopback server.
+// Runs the Updater program against a scratch program folder, serving the release archive from
+// a loopback server. Releases are signed with a key made by the test; the test build of the
+// Updater (updater-test/Updater) is told that key, the shipped one knows only its own.
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -23,6 +24,8 @@ using nettest::WriteFile;
 using test::TempFolder;
 
 const std::string kUpdater = std::string(VT_APP_DIR) + "/Updater";
+const std::string kTestUpdater = std::string(VT_APP_DIR) + "/../updater-test/Updater";
+constexpr const char* kNewVersion = "3.0.039";
 
 struct Entry {
   std::string name;
@@ -90,6 +93,7 @@ class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kUpdater)) << "build the Updater target first: " << kUpdater;
+    ASSERT_TRUE(fs::exists(kTestUpdater)) << "build the Updater_test target: " << kTestUpdater;
     program = root.Path() / "Ventaro";
     WriteFile(program / "ventaro", Script("old"));
     fs::permissions(program / "ventaro", fs::perms::owner_all);
@@ -104,6 +108,8 @@ class UpdaterTest : public ::testing::Test {
     server = std::make_unique<LoopbackServer>([this](const std::string& request) {
       std::lock_guard<std::mutex> lock(mutex);
       const std::string path = request.substr(4, request.find(' ', 4) - 4);
+      if (auto to = redirects.find(path); to != redirects.end())
+        return "HTTP/1.0 302 Found\r\nLocation: " + to->second + "\r\n\r\n";
       auto it = files.find(path);
       return it == files.end() ? std::string("HTTP/1.0 404 Not Found\r\n\r\nnot here")
                                : LoopbackServer::Ok(it->second);
@@ -116,8 +122,31 @@ class UpdaterTest : public ::testing::Test {
     return "http://127.0.0.1:" + std::to_string(server->port()) + "/" + name;
   }
 
-  int Run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{kUpdater};
+  void Redirect(const std::string& from, const std::string& to) {
+    std::lock_guard<std::mutex> lock(mutex);
+    redirects["/" + from] = to;
+  }
+
+  // The arguments the program passes: its folder, the signed values, the flag.
+  std::vector<std::string> Signed(const std::string& url, const std::string& sha,
+                                  const std::string& flag, const std::string& signedSha = "") {
+    return {"--folder",    program.string(),
+            "--version",   kNewVersion,
+            "--signature", key.Sign(kNewVersion, url, signedSha.empty() ? sha : signedSha),
+            url,           sha,
+            flag};
+  }
+
+  // The test build, trusting the test's key; extra goes before the other arguments.
+  int Run(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> all{"--test-public-key", key.Hex()};
+    all.insert(all.end(), extra.begin(), extra.end());
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(kTestUpdater, all);
+  }
+
+  int RunProgram(const std::string& updater, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{updater};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessLauncher launcher;
     const LaunchResult r = launcher.Launch(argv, 120000);
@@ -150,11 +179,13 @@ class UpdaterTest : public ::testing::Test {
             {"VT3.ini", "[User]\nName=Archive\n"}};
   }
 
+  nettest::TestReleaseKey key;
   TempFolder root;
   TempFolder work;
   fs::path program;
   std::mutex mutex;
   std::map<std::string, std::string> files;
+  std::map<std::string, std::string> redirects;
   std::unique_ptr<LoopbackServer> server;
 };
 
@@ -162,7 +193,7 @@ TEST_F(UpdaterTest, GoodArchiveReplacesTheProgramAndKeepsTheData) {
   const auto dbTime = fs::last_write_time(program / "Data" / "Clients.db3");
   const std::string zip = MakeZip(work, Release());
   const std::string url = Serve("Ventaro-3.0.039.zip", zip);
-  EXPECT_EQ(Run({url, Sha256(zip, work), program.string(), "0"}), 0);
+  EXPECT_EQ(Run(Signed(url, Sha256(zip, work), "0")), 0);
 
   EXPECT_EQ(ReadFile(program / "ventaro"), Script("new"));
   EXPECT_NE(fs::status(program / "ventaro").permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -184,8 +215,8 @@ TEST_F(UpdaterTest, WrongChecksumIsRefusedAndTheOldProgramStays) {
   const auto before = Unchanged();
   const std::string zip = MakeZip(work, Release());
   const std::string url = Serve("Ventaro-3.0.039.zip", zip);
-  const std::string wrong(64, 'a');
-  EXPECT_EQ(Run({url, wrong, program.string(), "1"}), 3);
+  const std::string wrong(64, 'a');  // signed, but not the archive's
+  EXPECT_EQ(Run(Signed(url, wrong, "1")), 3);
   EXPECT_EQ(Unchanged(), before);
   // Flag 1: the program the user had is started again.
   ASSERT_TRUE(nettest::WaitForFile(program / "started"));
@@ -199,7 +230,7 @@ TEST_F(UpdaterTest, FlagOneStartsTheNewProgram) {
   // The version file's line ends in a carriage return; upper-case digits are fine too.
   std::string sha = Sha256(zip, work);
   for (char& c : sha) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(Run({url, sha, program.string(), "1\r"}), 0);
+  EXPECT_EQ(Run(Signed(url, sha, "1\r")), 0);
   ASSERT_TRUE(nettest::WaitForFile(program / "started"));
   EXPECT_EQ(ReadFile(program / "started"), "new\n");
 }
@@ -232,7 +263,7 @@ TEST_F(UpdaterTest, UnsafeArchivesAreRefused) {
         c.entries.empty() ? std::string("this is no archive") : MakeZip(work, c.entries);
     if (c.statedSize != 0) zip = WithStatedSize(zip, c.statedSize);
     const std::string url = Serve("bad" + std::to_string(n++) + ".zip", zip);
-    EXPECT_EQ(Run({url, Sha256(zip, work), program.string(), "0"}), 4);
+    EXPECT_EQ(Run(Signed(url, Sha256(zip, work), "0")), 4);
     EXPECT_EQ(Unchanged(), before);
     ExpectNothingLeftBeside();
   }
@@ -246,9 +277,10 @@ TEST_F(UpdaterTest, FailedDownloadsChangeNothing) {
   const std::string missing = "http://127.0.0.1:" + std::to_string(server->port()) + "/missing.zip";
   const std::string noServer =
       "http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/r.zip";
-  for (const std::string& url : {missing, noServer, std::string("https://127.0.0.1/r.zip")}) {
+  for (const std::string& url : {missing, noServer, std::string("https://127.0.0.1:1/r.zip"),
+                                 std::string("ftp://127.0.0.1/r.zip")}) {
     SCOPED_TRACE(url);
-    EXPECT_EQ(Run({url, sha, program.string(), "0"}), 2);
+    EXPECT_EQ(Run(Signed(url, sha, "0")), 2);
     EXPECT_EQ(Unchanged(), before);
     ExpectNothingLeftBeside();
   }
@@ -257,16 +289,98 @@ TEST_F(UpdaterTest, FailedDownloadsChangeNothing) {
 TEST_F(UpdaterTest, UnusableArgumentsAreRefused) {
   const std::string sha(64, '0');
   const std::string url = "http://127.0.0.1/r.zip";
+  const std::string sig = key.Sign(kNewVersion, url, sha);
+  const std::string folder = program.string();
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {url, sha},
-      {url, "12345", program.string(), "1"},
-      {url, sha, program.string(), "2"},
-      {url, sha, (root.Path() / "nowhere").string(), "0"},
-      {url, sha, program.string(), "0", "extra"},
+      {url, sha, "1"},  // no signature
+      {"--version", kNewVersion, url, sha, "1"},
+      {"--version", kNewVersion, "--signature", sig, url, "12345", "1"},
+      {"--version", kNewVersion, "--signature", sig, url, sha, "2"},
+      // A folder comes only with --folder, never as a word of the updater line.
+      {"--version", kNewVersion, "--signature", sig, url, sha, folder, "0"},
+      {"--folder", (root.Path() / "nowhere").string(), "--version", kNewVersion, "--signature", sig,
+       url, sha, "0"},
+      {"--folder", "/", "--version", kNewVersion, "--signature", sig, url, sha, "0"},
+      {"--version", kNewVersion, "--signature", sig, "--bogus", url, sha, "0"},
+      {"--version", kNewVersion, "--signature"},
   };
   for (const auto& args : cases) EXPECT_EQ(Run(args), 1);
+  // The test options do not exist in the shipped Updater.
+  EXPECT_EQ(RunProgram(kUpdater, {"--test-public-key", key.Hex(), "--folder", folder, "--version",
+                                  kNewVersion, "--signature", sig, url, sha, "0"}),
+            1);
   ExpectNothingLeftBeside();
+}
+
+TEST_F(UpdaterTest, ReleaseWithoutTheRightSignatureChangesNothing) {
+  const auto before = Unchanged();
+  const std::string zip = MakeZip(work, Release());
+  const std::string url = Serve("Ventaro-3.0.039.zip", zip);
+  const std::string sha = Sha256(zip, work);
+  const nettest::TestReleaseKey other;
+  std::vector<std::string> byOther = Signed(url, sha, "1");
+  byOther[5] = other.Sign(kNewVersion, url, sha);
+  std::vector<std::string> otherVersion = Signed(url, sha, "0");
+  otherVersion[3] = "3.0.040";
+  std::vector<std::string> otherUrl = Signed(url, sha, "0");
+  otherUrl[6] = Serve("copy.zip", zip);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"signed by another key", byOther},
+      {"signed for another version", otherVersion},
+      {"signed for another address", otherUrl},
+      {"signed for another checksum", Signed(url, sha, "0", std::string(64, 'c'))},
+      {"a signature that is no signature",
+       [&] {
+         auto a = Signed(url, sha, "0");
+         a[5] = std::string(128, '0');
+         return a;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(c.args), 7);
+    EXPECT_EQ(Unchanged(), before);
+    ExpectNothingLeftBeside();
+  }
+  // Nothing was even fetched.
+  for (const std::string& request : server->requests()) ADD_FAILURE() << request;
+  // Flag 1: the program the user had is started again.
+  ASSERT_TRUE(nettest::WaitForFile(program / "started"));
+  EXPECT_EQ(ReadFile(program / "started"), "old\n");
+
+  // The shipped Updater trusts only the built-in release key: the test's key is not it.
+  EXPECT_EQ(RunProgram(kUpdater, Signed(url, sha, "0")), 7);
+  EXPECT_EQ(Unchanged(), before);
+  EXPECT_NE(ReadFile(program / "Updater.log").find("does not match the release key"),
+            std::string::npos);
+}
+
+TEST_F(UpdaterTest, RedirectsAreFollowedUpToALimitAndTheSizeIsCapped) {
+  const std::string zip = MakeZip(work, Release());
+  const std::string sha = Sha256(zip, work);
+  const std::string url = Serve("Ventaro-3.0.039.zip", zip);
+  const auto before = Unchanged();
+
+  // A loop of redirects ends the download; so does an archive above the cap.
+  const std::string loop = Serve("loop.zip", "");
+  Redirect("loop.zip", "/loop.zip");
+  EXPECT_EQ(Run(Signed(loop, sha, "0")), 2);
+  EXPECT_EQ(Run(Signed(url, sha, "0"), {"--test-max-bytes", std::to_string(zip.size() - 1)}), 2);
+  EXPECT_EQ(Unchanged(), before);
+  EXPECT_NE(ReadFile(program / "Updater.log").find("redirected more than 5 times"),
+            std::string::npos);
+  ExpectNothingLeftBeside();
+
+  // One redirect to the archive is fine: the signed address is where the download starts.
+  const std::string moved = Serve("moved.zip", "");
+  Redirect("moved.zip", "/Ventaro-3.0.039.zip");
+  EXPECT_EQ(Run(Signed(moved, sha, "0"), {"--test-max-bytes", std::to_string(zip.size())}), 0);
+  EXPECT_EQ(ReadFile(program / "ventaro"), Script("new"));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 // Behaviour worth knowing when writing form tests:
 //  * The shown layer starts at 1; controls on layer 0 show on every layer.
 //  * SetText on a text box or rich-text box sends Event::Change when the text differs.
+//    A Change raised while the handler is still busy with a Change of the same control is
+//    dropped (as on Qt), so a handler that writes back into its box cannot loop.
 //    SetCheck, SetDate, SetCurrentRow and SelectRow send nothing.
 //  * Event::Creating is sent for the form (control 0) before Design and for each control
 //    as it is added.
@@ -37,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -94,7 +97,8 @@ class HeadlessToolkit : public Toolkit {
   void ClickRow(const std::string& form, int id, int row, int column = 0);
   void DoubleClickRow(const std::string& form, int id, int row, int column = 0);
   void ClickHeader(const std::string& form, int id, int column);
-  void RightClick(const std::string& form, int id);
+  // A right mouse press on a list: over `row`, or below the last row when row is -1.
+  void RightClick(const std::string& form, int id, int row = -1);
   void ChooseItem(const std::string& form, int id, int index);
   void PickDate(const std::string& form, int id, int month, int day, int year);
   void DragRow(const std::string& form, int id, int from, int to);
@@ -220,6 +224,7 @@ class HeadlessToolkit : public Toolkit {
   void SetRedraw(const std::string& form, int id, bool redraw) override;
   CellRect CellBounds(const std::string& form, int id, int row, int column) const override;
   int ClickedColumn(const std::string& form, int id) const override;
+  int PressedRow(const std::string& form, int id) const override;
   DrawTarget CurrentDraw() const override;
   void SetDrawColors(int textColor, int backColor) override;
 
@@ -248,6 +253,8 @@ class HeadlessToolkit : public Toolkit {
   double TextHeight(int fontSlot, const std::string& text) const override;
 
   void DoEvents() override;
+  // Queued tasks run in DoEvents(), in the order they were posted.
+  void Post(std::function<void()> task) override;
   void Sleep(double seconds) override;
   void Beep() override;
 
@@ -281,6 +288,9 @@ class HeadlessToolkit : public Toolkit {
   void SelectOnly(Control& c, int row);
   std::string ChooseFile(bool save, const FileDialogSpec& desc);
   Control& AddInternal(Form& f, const ControlSpec& desc);
+  void AddMenus(Form& f);
+  void FocusFirst(Form& f);
+  bool RunScript(Form& f);
 
   Handler* handler_ = nullptr;
   std::map<int, FontSpec> fonts_;
@@ -296,6 +306,8 @@ class HeadlessToolkit : public Toolkit {
   std::deque<int> popupAnswers_;
   std::deque<std::string> fileAnswers_;
   std::function<void()> doEventsHook_;
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
   FailureHook failureHook_;
   bool strict_ = true;
 

@@ -77,7 +77,8 @@ void ReportModel::SetCell(int row, int column, const QString& text) {
   auto& cells = rows_[static_cast<size_t>(row)].cells;
   if (static_cast<int>(cells.size()) <= column) cells.resize(static_cast<size_t>(column) + 1);
   cells[static_cast<size_t>(column)] = text;
-  if (!suspended_ && row < viewRows_) {
+  if (!suspended_ && row < viewRows_ &&
+      column < ColumnCount()) {  // beyond the columns: kept, not shown
     QModelIndex i = index(row, column);
     emit dataChanged(i, i, {Qt::DisplayRole});
   }

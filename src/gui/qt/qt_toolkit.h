@@ -24,7 +24,8 @@
 //  * Tooltip: when the mouse rests on a control; the text set with SetTooltip during the
 //    event (on the control or, for tool buttons, on their toolbar) is shown, else the last
 //    text set for the control. Tool button k of toolbar id raises it as control id + k.
-//  * RawMessage (kRightButtonDown): a right mouse press on a list, which is consumed.
+//  * RawMessage (kRightButtonDown): a right mouse press on a list's rows, which is consumed
+//    (the selection is left to the handler); PressedRow() tells the row under the mouse.
 //  * DrawRow: each time a report-list cell is drawn (row and column in CurrentDraw()).
 //  * Creating: for the form (control 0) before its design, and for each control once it
 //    has been added.
@@ -50,7 +51,9 @@ class QColor;
 class QEvent;
 class QFont;
 class QKeyEvent;
+class QMenu;
 class QPixmap;
+class QPoint;
 class QShortcut;
 class QWidget;
 
@@ -154,6 +157,7 @@ class QtToolkit : public QObject, public Toolkit {
   void SetRedraw(const std::string& form, int id, bool redraw) override;
   CellRect CellBounds(const std::string& form, int id, int row, int column) const override;
   int ClickedColumn(const std::string& form, int id) const override;
+  int PressedRow(const std::string& form, int id) const override;
   DrawTarget CurrentDraw() const override;
   void SetDrawColors(int textColor, int backColor) override;
 
@@ -189,6 +193,7 @@ class QtToolkit : public QObject, public Toolkit {
 
   // ---- the event pump
   void DoEvents() override;
+  void Post(std::function<void()> task) override;
   void Sleep(double seconds) override;
   void Beep() override;
 
@@ -212,14 +217,22 @@ class QtToolkit : public QObject, public Toolkit {
   void RequestClose(const std::string& form);
   bool HandleKey(QWidget* receiver, QKeyEvent* event);
   bool HandleTooltip(QWidget* receiver, QEvent* event);
-  bool HandleRightPress(QWidget* receiver);
+  bool HandleRightPress(QWidget* receiver, const QPoint& pos);
   void OnFocusChanged(QWidget* old, QWidget* now);
   void SendChange(Form* form, Control* c, int value);
   void SendSelection(Form* form, Control* c);
   void AskCellColors(Form* form, Control* c, int row, int column, QColor& text, QColor& back);
 
   // ---- building
+  void BuildMainWindow(Form& form);
+  void BuildDialog(Form& form, QWidget* parentWindow);
+  void AddMenuItems(Form& form, QMenu* menu, const Menu& items);
+  void DressWindow(Form& form);
+  void DesignForm(Form& form);
+  void ShowAndWait(Form& form);
+  void Discard(Form& form);
   QWidget* CreateWidget(Form& form, Control& c);
+  QWidget* CreateReportList(Form& form, Control& c);
   void ConnectSignals(Form& form, Control& c);
   void PlaceControl(Form& form, Control& c);
   void LayoutDocked(Form& form);

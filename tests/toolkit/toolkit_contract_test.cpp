@@ -1,0 +1,550 @@
+// The toolkit's behaviour rules, run against both backends: the headless toolkit the form tests
+// play the user through, and the Qt toolkit users see (offscreen). A rule that holds on one and
+// not the other fails here, so the two cannot drift apart.
+//
+// Each backend gives the same three things: the toolkit, a way to run a form with the test
+// acting while it is open, and the user's hands (a click, a key, a row, the close box).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "gui/headless/headless_toolkit.h"
+#include "gui/qt/qt_toolkit.h"
+#include "gui/qt/qt_util.h"
+
+namespace vt {
+namespace {
+
+struct Seen {
+  int id;
+  Event code;
+  int value;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  return out << "{" << s.id << ", " << static_cast<int>(s.code) << ", " << s.value << "}";
+}
+
+// Records every event but the drawing ones and hands them to the test.
+class Recorder : public Handler {
+ public:
+  std::function<void(const std::string&)> design;
+  std::function<void(int, Event, int&, int&)> events;
+  std::function<void(const std::string&)> shown;  // set by the backend
+  std::vector<Seen> log;
+
+  void Design(const std::string& form) override {
+    if (design) design(form);
+  }
+  void Events(const std::string& form, int id, Event code, int& value, int& cancel) override {
+    if (code == Event::DrawRow || code == Event::Tooltip) return;
+    log.push_back({id, code, value});
+    if (events) events(id, code, value, cancel);
+    if (code == Event::Shown && id == 0 && shown) shown(form);
+  }
+  std::vector<Seen> Of(Event code) const {
+    std::vector<Seen> out;
+    for (const Seen& s : log)
+      if (s.code == code) out.push_back(s);
+    return out;
+  }
+};
+
+class HeadlessBackend {
+ public:
+  HeadlessBackend() { tk_.SetHandler(&rec); }
+  Toolkit& tk() { return tk_; }
+  Recorder rec;
+
+  void Run(const FormSpec& desc, const std::function<void()>& whileOpen) {
+    tk_.OnForm(desc.name, [&](HeadlessToolkit&) {
+      whileOpen();
+      if (tk_.IsOpen(desc.name)) tk_.CloseForm(desc.name);
+    });
+    tk_.RunForm(desc);
+  }
+  void Click(const std::string& form, int id) { tk_.Click(form, id); }
+  int PressKey(const std::string& form, int id, int code) { return tk_.PressKey(form, id, code); }
+  void ClickRow(const std::string& form, int id, int row) { tk_.ClickRow(form, id, row); }
+  void ClickHeader(const std::string& form, int id, int column) {
+    tk_.ClickHeader(form, id, column);
+  }
+  void ChooseItem(const std::string& form, int id, int index) { tk_.ChooseItem(form, id, index); }
+  bool CloseBox(const std::string& form) { return tk_.Close(form); }
+
+ private:
+  HeadlessToolkit tk_;
+};
+
+QApplication* EnsureApplication() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "test_toolkit";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QApplication(argc, argv);
+  return app;
+}
+
+class QtBackend {
+ public:
+  QtBackend() : app_(EnsureApplication()), tk_(std::make_unique<QtToolkit>()) {
+    tk_->SetHandler(&rec);
+  }
+  Toolkit& tk() { return *tk_; }
+  Recorder rec;
+
+  // The test acts from the event loop of the running form, once it has been shown.
+  void Run(const FormSpec& desc, const std::function<void()>& whileOpen) {
+    const std::string name = desc.name;
+    rec.shown = [&, name](const std::string& form) {
+      if (form != name) return;
+      QTimer::singleShot(0, [&, name] {
+        whileOpen();
+        if (!tk_->FormExists(name)) return;
+        tk_->CloseForm(name);
+        if (!tk_->FormExists(name)) return;
+        if (auto* dialog = qobject_cast<QDialog*>(tk_->FormWindow(name))) {
+          ADD_FAILURE() << "form " << name << " refused to close after the test";
+          dialog->done(0);
+        }
+      });
+    };
+    tk_->RunForm(desc);
+    rec.shown = nullptr;
+  }
+  void Click(const std::string& form, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(Widget(form, id));
+    ASSERT_NE(button, nullptr) << "control " << id << " is no button";
+    button->click();
+  }
+  int PressKey(const std::string& form, int id, int code) {
+    QWidget* w = Widget(form, id);
+    w->setFocus(Qt::OtherFocusReason);
+    int seen = -1;
+    auto saved = rec.events;
+    rec.events = [&](int eid, Event ecode, int& value, int& cancel) {
+      if (saved) saved(eid, ecode, value, cancel);
+      if (ecode == Event::Key && eid == id) seen = value;
+    };
+    QTest::keyClick(w, static_cast<Qt::Key>(qtk::QtKeyFromKeyCode(code)));
+    rec.events = saved;
+    return seen;
+  }
+  void ClickRow(const std::string& form, int id, int row) {
+    auto* view = qobject_cast<QTableView*>(Widget(form, id));
+    ASSERT_NE(view, nullptr);
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  }
+  void ClickHeader(const std::string& form, int id, int column) {
+    auto* view = qobject_cast<QTableView*>(Widget(form, id));
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+  void ChooseItem(const std::string& form, int id, int index) {
+    QWidget* w = Widget(form, id);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+      combo->setCurrentIndex(index);
+    else if (auto* list = qobject_cast<QListWidget*>(w))
+      list->setCurrentRow(index);
+  }
+  bool CloseBox(const std::string& form) {
+    tk_->FormWindow(form)->close();
+    QCoreApplication::processEvents();  // the close request is answered from the event loop
+    return !tk_->FormExists(form);
+  }
+
+ private:
+  QWidget* Widget(const std::string& form, int id) {
+    QWidget* w = tk_->ControlWidget(form, id);
+    EXPECT_NE(w, nullptr) << "no widget for control " << id;
+    return w;
+  }
+  QApplication* app_;
+  std::unique_ptr<QtToolkit> tk_;
+};
+
+// Lets queued events (focus changes) arrive where there is an event loop.
+void Settle() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+constexpr const char* kForm = "T1";
+constexpr int kText = 10, kLabel = 11, kButton = 12, kCheck = 13, kReport = 14, kList = 15,
+              kDrop = 16, kFrame = 17, kOptionA = 18, kOptionB = 19, kOther = 20;
+
+ControlSpec Make(Ctl kind, int id, double row, unsigned st = 0, int layer = 0) {
+  ControlSpec c;
+  c.kind = kind;
+  c.id = id;
+  c.caption = "";
+  c.rect = {1, row, 20, kind == Ctl::ReportList || kind == Ctl::ListBox ? 5.0 : 1.5};
+  c.style = st;
+  c.layer = layer;
+  return c;
+}
+
+template <class Backend>
+class ToolkitContract : public ::testing::Test {
+ protected:
+  // Where the backends still differ, each one's answer is written out beside the rule (marked
+  // "Known difference"), so a change on either side shows here.
+  static constexpr bool kQt = std::is_same_v<Backend, QtBackend>;
+
+  Toolkit& tk() { return b.tk(); }
+  Recorder& rec() { return b.rec; }
+
+  // Runs form T1 with the given controls; `whileOpen` acts while it is open and in front.
+  void Open(const std::vector<ControlSpec>& controls, const std::function<void()>& whileOpen,
+            unsigned flags = form::kCentred) {
+    rec().design = [&](const std::string& form) {
+      for (const ControlSpec& c : controls) tk().AddControl(form, c);
+    };
+    FormSpec desc;
+    desc.name = kForm;
+    desc.title = "Contract";
+    desc.rect = {0, 0, 60, 30};
+    desc.flags = flags;
+    bool ran = false;
+    b.Run(desc, [&] {
+      ran = true;
+      whileOpen();
+    });
+    EXPECT_TRUE(ran) << "the form never got to the test";
+    EXPECT_FALSE(tk().FormExists(kForm));
+  }
+
+  Backend b;
+};
+
+using Backends = ::testing::Types<HeadlessBackend, QtBackend>;
+class BackendNames {
+ public:
+  template <class T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, HeadlessBackend> ? "Headless" : "Qt";
+  }
+};
+TYPED_TEST_SUITE(ToolkitContract, Backends, BackendNames);
+
+TYPED_TEST(ToolkitContract, OpeningRaisesCreatingForTheFormAndEachControlThenLoadedThenShown) {
+  this->Open({Make(Ctl::Label, kLabel, 1), Make(Ctl::Button, kButton, 3)}, [] {});
+  std::vector<Seen> opening;
+  for (const Seen& s : this->rec().log)
+    if (s.code == Event::Creating || s.code == Event::Loaded || s.code == Event::Shown)
+      opening.push_back(s);
+  EXPECT_EQ(opening, (std::vector<Seen>{{0, Event::Creating, 0},
+                                        {kLabel, Event::Creating, 0},
+                                        {kButton, Event::Creating, 0},
+                                        {0, Event::Loaded, 0},
+                                        {0, Event::Shown, 0}}));
+  const std::vector<Seen> closing = this->rec().Of(Event::Close);
+  EXPECT_EQ(closing, (std::vector<Seen>{{0, Event::Close, 0}}));
+}
+
+TYPED_TEST(ToolkitContract, CloseRequestsAskTheFormAndACancelKeepsItOpen) {
+  int refusals = 1;
+  this->rec().events = [&](int id, Event code, int&, int& cancel) {
+    if (id == 0 && code == Event::Close && refusals > 0) {
+      --refusals;
+      cancel = 1;
+    }
+  };
+  bool closedFirst = true, closedSecond = false;
+  this->Open({Make(Ctl::Button, kButton, 1)}, [&] {
+    closedFirst = this->b.CloseBox(kForm);
+    EXPECT_TRUE(this->tk().FormExists(kForm));
+    closedSecond = this->b.CloseBox(kForm);
+  });
+  EXPECT_FALSE(closedFirst);
+  EXPECT_TRUE(closedSecond);
+  EXPECT_EQ(this->rec().Of(Event::Close).size(), 2u);
+}
+
+TYPED_TEST(ToolkitContract, EscapeLeftAloneRequestsTheCloseAndASwallowedKeyDoesNot) {
+  bool swallow = true;
+  this->rec().events = [&](int, Event code, int& value, int&) {
+    if (code == Event::Key && value == key::kEscape && swallow) value = key::kNone;
+  };
+  this->Open({Make(Ctl::TextBox, kText, 1)}, [&] {
+    EXPECT_EQ(this->b.PressKey(kForm, kText, key::kEscape), key::kNone);
+    EXPECT_TRUE(this->tk().FormExists(kForm));
+    swallow = false;
+    this->b.PressKey(kForm, kText, key::kEscape);
+    EXPECT_FALSE(this->tk().FormExists(kForm));
+  });
+  EXPECT_EQ(this->rec().Of(Event::Close).size(), 1u);
+}
+
+TYPED_TEST(ToolkitContract, SetTextRaisesOneChangeOnlyWhenTheTextDiffers) {
+  this->Open({Make(Ctl::TextBox, kText, 1), Make(Ctl::Label, kLabel, 3)}, [&] {
+    Toolkit& tk = this->tk();
+    this->rec().log.clear();
+    tk.SetText(kForm, kText, "Acme");
+    tk.SetText(kForm, kText, "Acme");
+    tk.SetText(kForm, kLabel, "Caption");
+    EXPECT_EQ(this->rec().Of(Event::Change), (std::vector<Seen>{{kText, Event::Change, 0}}));
+    EXPECT_EQ(tk.Text(kForm, kText), "Acme");
+    EXPECT_EQ(tk.Text(kForm, kLabel), "Caption");
+  });
+}
+
+TYPED_TEST(ToolkitContract, AChangeHandlerThatWritesBackIntoItsBoxDoesNotLoop) {
+  int changes = 0;
+  this->Open({Make(Ctl::TextBox, kText, 1)}, [&] {
+    this->rec().events = [&](int id, Event code, int&, int&) {
+      if (id != kText || code != Event::Change) return;
+      ++changes;
+      this->tk().SetText(kForm, kText, this->tk().Text(kForm, kText) + "!");
+    };
+    this->tk().SetText(kForm, kText, "a");
+    this->rec().events = nullptr;
+  });
+  EXPECT_LE(changes, 2);
+}
+
+TYPED_TEST(ToolkitContract, UpperCaseBoxesAndTheProgramsText) {
+  this->Open({Make(Ctl::TextBox, kText, 1, style::kUpperCase)}, [&] {
+    this->tk().SetText(kForm, kText, "ab12c");
+    // Known difference: the Qt box also raises letters the program sets; headless only typed ones.
+    EXPECT_EQ(this->tk().Text(kForm, kText), this->kQt ? "AB12C" : "ab12c");
+  });
+}
+
+TYPED_TEST(ToolkitContract, SetCheckRaisesNothingAndAClickTogglesAndClicks) {
+  this->Open({Make(Ctl::CheckBox, kCheck, 1), Make(Ctl::Button, kButton, 3)}, [&] {
+    Toolkit& tk = this->tk();
+    this->rec().log.clear();
+    tk.SetCheck(kForm, kCheck, true);
+    EXPECT_TRUE(tk.Check(kForm, kCheck));
+    EXPECT_TRUE(this->rec().Of(Event::Click).empty());
+    this->b.Click(kForm, kCheck);
+    EXPECT_FALSE(tk.Check(kForm, kCheck));
+    this->b.Click(kForm, kCheck);
+    EXPECT_TRUE(tk.Check(kForm, kCheck));
+    this->b.Click(kForm, kButton);
+    // Known difference: Qt passes a check box's new state as the click's value, headless 0.
+    EXPECT_EQ(this->rec().Of(Event::Click),
+              (std::vector<Seen>{{kCheck, Event::Click, 0},
+                                 {kCheck, Event::Click, this->kQt ? 1 : 0},
+                                 {kButton, Event::Click, 0}}));
+  });
+}
+
+TYPED_TEST(ToolkitContract, OptionButtonsInOneFrameExcludeEachOther) {
+  ControlSpec frame = Make(Ctl::Frame, kFrame, 1);
+  frame.rect = {1, 1, 30, 6};
+  this->Open({frame, Make(Ctl::OptionButton, kOptionA, 2), Make(Ctl::OptionButton, kOptionB, 4),
+              Make(Ctl::OptionButton, kOther, 10)},
+             [&] {
+               Toolkit& tk = this->tk();
+               tk.SetCheck(kForm, kOther, true);
+               tk.SetCheck(kForm, kOptionA, true);
+               this->b.Click(kForm, kOptionB);
+               EXPECT_FALSE(tk.Check(kForm, kOptionA));
+               EXPECT_TRUE(tk.Check(kForm, kOptionB));
+               EXPECT_TRUE(tk.Check(kForm, kOther));  // outside the frame
+             });
+}
+
+// The three kinds of lists keep rows, texts and hidden values alike.
+TYPED_TEST(ToolkitContract, ListsKeepRowsCellsAndHiddenValues) {
+  for (Ctl kind : {Ctl::ReportList, Ctl::ListBox, Ctl::DropDown}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    this->Open({Make(kind, kList, 1)}, [&] {
+      Toolkit& tk = this->tk();
+      if (kind == Ctl::ReportList) tk.SetColumns(kForm, kList, {{"Name", 10}, {"Phone", 8}});
+      EXPECT_EQ(tk.AddRow(kForm, kList, "bravo", 2), 0);
+      EXPECT_EQ(tk.AddRow(kForm, kList, "delta", INT32_MIN), 1);
+      tk.InsertRow(kForm, kList, 0, "alpha", INT32_MAX);
+      tk.InsertRow(kForm, kList, 99, "echo", -5);  // past the end: appended
+      ASSERT_EQ(tk.RowCount(kForm, kList), 4);
+      tk.RemoveRow(kForm, kList, 2);
+      tk.SetCell(kForm, kList, 1, 0, "Bravo");
+      tk.SetRowValue(kForm, kList, 1, 22);
+      std::vector<std::string> texts;
+      std::vector<int32_t> values;
+      for (int r = 0; r < tk.RowCount(kForm, kList); ++r) {
+        texts.push_back(tk.Cell(kForm, kList, r, 0));
+        values.push_back(tk.RowValue(kForm, kList, r));
+      }
+      EXPECT_EQ(texts, (std::vector<std::string>{"alpha", "Bravo", "echo"}));
+      EXPECT_EQ(values, (std::vector<int32_t>{INT32_MAX, 22, -5}));
+      if (kind == Ctl::ReportList) {
+        tk.SetCell(kForm, kList, 0, 1, "555");
+        EXPECT_EQ(tk.Cell(kForm, kList, 0, 1), "555");
+        EXPECT_EQ(tk.ColumnCaption(kForm, kList, 1), "Phone");
+      }
+      tk.ClearRows(kForm, kList);
+      EXPECT_EQ(tk.RowCount(kForm, kList), 0);
+    });
+  }
+}
+
+TYPED_TEST(ToolkitContract, SortIsCaseBlindAndStableAndValuesFollowTheirRows) {
+  for (Ctl kind : {Ctl::ReportList, Ctl::ListBox, Ctl::DropDown}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    this->Open({Make(kind, kList, 1)}, [&] {
+      Toolkit& tk = this->tk();
+      if (kind == Ctl::ReportList) tk.SetColumns(kForm, kList, {{"Name", 10}});
+      const std::vector<std::pair<std::string, int32_t>> rows = {
+          {"bravo", 1}, {"Alpha", 2}, {"charlie", 3}, {"alpha", 4}};
+      for (const auto& [text, value] : rows) tk.AddRow(kForm, kList, text, value);
+      auto read = [&] {
+        std::vector<int32_t> values;
+        for (int r = 0; r < tk.RowCount(kForm, kList); ++r)
+          values.push_back(tk.RowValue(kForm, kList, r));
+        return values;
+      };
+      tk.SortRows(kForm, kList, 0, false);
+      EXPECT_EQ(read(), (std::vector<int32_t>{2, 4, 1, 3}));
+      EXPECT_EQ(tk.Cell(kForm, kList, 0, 0), "Alpha");
+      tk.SortRows(kForm, kList, 0, true);
+      EXPECT_EQ(read(), (std::vector<int32_t>{3, 1, 2, 4}));
+    });
+  }
+}
+
+TYPED_TEST(ToolkitContract, ProgramSelectionRaisesNothingAndReadsBack) {
+  this->Open({Make(Ctl::ReportList, kReport, 1, style::kMultiSelect), Make(Ctl::ListBox, kList, 8)},
+             [&] {
+               Toolkit& tk = this->tk();
+               tk.SetColumns(kForm, kReport, {{"Name", 10}});
+               for (const char* t : {"a", "b", "c", "d", "e"}) {
+                 tk.AddRow(kForm, kReport, t);
+                 tk.AddRow(kForm, kList, t);
+               }
+               this->rec().log.clear();
+               tk.SelectRow(kForm, kReport, 1, true);
+               tk.SelectRow(kForm, kReport, 3, true);
+               tk.SelectRow(kForm, kReport, 4, true);
+               tk.SelectRow(kForm, kReport, 4, false);
+               EXPECT_EQ(tk.SelectedCount(kForm, kReport), 2);
+               EXPECT_EQ(tk.NextSelected(kForm, kReport, -1), 1);
+               EXPECT_EQ(tk.NextSelected(kForm, kReport, 1), 3);
+               EXPECT_EQ(tk.NextSelected(kForm, kReport, 3), -1);
+               tk.SelectAll(kForm, kReport, true);
+               EXPECT_EQ(tk.SelectedCount(kForm, kReport), 5);
+               tk.SelectAll(kForm, kReport, false);
+               EXPECT_EQ(tk.SelectedCount(kForm, kReport), 0);
+
+               // A single-selection list: selecting a row replaces the selection.
+               tk.SelectRow(kForm, kList, 1, true);
+               tk.SelectRow(kForm, kList, 2, true);
+               EXPECT_EQ(tk.SelectedCount(kForm, kList), 1);
+               EXPECT_EQ(tk.CurrentRow(kForm, kList), 2);
+               tk.SetCurrentRow(kForm, kList, 4);
+               EXPECT_EQ(tk.CurrentRow(kForm, kList), 4);
+               EXPECT_EQ(tk.NextSelected(kForm, kList, -1), 4);
+               tk.SetCurrentRow(kForm, kList, -1);
+               EXPECT_EQ(tk.SelectedCount(kForm, kList), 0);
+               EXPECT_TRUE(this->rec().Of(Event::SelectionChanged).empty());
+             });
+}
+
+TYPED_TEST(ToolkitContract, UserRowClicksSelectAndClickWithTheRowHeaderClicksChange) {
+  this->Open({Make(Ctl::ReportList, kReport, 1)}, [&] {
+    Toolkit& tk = this->tk();
+    tk.SetColumns(kForm, kReport, {{"Name", 10}, {"Phone", 8}});
+    for (const char* t : {"a", "b", "c"}) tk.AddRow(kForm, kReport, t);
+    this->rec().log.clear();
+    this->b.ClickRow(kForm, kReport, 2);
+    this->b.ClickHeader(kForm, kReport, 1);
+    EXPECT_EQ(tk.CurrentRow(kForm, kReport), 2);
+    std::vector<Seen> seen;
+    for (const Seen& s : this->rec().log)
+      if (s.id == kReport && s.code != Event::GotFocus && s.code != Event::LostFocus)
+        seen.push_back(s);
+    EXPECT_EQ(seen, (std::vector<Seen>{{kReport, Event::SelectionChanged, 2},
+                                       {kReport, Event::Click, 2},
+                                       {kReport, Event::Change, 1}}));
+  });
+}
+
+TYPED_TEST(ToolkitContract, ChoosingADropDownItemRaisesChangeWithTheIndex) {
+  this->Open({Make(Ctl::DropDown, kDrop, 1)}, [&] {
+    Toolkit& tk = this->tk();
+    for (const char* t : {"one", "two", "three"}) tk.AddRow(kForm, kDrop, t);
+    // Known difference: a filled Qt drop-down has its first item chosen, a headless one none.
+    EXPECT_EQ(tk.CurrentRow(kForm, kDrop), this->kQt ? 0 : -1);
+    tk.SetText(kForm, kDrop, "TWO");
+    // Known difference: headless finds the item whatever its case, Qt only the exact text.
+    EXPECT_EQ(tk.CurrentRow(kForm, kDrop), this->kQt ? 0 : 1);
+    tk.SetText(kForm, kDrop, "two");  // chooses the item and raises nothing
+    EXPECT_EQ(tk.CurrentRow(kForm, kDrop), 1);
+    this->rec().log.clear();
+    this->b.ChooseItem(kForm, kDrop, 2);
+    EXPECT_EQ(tk.Text(kForm, kDrop), "three");
+    EXPECT_EQ(this->rec().Of(Event::Change), (std::vector<Seen>{{kDrop, Event::Change, 2}}));
+  });
+}
+
+TYPED_TEST(ToolkitContract, EnablingAndVisibilityReadBack) {
+  this->Open({Make(Ctl::Button, kButton, 1), Make(Ctl::TextBox, kText, 3)}, [&] {
+    Toolkit& tk = this->tk();
+    EXPECT_TRUE(tk.Enabled(kForm, kButton));
+    tk.SetEnabled(kForm, kButton, false);
+    EXPECT_FALSE(tk.Enabled(kForm, kButton));
+    tk.SetEnabled(kForm, kButton, true);
+    EXPECT_TRUE(tk.Enabled(kForm, kButton));
+    tk.SetVisible(kForm, kText, false);
+    EXPECT_FALSE(tk.Visible(kForm, kText));
+    EXPECT_TRUE(tk.HasControl(kForm, kText));
+    EXPECT_FALSE(tk.HasControl(kForm, 999));
+  });
+}
+
+TYPED_TEST(ToolkitContract, LayersLeaveTheControlsOwnVisibleFlagAlone) {
+  this->Open({Make(Ctl::TextBox, kText, 1, 0, 1), Make(Ctl::TextBox, kOther, 3, 0, 2),
+              Make(Ctl::Button, kButton, 5, 0, 0)},
+             [&] {
+               Toolkit& tk = this->tk();
+               EXPECT_EQ(tk.ShownLayer(kForm), 1);
+               tk.ShowLayer(kForm, 2);
+               EXPECT_EQ(tk.ShownLayer(kForm), 2);
+               EXPECT_TRUE(tk.Visible(kForm, kText));  // its own flag, though not on show
+               tk.SetControlLayer(kForm, kText, 2);
+               EXPECT_TRUE(tk.Visible(kForm, kText));
+             });
+}
+
+TYPED_TEST(ToolkitContract, SetFocusMovesTheFocusWithLostBeforeGot) {
+  this->Open({Make(Ctl::TextBox, kText, 1), Make(Ctl::TextBox, kOther, 3)}, [&] {
+    Toolkit& tk = this->tk();
+    tk.SetFocus(kForm, kText);
+    Settle();
+    EXPECT_EQ(tk.Focus(kForm), kText);
+    this->rec().log.clear();
+    tk.SetFocus(kForm, kOther);
+    Settle();
+    EXPECT_EQ(tk.Focus(kForm), kOther);
+    std::vector<Seen> moves;
+    for (const Seen& s : this->rec().log)
+      if (s.code == Event::GotFocus || s.code == Event::LostFocus) moves.push_back(s);
+    EXPECT_EQ(moves,
+              (std::vector<Seen>{{kText, Event::LostFocus, 0}, {kOther, Event::GotFocus, 0}}));
+  });
+}
+
+}  // namespace
+}  // namespace vt
