@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 
 namespace vt {
 
@@ -62,29 +61,6 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-TempFile CreateTempBeside(const std::string& target) {
-  TempFile tf;
-  const std::string stem = FolderOf(target) + "." + FileNameOf(target) + ".";
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(rd()));
-    std::string candidate = stem + tag + ".tmp";
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      tf.fd = fd;
-      tf.path = std::move(candidate);
-      return tf;
-    }
-    if (errno != EEXIST) {
-      tf.error = errno;
-      return tf;
-    }
-  }
-  tf.error = EEXIST;
-  return tf;
-}
-
 namespace {
 
 int SyncPath(const std::string& path, bool folder) {
@@ -100,11 +76,17 @@ int SyncPath(const std::string& path, bool folder) {
 
 }  // namespace
 
-int CommitTemp(const std::string& tempPath, const std::string& target) {
-  if (int rc = SyncPath(tempPath, false)) return rc;
+int SyncFile(const std::string& path) { return SyncPath(path, false); }
+
+int RenameInto(const std::string& tempPath, const std::string& target) {
   if (rename(tempPath.c_str(), target.c_str()) != 0) return errno;
   SyncPath(FolderOf(target), true);  // best effort: the data are already complete on disk
   return 0;
+}
+
+int CommitTemp(const std::string& tempPath, const std::string& target) {
+  if (int rc = SyncFile(tempPath)) return rc;
+  return RenameInto(tempPath, target);
 }
 
 FileStamp LocalStamp(std::time_t t) {

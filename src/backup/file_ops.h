@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+#include "core/temp_files.h"
+
 namespace vt {
 
 // The file-error code (52..76 of the table) that best describes an errno value.
@@ -16,18 +18,15 @@ bool IsRegularFile(const std::string& path);
 // Removes a file if it is there; false only when it is there and could not be removed.
 bool RemoveFile(const std::string& path);
 
-// A new, empty file with a unique hidden name in the folder of target, opened for writing.
-// fd is -1 (and error the errno) when it cannot be created.
-struct TempFile {
-  int fd = -1;
-  std::string path;
-  int error = 0;
-};
-TempFile CreateTempBeside(const std::string& target);
+// CreateTempBeside and TempFile come from core/temp_files.h.
 
 // Flushes the file at tempPath to disk and renames it over target (same folder), then flushes
 // the folder. 0 or the errno of the failing step.
 int CommitTemp(const std::string& tempPath, const std::string& target);
+// The two halves of CommitTemp, for replacing several files: flush them all first, so that
+// what can fail for want of room fails before anything is replaced. 0 or the errno.
+int SyncFile(const std::string& path);
+int RenameInto(const std::string& tempPath, const std::string& target);
 
 // Local calendar time of a file time and back. Seconds may be 0..59.
 struct FileStamp {

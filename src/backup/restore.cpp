@@ -1,5 +1,6 @@
 #include "backup/restore.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "backup/backup_names.h"
 #include "backup/file_ops.h"
 #include "core/client_file.h"
+#include "msgbox/markup.h"
 
 namespace vt {
 namespace {
@@ -19,9 +21,10 @@ namespace {
 constexpr const char* kBackupForm = "BU";
 
 int Box(Messages& messages, const std::string& title, const std::string& message,
-        const std::string& detail, const std::string& buttons, int preset) {
+        const std::string& detail, const std::string& buttons, int preset,
+        const std::string& parent = kBackupForm) {
   MarkupArgs a;
-  a.parent = kBackupForm;
+  a.parent = parent;
   a.title = title;
   a.message = message;
   a.detail = detail;
@@ -32,8 +35,8 @@ int Box(Messages& messages, const std::string& title, const std::string& message
 }
 
 void Notice(Messages& messages, const std::string& title, const std::string& message,
-            const std::string& detail) {
-  Box(messages, title, message, detail, "&OK{G,f7}", 1);
+            const std::string& detail, const std::string& parent = kBackupForm) {
+  Box(messages, title, message, detail, "&OK{G,f7}", 1, parent);
 }
 
 // What SQLite may keep beside the database; the store must be closed (and has left none when it
@@ -71,17 +74,20 @@ std::string Unusable(const ExtractResult& x) {
 enum class Swap { Done, Untouched, Partly, Stopped };
 
 // Renames checked temporaries over the data files, the database first; the old templates file,
-// when there is no new one, is removed last. The store must be closed. error: the errno of a
-// failed step.
+// when there is no new one, is removed last. Both temporaries are flushed to disk before the
+// first rename, so a full disk or a failing device stops the swap before anything is replaced.
+// The store must be closed. error: the errno of a failed step.
 Swap SwapIn(const Paths& paths, ExtractResult& x, const std::function<bool(RestoreStep)>& stopAfter,
             int& error) {
   const std::string clients = paths.ClientsPath();
+  if ((error = SyncFile(x.clientsTemp)) != 0) return Swap::Untouched;
+  if (!x.exportsTemp.empty() && (error = SyncFile(x.exportsTemp)) != 0) return Swap::Untouched;
   RemoveSidecars(clients);
-  if ((error = CommitTemp(x.clientsTemp, clients)) != 0) return Swap::Untouched;
+  if ((error = RenameInto(x.clientsTemp, clients)) != 0) return Swap::Untouched;
   x.clientsTemp.clear();
   if (stopAfter(RestoreStep::HalfSwapped)) return Swap::Stopped;
   if (!x.exportsTemp.empty()) {
-    if ((error = CommitTemp(x.exportsTemp, paths.ExportsPath)) != 0) return Swap::Partly;
+    if ((error = RenameInto(x.exportsTemp, paths.ExportsPath)) != 0) return Swap::Partly;
     x.exportsTemp.clear();
   } else if (!RemoveFile(paths.ExportsPath)) {
     error = errno;
@@ -159,12 +165,13 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
       return r;
     }
     if (swap == Swap::Done) {
+      // The safety archive goes first: found at the next start, it would offer the old files.
+      RemoveFile(safety);
       env.store.Open(clients);
       Notice(msg, "Restoration Complete", "Client list files have been restored from the file:{f7}",
              archive + "{f7,t4}");
       r.outcome = RestoreOutcome::Restored;
       r.restored = x.written;
-      RemoveFile(safety);
       return r;
     }
     why = std::string("The files could not be put in place: ") + std::strerror(error) + ".";
@@ -212,6 +219,107 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
   if (!env.store.IsOpen()) env.store.Open(clients);
   if (r.outcome != RestoreOutcome::Fatal) RemoveFile(safety);
   return r;
+}
+
+namespace {
+
+// The newest kept safety archive ("*-Safety.zip") in the backup folder; "" when there is none.
+std::string NewestKeptSafety(const Paths& paths) {
+  DIR* dir = opendir(paths.BackupFolder.c_str());
+  if (dir == nullptr) return "";
+  std::string newest;
+  struct timespec newestTime {};
+  const std::string tail = "-Safety.zip";
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail))
+      continue;
+    struct stat st;
+    const std::string path = paths.BackupFolder + name;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (newest.empty() || st.st_mtim.tv_sec > newestTime.tv_sec ||
+        (st.st_mtim.tv_sec == newestTime.tv_sec && st.st_mtim.tv_nsec > newestTime.tv_nsec)) {
+      newest = path;
+      newestTime = st.st_mtim;
+    }
+  }
+  closedir(dir);
+  return newest;
+}
+
+}  // namespace
+
+SafetyRecovery RecoverFromSafetyArchive(BackupEnv& env) {
+  Messages& msg = env.messages;
+  const std::string parent = msg.CurrentForm();  // start-up: the main window, when it is there
+  const std::string safety = SafetyArchivePath(env.paths);
+  const bool haveDatabase = PathExists(env.paths.ClientsPath());
+  std::string archive;
+  if (IsRegularFile(safety)) {
+    archive = safety;
+  } else if (!haveDatabase) {
+    archive = NewestKeptSafety(env.paths);
+  }
+  if (archive.empty()) return SafetyRecovery::NothingFound;
+
+  const std::string when = [&] {
+    struct stat st;
+    if (stat(archive.c_str(), &st) != 0) return std::string();
+    const FileStamp t = LocalStamp(st.st_mtime);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute);
+    return std::string(text);
+  }();
+  int answer;
+  if (haveDatabase) {
+    answer =
+        Box(msg, "Restore Interrupted", "A restore of client files did not finish.{f10}",
+            "The client files as they were before it (" + when + ") are kept in:|" +
+                EscapeMarkup(archive) + "|Bring them back, or keep the files now in place?{f7}",
+            "*{G,f7}|&Bring Them Back|&Keep Current Files", 1, parent);
+  } else {
+    answer = Box(msg, "Client Files Missing",
+                 "There is no client database in|" + EscapeMarkup(env.paths.DataFolder) + "{f10}",
+                 "A safety archive of " + when + " holds client files:|" + EscapeMarkup(archive) +
+                     "|Bring those clients back, or start with an empty list?{f7}",
+                 "*{G,f7}|&Bring Them Back|Start &Empty", 1, parent);
+  }
+  // The safety archive is never deleted unused: set aside, it stays where the next restore
+  // cannot replace it.
+  auto setAside = [&] {
+    if (archive != safety) return archive;
+    const std::string kept = KeptSafetyName(env.paths, env.clock);
+    return std::rename(safety.c_str(), kept.c_str()) == 0 ? kept : safety;
+  };
+  if (answer != 1) {
+    setAside();
+    return SafetyRecovery::Declined;
+  }
+
+  env.store.Close();
+  ExtractOptions so;
+  so.maxFileBytes = std::numeric_limits<uint64_t>::max();
+  ExtractResult x = ExtractArchive(archive, env.paths.DataFolder, so);
+  std::string why = Unusable(x);
+  if (why.empty()) {
+    int error = 0;
+    const Swap swap = SwapIn(
+        env.paths, x, [](RestoreStep) { return false; }, error);
+    if (swap == Swap::Done) {
+      if (archive == safety) RemoveFile(safety);
+      Notice(msg, "Restoration Complete", "Client list files have been restored from the file:{f7}",
+             EscapeMarkup(archive) + "{f7,t4}", parent);
+      return SafetyRecovery::Restored;
+    }
+    why = std::string("The files could not be put in place: ") + std::strerror(error) + ".";
+  }
+  DiscardExtracted(x);
+  const std::string kept = setAside();
+  Notice(msg, "Restoration Failed",
+         "Unable to restore files from the safety archive:|" + EscapeMarkup(kept) + "{f10}",
+         EscapeMarkup(why) + "|The archive is kept.{f7}", parent);
+  return SafetyRecovery::Failed;
 }
 
 }  // namespace vt

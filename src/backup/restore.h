@@ -54,6 +54,14 @@ struct RestoreOptions {
   std::function<bool(RestoreStep)> stopAfter;
 };
 
+// At start-up, before the store opens. A safety archive "Backup/temp.zip" means a restore did
+// not finish; with no client database at all, the newest kept "*-Safety.zip" may hold the only
+// copy of the clients. Either is offered: "&Bring Them Back" restores it the same safe way
+// (temporaries, checked, renamed into place; the store stays closed), the other answer keeps
+// what is in place and sets "temp.zip" aside under a kept name, so it is asked once.
+enum class SafetyRecovery { NothingFound, Restored, Declined, Failed };
+SafetyRecovery RecoverFromSafetyArchive(BackupEnv& env);
+
 // The restore page's "&Restore" with the archive path of its path box.
 RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
                             const RestoreOptions& options = {});

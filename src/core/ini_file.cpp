@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/temp_files.h"
 #include "core/text_util.h"
 
 namespace vt {
@@ -133,11 +133,10 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     if (::access(target.c_str(), W_OK) != 0) return false;
     mode = st.st_mode & 07777;
   }
-  static std::atomic<unsigned> counter{0};
-  const std::string tmp =
-      target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  TempFile temp = CreateTempBeside(target);
+  if (temp.fd < 0) return false;
+  const int fd = temp.fd;
+  const std::string& tmp = temp.path;
   bool ok = true;
   if (exists && ::fchmod(fd, mode) != 0) ok = false;
   size_t done = 0;
@@ -217,30 +216,24 @@ std::string IniGet(const std::string& path, const std::string& section, const st
   return fallback;
 }
 
-bool IniPut(const std::string& path, const std::string& section, const std::string& key,
-            const std::string& value) {
-  const std::string file = Trim(CutChars(path, kNameLimit));
-  const std::string sec = OneLine(Trim(CutChars(Trim(section), kNameLimit)));
-  const std::string k = OneLine(Trim(CutChars(Trim(key), kNameLimit)));
-  const std::string val = OneLine(Trim(CutChars(Trim(value), kValueLimit)));
-  if (file.empty() || sec.empty() || k.empty()) return false;
+namespace {
+
+// Puts one entry into the lines; false when it is refused (and the lines stay as they were).
+bool PutEntry(IniText& text, const IniEntry& e) {
+  const std::string sec = OneLine(Trim(CutChars(Trim(e.section), kNameLimit)));
+  const std::string k = OneLine(Trim(CutChars(Trim(e.key), kNameLimit)));
+  const std::string val = OneLine(Trim(CutChars(Trim(e.value), kValueLimit)));
+  if (sec.empty() || k.empty()) return false;
   // An "=" in a key or a "]" in a section name would not read back as written.
   if (k.find('=') != std::string::npos || k[0] == '[' || k[0] == ';') return false;
   if (sec.find(']') != std::string::npos) return false;
-
-  IniText text;
   std::vector<Line>& lines = text.lines;
-  std::error_code ec;
-  if (!ReadLines(file, text) && std::filesystem::exists(file, ec)) {
-    return WriteLost(file);  // there but unreadable: leave it alone
-  }
   const std::string entry = k + "=" + val;
 
   // Find the section and, inside it, the key; remember where the section's content ends.
   bool inSection = false;
   bool sectionFound = false;
   size_t insertAt = lines.size();
-  bool replaced = false;
   std::string name, lk, lv;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = WithoutBom(lines[i].text, i);
@@ -257,26 +250,49 @@ bool IniPut(const std::string& path, const std::string& section, const std::stri
     if (KeyValue(line, lk, lv) && EqualsNoCase(lk, k)) {
       const std::string bom = (i == 0 && line.size() != lines[i].text.size()) ? "\xEF\xBB\xBF" : "";
       lines[i].text = bom + entry;
-      replaced = true;
-      break;
+      return true;
     }
     if (!Trim(line).empty()) insertAt = i + 1;
   }
-  if (!replaced) {
-    if (sectionFound) {
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{entry, ""});
-    } else {
-      if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{});
-      lines.push_back(Line{"[" + sec + "]", ""});
-      lines.push_back(Line{entry, ""});
-    }
+  if (sectionFound) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{entry, ""});
+  } else {
+    if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{});
+    lines.push_back(Line{"[" + sec + "]", ""});
+    lines.push_back(Line{entry, ""});
   }
+  return true;
+}
+
+}  // namespace
+
+bool IniPut(const std::string& path, const std::string& section, const std::string& key,
+            const std::string& value) {
+  return IniPutAll(path, {IniEntry{section, key, value}});
+}
+
+bool IniPutAll(const std::string& path, const std::vector<IniEntry>& entries) {
+  const std::string file = Trim(CutChars(path, kNameLimit));
+  if (file.empty()) return false;
+  IniText text;
+  std::error_code ec;
+  if (!ReadLines(file, text) && std::filesystem::exists(file, ec)) {
+    return WriteLost(file);  // there but unreadable: leave it alone
+  }
+  bool all = true, any = false;
+  for (const IniEntry& e : entries) {
+    const bool put = PutEntry(text, e);
+    all = all && put;
+    any = any || put;
+  }
+  if (!any) return false;  // only texts the file cannot hold: nothing to write, nothing lost
   std::string data;
-  for (const Line& line : lines) {
+  for (const Line& line : text.lines) {
     data += line.text;
     data += line.eol.empty() ? text.eol : line.eol;
   }
-  return ReplaceFile(file, data) || WriteLost(file);
+  if (!ReplaceFile(file, data)) return WriteLost(file);
+  return all;
 }
 
 std::string IniNumber(double value) {

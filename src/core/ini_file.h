@@ -3,6 +3,7 @@
 // anything missing, created on first write, every other line kept, replaced atomically.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -17,6 +18,14 @@ std::string IniGet(const std::string& path, const std::string& section, const st
 // through a temporary file in the same folder, flushed to disk and renamed over the old one.
 bool IniPut(const std::string& path, const std::string& section, const std::string& key,
             const std::string& value);
+
+// Several values stored as IniPut stores each, in one rewrite of the file: a crash leaves all
+// of them or none. Entries that IniPut would refuse are left out; false when one was, or when
+// the file could not be written (then none is stored).
+struct IniEntry {
+  std::string section, key, value;
+};
+bool IniPutAll(const std::string& path, const std::vector<IniEntry>& entries);
 
 // Hears of the writes to one settings file that are lost: while a watch lives, every IniPut to
 // its path that fails because the file or its folder cannot be written (a folder or a

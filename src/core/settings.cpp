@@ -45,23 +45,25 @@ Settings LoadSettings(const std::string& iniPath) {
   return s;
 }
 
-void SaveSettings(const std::string& iniPath, const Settings& working, Settings& current) {
+bool SaveSettings(const std::string& iniPath, const Settings& working, Settings& current) {
   current = working;
-  IniPut(iniPath, "User", "Name", current.UserName);
-  IniPut(iniPath, "User", "Email", current.UserEmail);
-  IniPut(iniPath, "Options", "PrintStyle", IniNumber(current.PrintStyle));
-  IniPut(iniPath, "Backup", "BackupType", IniNumber(current.BackupType));
-  IniPut(iniPath, "Backup", "BackupSequence", IniNumber(current.BackupSequence));
-  IniPut(iniPath, "Backup", "BackupDOW", IniNumber(current.BackupDOW));
-  IniPut(iniPath, "Backup", "EnableBackup", FlagText(current.EnableBackup));
-  IniPut(iniPath, "Backup", "AutoNames", FlagText(current.AutoNames));
-  IniPut(iniPath, "Options", "DoScan", FlagText(current.DoScan));
-  IniPut(iniPath, "Options", "ScanOnce", FlagText(current.ScanOnce));
-  IniPut(iniPath, "Options", "RollPastDue", FlagText(current.RollPastDue));
   current.EmailValid = ValidEmail(current.UserEmail) == 1;
-  IniPut(iniPath, "Options", "AsktoExit", FlagText(current.AsktoExit));
-  IniPut(iniPath, "Options", "AutoUpdate", FlagText(current.AutoUpdate));
-  IniPut(iniPath, "Options", "ScanDates", FlagText(current.ScanDates));
+  return IniPutAll(iniPath, {
+                                {"User", "Name", current.UserName},
+                                {"User", "Email", current.UserEmail},
+                                {"Options", "PrintStyle", IniNumber(current.PrintStyle)},
+                                {"Backup", "BackupType", IniNumber(current.BackupType)},
+                                {"Backup", "BackupSequence", IniNumber(current.BackupSequence)},
+                                {"Backup", "BackupDOW", IniNumber(current.BackupDOW)},
+                                {"Backup", "EnableBackup", FlagText(current.EnableBackup)},
+                                {"Backup", "AutoNames", FlagText(current.AutoNames)},
+                                {"Options", "DoScan", FlagText(current.DoScan)},
+                                {"Options", "ScanOnce", FlagText(current.ScanOnce)},
+                                {"Options", "RollPastDue", FlagText(current.RollPastDue)},
+                                {"Options", "AsktoExit", FlagText(current.AsktoExit)},
+                                {"Options", "AutoUpdate", FlagText(current.AutoUpdate)},
+                                {"Options", "ScanDates", FlagText(current.ScanDates)},
+                            });
 }
 
 SavedGeometry ReadGeometry(const std::string& iniPath, const std::string& formName) {
@@ -107,12 +109,12 @@ SavedGeometry ClampToScreen(const PixelRect& outer, const ScreenSize& screen, do
   return g;
 }
 
-void WriteGeometry(const std::string& iniPath, const std::string& formName,
+bool WriteGeometry(const std::string& iniPath, const std::string& formName,
                    const SavedGeometry& g) {
-  IniPut(iniPath, formName, "LastCol", IniNumber(g.col));
-  IniPut(iniPath, formName, "LastRow", IniNumber(g.row));
-  IniPut(iniPath, formName, "FormWid", IniNumber(g.width));
-  IniPut(iniPath, formName, "FormHgt", IniNumber(g.height));
+  return IniPutAll(iniPath, {{formName, "LastCol", IniNumber(g.col)},
+                             {formName, "LastRow", IniNumber(g.row)},
+                             {formName, "FormWid", IniNumber(g.width)},
+                             {formName, "FormHgt", IniNumber(g.height)}});
 }
 
 }  // namespace vt

@@ -27,8 +27,9 @@ struct Settings {
 };
 
 Settings LoadSettings(const std::string& iniPath);
-// Copies the working copy over current and writes the options keys in their fixed order.
-void SaveSettings(const std::string& iniPath, const Settings& working, Settings& current);
+// Copies the working copy over current and writes the options keys in their fixed order, all
+// in one rewrite of the file. false when the file could not be written (nothing was stored).
+bool SaveSettings(const std::string& iniPath, const Settings& working, Settings& current);
 
 // Placement of a form from its saved keys (RestoreGeometry), all in character cells.
 struct SavedGeometry {
@@ -52,6 +53,7 @@ struct ScreenSize {
 };
 SavedGeometry ClampToScreen(const PixelRect& outer, const ScreenSize& screen, double formWidthCells,
                             double formHeightCells);
-void WriteGeometry(const std::string& iniPath, const std::string& formName, const SavedGeometry& g);
+// The four keys in one rewrite; false when the file could not be written.
+bool WriteGeometry(const std::string& iniPath, const std::string& formName, const SavedGeometry& g);
 
 }  // namespace vt

@@ -10,23 +10,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/temp_files.h"
+
 namespace vt::xp {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 18;
-constexpr size_t kMaxTempBase = 80;  // keeps the temporary name within NAME_MAX
-constexpr int kTempAttempts = 100;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file a symbolic link at path leads to (path itself when it is no link or leads nowhere).
@@ -87,27 +82,15 @@ int AtomicFileWriter::Open(const std::string& target) {
   // A file the user may not write to is not replaced behind their back.
   if (exists && access(target_.c_str(), W_OK) != 0) return error_ = errno;
 
-  const std::string folder = FolderOf(target_);
-  std::string base = BaseOf(target_);
-  if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
-  const std::string stem = (folder == "/" ? std::string() : folder) + "/." + base + ".tmp-" +
-                           std::to_string(static_cast<long>(getpid())) + "-";
-  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    std::string candidate = stem + std::to_string(attempt);
-    // 0666 lets the umask decide, as for any new file the user creates.
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      temp_ = std::move(candidate);
-      // A replaced file keeps its permissions.
-      if (exists) fchmod(fd_, st.st_mode & 07777);
-      buffer_.clear();
-      buffer_.reserve(kBufferSize);
-      return 0;
-    }
-    if (errno != EEXIST) return error_ = errno;
-  }
-  return error_ = EEXIST;
+  TempFile tf = CreateTempBeside(target_);
+  if (tf.fd < 0) return error_ = tf.error;
+  fd_ = tf.fd;
+  temp_ = std::move(tf.path);
+  // A replaced file keeps its permissions.
+  if (exists) fchmod(fd_, st.st_mode & 07777);
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+  return 0;
 }
 
 int AtomicFileWriter::Flush() {

@@ -348,7 +348,10 @@ class Reader {
   CharFormat spanFormat_;
 };
 
-std::string PlainToHtml(std::string_view text) {
+// Text that is not RTF: Windows-1252 bytes like those of a rich-text document, so never invalid
+// UTF-8; control bytes other than line breaks and tabs are left out.
+std::string PlainToHtml(std::string_view bytes) {
+  const std::string text = Cp1252ToUtf8(bytes);
   std::string out = "<html><body><p style=\"margin:0\">";
   bool lastWasSpace = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -363,7 +366,10 @@ std::string PlainToHtml(std::string_view text) {
         [[fallthrough]];
       case '\n': out += "<br>"; break;
       case ' ': out += lastWasSpace ? "&nbsp;" : " "; break;
-      default: out += c; break;
+      case '\t': out += c; break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+        break;
     }
     lastWasSpace = c == ' ';
   }

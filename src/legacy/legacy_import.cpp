@@ -141,6 +141,19 @@ fs::path FolderOf(const std::string& clientsPath) {
 
 bool IsRefusal(int rc) { return (rc & 0xFF) == SQLITE_CONSTRAINT; }
 
+// A name of nothing but control bytes and blanks (no-break spaces too) names no client.
+bool IsBlankName(const std::string& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) == 0xA0) {
+      ++i;
+      continue;
+    }
+    if (c > ' ' && c != 0x7F) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ReadLegacyNotes(const std::string& path, std::string* problem) {
@@ -210,7 +223,8 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
     }
     const ClientRecord rec =
         Convert(reader, list[static_cast<std::size_t>(i)], notes, &res.notesProblems);
-    const int rc = store.InsertQuietly(rec);
+    // A client without a name is refused as a duplicate is: counted, the others go on.
+    const int rc = IsBlankName(rec[Field::Client]) ? SQLITE_CONSTRAINT : store.InsertQuietly(rec);
     res.processed = i;
     if (rc == SQLITE_OK) {
       ++res.inserted;

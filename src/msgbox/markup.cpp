@@ -36,6 +36,10 @@ void ApplyButtonCodes(const CodedText& coded, MsgButton& b) {
   }
 }
 
+// Private-use characters stand in for "{" and "|" of user text until the layout is done.
+constexpr std::string_view kBraceStandIn = "\xEE\x81\xBB";  // U+E07B
+constexpr std::string_view kBarStandIn = "\xEE\x81\xBC";    // U+E07C
+
 struct Block {
   std::vector<std::string> lines;
   double width = 0, height = 0;
@@ -45,6 +49,7 @@ Block MeasureLines(const std::string& text, int font, const MsgMeasure& m) {
   Block b;
   b.lines = Split(text, '|');
   if (b.lines.empty()) b.lines.push_back("");
+  for (auto& line : b.lines) line = UnescapeMarkup(line);
   for (const auto& line : b.lines) {
     b.width = std::max(b.width, m.width(font, line));
     b.height += m.height(font, line);
@@ -53,6 +58,39 @@ Block MeasureLines(const std::string& text, int font, const MsgMeasure& m) {
 }
 
 }  // namespace
+
+std::string EscapeMarkup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '{') {
+      out += kBraceStandIn;
+    } else if (c == '|') {
+      out += kBarStandIn;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeMarkup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const std::string_view rest = text.substr(i);
+    if (StartsWith(rest, kBraceStandIn)) {
+      out += '{';
+      i += kBraceStandIn.size();
+    } else if (StartsWith(rest, kBarStandIn)) {
+      out += '|';
+      i += kBarStandIn.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
 
 bool CodedText::Has(char letter) const {
   return std::any_of(codes.begin(), codes.end(),
@@ -99,7 +137,7 @@ std::vector<MsgButton> ParseButtons(std::string_view markup) {
     if (entry.empty()) continue;
     const CodedText coded = ParseCoded(entry);
     MsgButton b = defaults;
-    b.caption = coded.text;
+    b.caption = UnescapeMarkup(coded.text);
     ApplyButtonCodes(coded, b);
     buttons.push_back(std::move(b));
   }
@@ -172,7 +210,7 @@ MsgLayout LayoutMsgBox(const MarkupArgs& rawArgs, const MsgMeasure& m) {
   const MsgStyle style = ParseStyle(args.style);
   const CodedText title = ParseCoded(args.title);
   MsgLayout L;
-  L.caption = title.text;
+  L.caption = UnescapeMarkup(title.text);
   L.formBack = title.Has('B') ? title.Integer('B', -1) : -1;
   const int face = title.Integer('B', msgbox::kFaceColor);
 

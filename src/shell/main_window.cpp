@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "backup/restore.h"
 #include "core/day_serial.h"
 #include "core/ini_file.h"
 #include "core/launch.h"
@@ -195,6 +196,12 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
 
 void MainWindow::OnLoaded() {
   Toolkit& tk = p_.tk;
+  {
+    // A safety archive left by an unfinished restore, or the only copy of the clients when the
+    // database is missing, is offered before an empty database could take its place.
+    BackupEnv env{p_.paths, p_.store, p_, p_.clock};
+    RecoverFromSafetyArchive(env);
+  }
   if (!p_.store.Open(p_.paths.ClientsPath())) tk.MessageBox(kForm, "No database.", "");
   ApplyUserTitle();
   tk.SetFormIcon(kForm, p_.paths.ImagesFolder + "Ventaro.png");

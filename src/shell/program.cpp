@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/temp_files.h"
 #include "core/text_util.h"
 #include "mail/valid_email.h"
 #include "msgbox/msgbox_form.h"
@@ -71,6 +72,8 @@ bool Program::Prepare() {
   MakePath(paths.DataFolder);
   MakePath(paths.BackupFolder);
   MakePath(paths.SettingsFolder());
+  // What an interrupted run left half written; no other copy runs now.
+  StartupCleanup(paths);
 
   settings = LoadSettings(paths.IniPath);
   tk.DefineColor(color::kPastDue, {255, 220, 220});

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "backup/backup.h"
+#include "backup/backup_names.h"
 #include "backup/extract.h"
+#include "backup/file_ops.h"
 #include "backup/restore.h"
 #include "backup_support.h"
 #include "core/client_file.h"
@@ -544,6 +546,89 @@ TEST_F(RestoreTest, windowsTextsAreConvertedOnceRestored) {
   // Once: opening it again finds nothing to convert.
   ASSERT_TRUE(pf.store.Open(pf.paths.ClientsPath()));
   EXPECT_EQ(pf.messages.plain.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vt::test
+
+namespace vt::test {
+namespace {
+
+// Start-up with a safety archive: what a restore cut short (or a lost database) left behind.
+class SafetyAtStartTest : public RestoreTest {
+ protected:
+  // The current files archived as the restore's safety archive, the store closed as at start.
+  void LeaveSafetyArchive(const std::string& path) {
+    BackupEnv env = pf.Env();
+    ASSERT_EQ(BackupArchive(env, path, false), 0);
+    pf.store.Close();
+  }
+  SafetyRecovery Recover() {
+    BackupEnv env = pf.Env();
+    return RecoverFromSafetyArchive(env);
+  }
+};
+
+TEST_F(SafetyAtStartTest, missingDatabaseComesBackFromTheSafetyArchive) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "a kept *-Safety.zip" : "Backup/temp.zip");
+    const std::string safety =
+        kept ? KeptSafetyName(pf.paths, pf.clock) : SafetyArchivePath(pf.paths);
+    LeaveSafetyArchive(safety);
+    ASSERT_TRUE(RemoveFile(pf.paths.ClientsPath()));
+    ASSERT_TRUE(RemoveFile(pf.paths.ExportsPath));
+    pf.messages.currentForm = "VT";
+    pf.messages.Answer({1, kOk});
+    EXPECT_EQ(Recover(), SafetyRecovery::Restored);
+    EXPECT_EQ(ReadData(pf.paths), current);
+    EXPECT_EQ(pf.messages.boxes.front().title, "Client Files Missing");
+    EXPECT_EQ(pf.messages.boxes.front().parent, "VT");
+    EXPECT_EQ(pf.messages.boxes.front().buttons, "*{G,f7}|&Bring Them Back|Start &Empty");
+    EXPECT_EQ(Exists(safety), kept);  // temp.zip has done its work; a kept archive stays
+    pf.messages.boxes.clear();
+    RemoveFile(safety);
+  }
+}
+
+TEST_F(SafetyAtStartTest, startingEmptyKeepsTheArchiveAndAsksOnce) {
+  LeaveSafetyArchive(SafetyArchivePath(pf.paths));
+  ASSERT_TRUE(RemoveFile(pf.paths.ClientsPath()));
+  pf.messages.Answer({2});
+  EXPECT_EQ(Recover(), SafetyRecovery::Declined);
+  EXPECT_FALSE(Exists(pf.paths.ClientsPath()));
+  EXPECT_FALSE(Exists(SafetyArchivePath(pf.paths)));
+  EXPECT_TRUE(Exists(pf.paths.BackupFolder + "20090301-Safety.zip"));
+  // Once the empty database exists, a kept archive is no reason to ask again.
+  ASSERT_TRUE(pf.store.Open(pf.paths.ClientsPath()));
+  pf.store.Close();
+  EXPECT_EQ(Recover(), SafetyRecovery::NothingFound);
+  EXPECT_EQ(pf.messages.boxes.size(), 1u);
+}
+
+TEST_F(SafetyAtStartTest, interruptedRestoreOffersTheFilesFromBeforeIt) {
+  LeaveSafetyArchive(SafetyArchivePath(pf.paths));
+  // The restore had already put the backup's database in place when it stopped.
+  ASSERT_EQ(CommitTemp(
+                [&] {
+                  const std::string t = pf.paths.DataFolder + "restored";
+                  WriteFile(t, *backedUp.clients);
+                  return t;
+                }(),
+                pf.paths.ClientsPath()),
+            0);
+  pf.messages.Answer({1, kOk});
+  EXPECT_EQ(Recover(), SafetyRecovery::Restored);
+  EXPECT_EQ(pf.messages.Titles(),
+            (std::vector<std::string>{"Restore Interrupted", "Restoration Complete"}));
+  EXPECT_EQ(ReadData(pf.paths), current);
+  EXPECT_FALSE(Exists(SafetyArchivePath(pf.paths)));
+}
+
+TEST_F(SafetyAtStartTest, nothingToOfferShowsNothing) {
+  pf.store.Close();
+  EXPECT_EQ(Recover(), SafetyRecovery::NothingFound);
+  EXPECT_TRUE(pf.messages.boxes.empty());
+  EXPECT_EQ(ReadData(pf.paths), current);
 }
 
 }  // namespace

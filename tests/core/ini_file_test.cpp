@@ -98,7 +98,7 @@ TEST_F(IniTest, WritingCreatesReplacesAndKeepsEverythingElse) {
 
   // Nothing is left beside the file.
   int entries = 0;
-  for (const auto& e : fs::directory_iterator(dir.path())) {
+  for (const auto& e : fs::directory_iterator(dir / "")) {
     (void)e;
     ++entries;
   }
@@ -245,6 +245,51 @@ TEST(IniNumber, AtMostSevenSignificantDigitsAndNoExponent) {
       {-37.75, "-37.75"},
   };
   for (const Case& c : cases) EXPECT_EQ(IniNumber(c.value), c.text) << c.value;
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+using core_test::ReadAll;
+using core_test::TempFolder;
+using core_test::WriteAll;
+
+// Settings written together reach the file in one rewrite: one new file (a new inode) for the
+// whole group, so a crash leaves all of them or none.
+TEST(IniGroup, OneRewriteForTheWholeGroup) {
+  TempFolder dir;
+  const std::string ini = dir / "VT3.ini";
+  WriteAll(ini, "; note\r\n[User]\r\nName=Old\r\n");
+  struct stat before {};
+  ASSERT_EQ(stat(ini.c_str(), &before), 0);
+  EXPECT_TRUE(IniPutAll(ini, {{"User", "Name", "Ana"},
+                              {"Options", "Preview", "0"},
+                              {"User", "Email", "ana@example.com"},
+                              {"Options", "Preview", "1"}}));
+  EXPECT_EQ(
+      ReadAll(ini),
+      "; note\r\n[User]\r\nName=Ana\r\nEmail=ana@example.com\r\n\r\n[Options]\r\nPreview=1\r\n");
+  struct stat after {};
+  ASSERT_EQ(stat(ini.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / ""), fs::directory_iterator()), 1);
+
+  // A refused entry is left out, the others are stored, and the caller hears of it.
+  EXPECT_FALSE(IniPutAll(ini, {{"User", "Name", "Bea"}, {"User", "Bad=Key", "x"}}));
+  EXPECT_EQ(IniGet(ini, "User", "Name", ""), "Bea");
+}
+
+TEST(IniGroup, UnwritableFileStoresNothingAndSaysSo) {
+  TempFolder dir;
+  const std::string ini = dir / "VT3.ini";
+  WriteAll(ini, "[User]\nName=Old\n");
+  fs::permissions(ini, fs::perms::owner_read);
+  if (access(ini.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced";
+  EXPECT_FALSE(IniPutAll(ini, {{"User", "Name", "New"}, {"Options", "Preview", "0"}}));
+  EXPECT_EQ(ReadAll(ini), "[User]\nName=Old\n");
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ TEST(RtfToHtml, ReadsTextAndFormatting) {
       {"source line breaks ignored", "{\\rtf1 one\r\ntwo}", P + "onetwo</p>\n"},
       {"unbalanced closing brace", R"({\rtf1 a}} b)", P + "a b</p>\n"},
       {"not RTF at all", "Line 1\nA < B", P + "Line 1<br>A &lt; B</p>"},
+      {"not RTF: Windows-1252 bytes", "Caf\xE9 \x80 \x93q\x94\x01\tx",
+       P + "Caf\u00e9 \u20ac \u201cq\u201d\tx</p>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Body(c.rtf), c.html) << c.name;
 }

@@ -163,6 +163,19 @@ TEST_F(LegacyImport, DuplicatesAreRefusedSilentlyAndStoredClientsStay) {
   EXPECT_TRUE(messages.plain.empty());
 }
 
+TEST_F(LegacyImport, NamesOfOnlyControlBytesOrBlanksAreRefused) {
+  // (A name of only blanks and NUL bytes ends the old list; these are read as clients.)
+  WriteClients({Named("First"), Named("\x01\x02\t\r\n"), Named(" \t \x7F"), Named("\xA0\xA0 "),
+                Named(std::string("\x1B\0\0", 3)), Named("Last")});
+  const auto result = Import();
+  EXPECT_EQ(result.inserted, 2);
+  EXPECT_EQ(result.refused, 4);
+  const auto rows = StoredClients();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][Field::Client], "First");
+  EXPECT_EQ(rows[1][Field::Client], "Last");
+}
+
 TEST_F(LegacyImport, HooksReportInOrderAtTheChosenPace) {
   struct Case {
     const char* what;

@@ -324,3 +324,30 @@ TEST(MsgLayout, WrapCodeWrapsInTheBlocksFont) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// User text keeps its braces and bars: a folder called "exports {2009}" is shown whole, on one
+// line, in the title, the texts and a button alike, and the codes after it still apply.
+TEST(MarkupEscape, UserTextIsShownWholeAndExactly) {
+  const std::vector<std::string> texts = {"exports {2009}", "a|b", "{f10}", "}{|", "plain"};
+  for (const std::string& user : texts) {
+    SCOPED_TRACE(user);
+    MarkupArgs a;
+    a.title = "Save " + EscapeMarkup(user) + "{B12}";
+    a.message = "Replace the file|" + EscapeMarkup(user) + "?{f10}";
+    a.buttons = "&Yes|" + EscapeMarkup(user) + "x";
+    const MsgLayout L = LayoutMsgBox(a, TestMetrics());
+    EXPECT_EQ(L.caption, "Save " + user);
+    EXPECT_EQ(L.formBack, 12);
+    EXPECT_EQ(L.message.lines, (std::vector<std::string>{"Replace the file", user + "?"}));
+    EXPECT_EQ(L.message.font, 10);
+    ASSERT_EQ(L.buttons.size(), 2u);
+    EXPECT_EQ(L.buttons[1].button.caption, user + "x");
+    EXPECT_EQ(UnescapeMarkup(EscapeMarkup(user)), user);
+  }
+}
+
+}  // namespace
+}  // namespace vt
