@@ -24,7 +24,7 @@ struct BackupEnv {
 // code; with showErrors a failure with the database file or the archive is shown as
 // "Backup Error". A failed backup leaves no archive behind and any older file at zipPath as it
 // was.
-int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors);
+[[nodiscard]] int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors);
 
 // The backup page's "&Backup": asks before replacing an existing file, writes the archive,
 // records "LastBackup" and "LastDate" and shows "Backup Complete". true when the form should

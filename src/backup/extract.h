@@ -40,7 +40,8 @@ std::string DataFileOfEntry(const std::string& entryName);
 bool EntryLeadsUpward(const std::string& entryName);
 
 // Writes the data files of the archive at zipPath into dataFolder (ending with "/").
-ExtractResult ExtractArchive(const std::string& zipPath, const std::string& dataFolder,
-                             const ExtractOptions& options = {});
+[[nodiscard]] ExtractResult ExtractArchive(const std::string& zipPath,
+                                           const std::string& dataFolder,
+                                           const ExtractOptions& options = {});
 
 }  // namespace vt

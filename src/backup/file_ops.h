@@ -27,7 +27,7 @@ TempFile CreateTempBeside(const std::string& target);
 
 // Flushes the file at tempPath to disk and renames it over target (same folder), then flushes
 // the folder. 0 or the errno of the failing step.
-int CommitTemp(const std::string& tempPath, const std::string& target);
+[[nodiscard]] int CommitTemp(const std::string& tempPath, const std::string& target);
 
 // Local calendar time of a file time and back. Seconds may be 0..59.
 struct FileStamp {

@@ -88,7 +88,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     Notice(msg, "Restoration Error", "Unable to create safety backup.{f10}",
            "Restoration of files terminated{f7}");
     r.outcome = RestoreOutcome::SafetyFailed;
-    if (!env.store.IsOpen()) env.store.Open(clients);
+    if (!env.store.IsOpen()) static_cast<void>(env.store.Open(clients));  // shows its failure
     return r;
   }
   if (stopAfter(RestoreStep::SafetyWritten)) {
@@ -150,7 +150,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     }
   }
 
-  env.store.Open(clients);
+  static_cast<void>(env.store.Open(clients));  // a failure shows its own box
   if (r.outcome != RestoreOutcome::Fatal) RemoveFile(safety);
   return r;
 }

@@ -522,7 +522,8 @@ void MainWindow::DeleteSelectedClients() {
       break;
     }
   }
-  if (batch) p_.store.CommitBatch();
+  if (batch && p_.store.CommitBatch() != 0)
+    tk.MessageBox(p_.CurrentForm(), p_.store.LastError(), "");
   FillClientList();
   ShowClientCount();
   UpdateSelectionState();

@@ -347,7 +347,7 @@ TEST_F(RestoreTest, interruptedAfterEachStepLosesNothing) {
 
     // Next start: the store opens whatever is there; a new restore keeps the old safety
     // archive, from which the interrupted state's data come back in full.
-    f.store.Open(f.paths.ClientsPath());
+    ASSERT_TRUE(f.store.Open(f.paths.ClientsPath()));
     f.messages.Answer({kYes, kOk});
     ASSERT_EQ(Restore(f, Good(f)).outcome, RestoreOutcome::Restored);
     const std::string kept = f.paths.BackupFolder + "20090301-Safety.zip";
