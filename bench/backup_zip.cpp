@@ -75,7 +75,7 @@ class Fixture {
     };
     int n = 0;
     while (std::filesystem::file_size(paths.ClientsPath()) < kDatabaseBytes) {
-      store.BeginBatch();
+      if (store.BeginBatch() != 0) std::abort();
       for (int i = 0; i < 5000; ++i, ++n) {
         vt::ClientRecord rec;
         rec[vt::Field::Client] =
@@ -98,9 +98,9 @@ class Fixture {
         for (int w = 0; w < 30; ++w)
           notes += std::string(pick(kWords)) + (w % 9 == 8 ? ".\r\n" : " ");
         rec[vt::Field::Notes] = notes + digits(12);
-        store.InsertQuietly(rec);
+        if (store.InsertQuietly(rec) != 0) std::abort();
       }
-      store.CommitBatch();
+      if (store.CommitBatch() != 0) std::abort();
     }
     store.Checkpoint();
   }

@@ -60,11 +60,11 @@ vt::ClientRecord Client(int i) {
 }
 
 void Fill(vt::ClientStore& store, int count) {
-  store.BeginBatch();
+  if (store.BeginBatch() != 0) std::abort();
   for (int i = 0; i < count; ++i) {
     if (store.InsertQuietly(Client(i)) != 0) std::abort();
   }
-  store.CommitBatch();
+  if (store.CommitBatch() != 0) std::abort();
 }
 
 void BM_ListQuery(benchmark::State& state) {

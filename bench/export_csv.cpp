@@ -37,7 +37,7 @@ struct Fixture {
     dir = pattern + "/";
     db = dir + "Clients.db3";
     if (!store.Open(db)) std::abort();
-    store.BeginBatch();
+    if (store.BeginBatch() != 0) std::abort();
     for (int i = 0; i < kClients; ++i) {
       vt::ClientRecord rec;
       const std::string n = std::to_string(i);
@@ -61,7 +61,7 @@ struct Fixture {
           "quote by the end of the month.";
       if (store.InsertQuietly(rec) != 0) std::abort();
     }
-    store.CommitBatch();
+    if (store.CommitBatch() != 0) std::abort();
     // The main list's order: by name, case-insensitively.
     store.ForEachListRow(
         [&](const vt::ListRow& row) { rows.push_back(static_cast<int>(row.recNum)); });

@@ -41,7 +41,7 @@ const std::string& ProgramFolder() {
     NoMessages messages;
     vt::ClientStore store(messages);
     if (!store.Open(dir + "Data/Clients.db3")) std::abort();
-    store.BeginBatch();
+    if (store.BeginBatch() != 0) std::abort();
     for (int i = 0; i < kClients; ++i) {
       vt::ClientRecord r;
       r[vt::Field::Client] = "Client " + std::to_string((i * 7919) % kClients) + " Ltd";
@@ -51,9 +51,9 @@ const std::string& ProgramFolder() {
       r[vt::Field::Gatekeeper] = "Keeper " + std::to_string(i % 53);
       r[vt::Field::FollowFlag] = "1";
       r[vt::Field::FollowDate] = std::to_string(2461000 + (i % 10 == 0 ? -30 : 30));
-      store.InsertQuietly(r);
+      if (store.InsertQuietly(r) != 0) std::abort();
     }
-    store.CommitBatch();
+    if (store.CommitBatch() != 0) std::abort();
     store.Close();
     // The automatic update check stays out of the measurements.
     std::FILE* ini = std::fopen((dir + "VT3.ini").c_str(), "w");
@@ -79,7 +79,7 @@ void WithProgram(const std::function<void(vt::Program&)>& work) {
 void BM_BareQueryInProcess(benchmark::State& state) {
   NoMessages messages;
   vt::ClientStore store(messages);
-  store.Open(ProgramFolder() + "Data/Clients.db3");
+  if (!store.Open(ProgramFolder() + "Data/Clients.db3")) std::abort();
   for (auto _ : state) {
     int rows = 0;
     store.ForEachListRow([&](const vt::ListRow&) { ++rows; });

@@ -39,7 +39,7 @@ class SampleStore {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     if (!store.Open(folder_ + "/Clients.db3")) std::abort();
-    store.BeginBatch();
+    if (store.BeginBatch() != 0) std::abort();
     for (int i = 0; i < count; ++i) {
       vt::ClientRecord r;
       r[vt::Field::Client] =
@@ -66,7 +66,7 @@ class SampleStore {
       if (store.InsertQuietly(r, &recNum) != 0) std::abort();
       ids.push_back(recNum);
     }
-    store.CommitBatch();
+    if (store.CommitBatch() != 0) std::abort();
   }
   ~SampleStore() {
     store.Close();

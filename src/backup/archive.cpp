@@ -115,7 +115,7 @@ std::string FileErrorText(int code) {
   return "";
 }
 
-ArchiveWriter::~ArchiveWriter() { Close(false); }
+ArchiveWriter::~ArchiveWriter() { static_cast<void>(Close(false)); }
 
 int ArchiveWriter::AddToArchive(const std::string& filePath, const std::string& zipPath,
                                 const std::string& entryName) {

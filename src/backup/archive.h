@@ -40,11 +40,11 @@ class ArchiveWriter {
   // entryName "" names the entry after the file's folder and name ("Data/Clients.db3").
   // With an empty file path: closes the archive, keeping it when nothing failed.
   // Returns 0, -18 when the archive cannot be created, or a file-error code.
-  int AddToArchive(const std::string& filePath, const std::string& zipPath,
-                   const std::string& entryName = "");
+  [[nodiscard]] int AddToArchive(const std::string& filePath, const std::string& zipPath,
+                                 const std::string& entryName = "");
   // Closes the open archive. keep: move it into place when nothing failed; otherwise (or after
   // a failure) it is removed. 0, or the file-error code when keeping it failed.
-  int Close(bool keep);
+  [[nodiscard]] int Close(bool keep);
   bool IsOpen() const { return zip_ != nullptr; }
 
  private:

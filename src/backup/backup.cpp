@@ -42,7 +42,7 @@ int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors) {
     if (showErrors) ShowBackupError(env.messages, code);
   }
 
-  env.store.Open(clients);
+  static_cast<void>(env.store.Open(clients));  // a failure shows its own box
   return code;
 }
 

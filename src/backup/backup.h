@@ -24,7 +24,7 @@ struct BackupEnv {
 // code; with showErrors a failure with the database file or the archive is shown as
 // "Backup Error". A failed backup leaves no archive behind and any older file at zipPath as it
 // was.
-int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors);
+[[nodiscard]] int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors);
 
 // Whether path must not take a backup: a data file, anything in the data folder, or the
 // restore's safety archive; a "Backup Error" box says why. A backup never replaces its source.

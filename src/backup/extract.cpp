@@ -219,7 +219,7 @@ bool EntryLeadsUpward(const std::string& entryName) {
 }
 
 std::string DataFileOfEntry(const std::string& entryName) {
-  const std::string base = BaseName(entryName);
+  std::string base = BaseName(entryName);
   if (base != kClientsFileName && base != kExportsFileName) return "";
   if (EntryLeadsUpward(entryName)) return "";
   return base;

@@ -58,8 +58,9 @@ bool EntryLeadsUpward(const std::string& entryName);
 
 // Writes the data files of the archive at zipPath into temporaries in dataFolder (ending with
 // "/"). When anything was refused, no temporary is left.
-ExtractResult ExtractArchive(const std::string& zipPath, const std::string& dataFolder,
-                             const ExtractOptions& options = {});
+[[nodiscard]] ExtractResult ExtractArchive(const std::string& zipPath,
+                                           const std::string& dataFolder,
+                                           const ExtractOptions& options = {});
 
 // Removes the temporaries of an extraction (and forgets them).
 void DiscardExtracted(ExtractResult& x);

@@ -22,11 +22,11 @@ bool RemoveFile(const std::string& path);
 
 // Flushes the file at tempPath to disk and renames it over target (same folder), then flushes
 // the folder. 0 or the errno of the failing step.
-int CommitTemp(const std::string& tempPath, const std::string& target);
+[[nodiscard]] int CommitTemp(const std::string& tempPath, const std::string& target);
 // The two halves of CommitTemp, for replacing several files: flush them all first, so that
 // what can fail for want of room fails before anything is replaced. 0 or the errno.
-int SyncFile(const std::string& path);
-int RenameInto(const std::string& tempPath, const std::string& target);
+[[nodiscard]] int SyncFile(const std::string& path);
+[[nodiscard]] int RenameInto(const std::string& tempPath, const std::string& target);
 
 // Local calendar time of a file time and back. Seconds may be 0..59.
 struct FileStamp {

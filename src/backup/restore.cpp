@@ -134,7 +134,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     Notice(msg, "Restoration Error", "Unable to create safety backup.{f10}",
            "Restoration of files terminated{f7}");
     r.outcome = RestoreOutcome::SafetyFailed;
-    if (!env.store.IsOpen()) env.store.Open(clients);
+    if (!env.store.IsOpen()) static_cast<void>(env.store.Open(clients));  // shows its failure
     return r;
   }
   if (stopAfter(RestoreStep::SafetyWritten)) {
@@ -167,7 +167,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     if (swap == Swap::Done) {
       // The safety archive goes first: found at the next start, it would offer the old files.
       RemoveFile(safety);
-      env.store.Open(clients);
+      static_cast<void>(env.store.Open(clients));  // a failure to open shows its own box
       Notice(msg, "Restoration Complete", "Client list files have been restored from the file:{f7}",
              archive + "{f7,t4}");
       r.outcome = RestoreOutcome::Restored;
@@ -216,7 +216,8 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     r.outcome = RestoreOutcome::Fatal;
   }
 
-  if (!env.store.IsOpen()) env.store.Open(clients);
+  // A failure to open shows its own box.
+  if (!env.store.IsOpen()) static_cast<void>(env.store.Open(clients));
   if (r.outcome != RestoreOutcome::Fatal) RemoveFile(safety);
   return r;
 }

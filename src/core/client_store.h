@@ -69,7 +69,7 @@ class ClientStore {
   // "Error: " and the database's message) when a new file cannot be created or an existing
   // file is not a database; such a file is left untouched. A store that opens but cannot be
   // written (read-only file or folder) is usable for reading after a "DB Error" notice.
-  bool Open(const std::string& path);
+  [[nodiscard]] bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& path() const { return path_; }
@@ -77,17 +77,18 @@ class ClientStore {
 
   // Fills rec from row recNum; false (after a plain box with the error) when the query fails
   // or the row does not exist. A failed load always leaves rec empty.
-  bool LoadClient(int recNum, ClientRecord& rec);
+  [[nodiscard]] bool LoadClient(int recNum, ClientRecord& rec);
   // Inserts (isExisting false) or updates row recNum. silent suppresses the insert
   // failure messages. Sets ClientsChanged on success. An update that matches no row is a
   // failure (plain box), not a silent success. A name that is empty or all blanks is refused
   // ("No Client Name" box unless silent); a name another client has gives the "Duplicate
   // Name" box, on an insert (unless silent) as on an update.
-  SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum, bool silent);
+  [[nodiscard]] SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum,
+                                       bool silent);
   // SQLite result code of the delete; 0 = deleted.
-  int DeleteClient(int recNum);
+  [[nodiscard]] int DeleteClient(int recNum);
   // "UPDATE Clients SET FollowDate = day WHERE RecNum = n"; SQLite result code, 0 = done.
-  int SetFollowDate(int recNum, int day);
+  [[nodiscard]] int SetFollowDate(int recNum, int day);
   // "SELECT Email FROM Clients WHERE RecNum = n"; "" when absent.
   std::string EmailOf(int recNum);
 
@@ -98,12 +99,12 @@ class ClientStore {
 
   // Bulk inserts (the import): one prepared insert inside transactions committed in batches.
   // A refused row fails only its own statement. Returns SQLITE_OK or the error code.
-  int BeginBatch();
+  [[nodiscard]] int BeginBatch();
   // Commits the batch. On failure the whole batch is rolled back (no transaction is left
   // open) and the commit's error code is returned; LastError() gives its message.
-  int CommitBatch();
+  [[nodiscard]] int CommitBatch();
   // Inserts rec without any message; SQLite result code (SQLITE_DONE becomes 0).
-  int InsertQuietly(const ClientRecord& rec, int* newRecNum = nullptr);
+  [[nodiscard]] int InsertQuietly(const ClientRecord& rec, int* newRecNum = nullptr);
 
   // Copies a write-ahead log into the main file so the file alone is complete.
   void Checkpoint();

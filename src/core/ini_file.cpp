@@ -198,7 +198,7 @@ std::string IniGet(const std::string& path, const std::string& section, const st
   const std::string file = CutChars(path, kNameLimit);
   const std::string wantSection = Trim(CutChars(section, kNameLimit));
   const std::string wantKey = Trim(CutChars(key, kNameLimit));
-  const std::string fallback = Trim(CutChars(def, kNameLimit));
+  std::string fallback = Trim(CutChars(def, kNameLimit));
   IniText text;
   if (!ReadLines(file, text)) return fallback;
   bool inSection = false;

@@ -30,19 +30,19 @@ class AtomicFileWriter {
   // Creates the temporary file beside target. Returns 0 or the errno of the failure
   // (EISDIR when target is a folder, ENOENT when its folder does not exist, ...).
   // A symbolic link at target is followed: the file it points to is replaced.
-  int Open(const std::string& target);
+  [[nodiscard]] int Open(const std::string& target);
   // Buffered; the first failure is kept and returned by every later call and by Commit.
-  int Write(std::string_view data);
+  [[nodiscard]] int Write(std::string_view data);
   // Flushes, syncs and closes the temporary file, then renames it over the target.
   // Returns 0 or the errno of the first failure; on failure the target is untouched.
-  int Commit();
+  [[nodiscard]] int Commit();
   // Drops the temporary file; the target is untouched.
   void Abandon();
 
   const std::string& target() const { return target_; }
 
  private:
-  int Flush();
+  int Flush();  // keeps a failure in error_
 
   std::string target_;
   std::string temp_;
@@ -66,6 +66,6 @@ std::string FileNameOfAnyPath(std::string_view path);
 void ShowWindowsPathRefused(Messages& messages, const std::string& parent, const std::string& path);
 
 // Writes bytes as the whole new content of path through AtomicFileWriter; 0 or errno.
-int WriteFileAtomically(const std::string& path, std::string_view bytes);
+[[nodiscard]] int WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace vt::xp

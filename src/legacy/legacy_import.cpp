@@ -173,7 +173,7 @@ ClientRecord ConvertLegacyRecord(LegacyReader& reader, const LegacyClientRecord&
 
 LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
                                        LegacyImportHooks& hooks) {
-  using Clock = std::chrono::steady_clock;
+  using SteadyClock = std::chrono::steady_clock;
   LegacyImportResult res;
   const auto& list = reader.LegacyClients();
   const int n = reader.ClientCount();
@@ -214,8 +214,8 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
   };
 
   if (n > 0 && !hooks.cancel) begin();
-  Clock::time_point lastReport = Clock::now();
-  Clock::time_point lastCommit = lastReport;
+  SteadyClock::time_point lastReport = SteadyClock::now();
+  SteadyClock::time_point lastCommit = lastReport;
   for (int i = 1; i <= n && res.error.empty(); ++i) {
     if (hooks.cancel) {
       res.cancelled = true;
@@ -237,7 +237,7 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
     }
     if (i == n) break;  // the last batch is committed below, before the last report
 
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = SteadyClock::now();
     if (hooks.reportInterval.count() > 0 && now - lastReport < hooks.reportInterval) continue;
     if (now - lastCommit >= hooks.commitInterval) {
       if (!commit() || !begin()) break;
@@ -248,7 +248,7 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
       hooks.inserted(res.inserted);
     }
     if (hooks.record) hooks.record(i, n);
-    lastReport = Clock::now();
+    lastReport = SteadyClock::now();
   }
   commit();
   // The last report, once everything is committed. A stop set by a hook needs none: that

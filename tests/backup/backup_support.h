@@ -116,7 +116,7 @@ class ProgramFolder {
     paths = Paths::ForAppFolder(root_ + "Ventaro/");
     std::filesystem::create_directories(paths.DataFolder);
     std::filesystem::create_directories(paths.BackupFolder);
-    store.Open(paths.ClientsPath());
+    if (!store.Open(paths.ClientsPath())) std::abort();
   }
   ~ProgramFolder() {
     store.Close();

@@ -101,7 +101,7 @@ TEST_F(BackupTest, databaseCopiedWithChangesNotYetInItsFile) {
   const auto entries = ReadZip(Zip("a.zip"));
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries[0].data, ReadFile(pf.paths.ClientsPath()));
-  pf.store.Open(pf.paths.ClientsPath());
+  EXPECT_TRUE(pf.store.Open(pf.paths.ClientsPath()));
 }
 
 TEST_F(BackupTest, withoutExportsFileOnlyTheDatabase) {

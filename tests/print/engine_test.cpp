@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"NarrowBoxStillPlacesOneCharacter", "abc", 0, 0.05, {{0, "a"}}, 1},
         WrapCase{"NoRoomAtAll", "abc", -1, 1.0, {}, 0},
         WrapCase{"TabsPrintAsBlanks", "a\tb", 9, 1.0, {{0, "a b"}}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Feeding the rest back page after page always ends, and every character is placed once.
 TEST_F(EngineTest, Wrap_FlowsAnyTextToTheEnd) {

@@ -64,7 +64,7 @@ class PrintQtTest : public ::testing::Test {
   // A sample of clients: plain ones, a flagged one with an action, long values, long notes.
   std::vector<int> AddSample(int count) {
     std::vector<int> ids;
-    store.BeginBatch();
+    EXPECT_EQ(store.BeginBatch(), 0);
     for (int i = 0; i < count; ++i) {
       ClientRecord r;
       r[Field::Client] = "Client " + std::to_string(1000 + i) +
@@ -95,7 +95,7 @@ class PrintQtTest : public ::testing::Test {
       EXPECT_EQ(store.InsertQuietly(r, &recNum), 0);
       ids.push_back(recNum);
     }
-    store.CommitBatch();
+    EXPECT_EQ(store.CommitBatch(), 0);
     return ids;
   }
 

@@ -125,8 +125,8 @@ TEST_F(QtToolkitTest, ReportList_FillSortSelectAndColours) {
       tk->DefineColor(45, {255, 220, 220});
       tk->SetRedraw(form, kList, false);
       tk->ClearRows(form, kList);
-      for (const auto& [name, phone, value] : rows) {
-        int row = tk->AddRow(form, kList, name, value);
+      for (const auto& [name, phone, hidden] : rows) {
+        int row = tk->AddRow(form, kList, name, hidden);
         tk->SetCell(form, kList, row, 1, phone);
       }
       EXPECT_EQ(tk->RowCount(form, kList), 4);  // the program sees rows the view has not yet

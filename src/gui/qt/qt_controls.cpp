@@ -630,7 +630,7 @@ int QtToolkit::Focus(const std::string& formName) const {
 
 void QtToolkit::ApplyFont(Control& c) {
   if (c.widget) c.widget->setFont(FontFor(c.desc.font));
-  if (c.desc.kind == Ctl::ReportList) {
+  if (c.desc.kind == Ctl::ReportList && c.widget) {
     auto* view = static_cast<QTableView*>(c.widget);
     QFontMetrics fm(view->font());
     view->verticalHeader()->setDefaultSectionSize(fm.height() + 4);

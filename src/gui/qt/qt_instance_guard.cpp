@@ -26,7 +26,7 @@ std::string RuntimeFolder() {
 
 }  // namespace
 
-QtInstanceGuard::QtInstanceGuard(std::string name, std::string folder) {
+QtInstanceGuard::QtInstanceGuard(const std::string& name, std::string folder) {
   if (folder.empty()) folder = RuntimeFolder();
   if (folder.back() != '/') folder += '/';
   lockPath_ = folder + name + ".lock";

@@ -22,7 +22,7 @@ class QtInstanceGuard : public QObject, public InstanceGuard {
 
  public:
   // folder "" is the user's runtime folder ($XDG_RUNTIME_DIR, or Qt's private fallback).
-  explicit QtInstanceGuard(std::string name = "Ventaro_3", std::string folder = "");
+  explicit QtInstanceGuard(const std::string& name = "Ventaro_3", std::string folder = "");
   ~QtInstanceGuard() override;
   QtInstanceGuard(const QtInstanceGuard&) = delete;
   QtInstanceGuard& operator=(const QtInstanceGuard&) = delete;

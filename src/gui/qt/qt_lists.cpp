@@ -324,6 +324,7 @@ void QtToolkit::SortRows(const std::string& form, int id, int column, bool desce
   };
   if (auto* list = ListOf(c->widget)) {
     std::vector<std::pair<QString, QVariant>> items;
+    items.reserve(static_cast<size_t>(list->count()));
     for (int i = 0; i < list->count(); ++i)
       items.emplace_back(list->item(i)->text(), list->item(i)->data(kValueRole));
     sortItems(items);
@@ -333,6 +334,7 @@ void QtToolkit::SortRows(const std::string& form, int id, int column, bool desce
     }
   } else if (auto* combo = ComboOf(c->widget)) {
     std::vector<std::pair<QString, QVariant>> items;
+    items.reserve(static_cast<size_t>(combo->count()));
     for (int i = 0; i < combo->count(); ++i)
       items.emplace_back(combo->itemText(i), combo->itemData(i));
     sortItems(items);

@@ -106,10 +106,10 @@ ClientRecord Rec(const std::string& tag, int i) {
 void MakeDatabase(const std::string& path, const std::string& tag, int n) {
   QuietMessages quiet;
   ClientStore store(quiet);
-  store.Open(path);
-  store.BeginBatch();
-  for (int i = 0; i < n; ++i) store.InsertQuietly(Rec(tag, i));
-  store.CommitBatch();
+  static_cast<void>(store.Open(path));
+  static_cast<void>(store.BeginBatch());
+  for (int i = 0; i < n; ++i) static_cast<void>(store.InsertQuietly(Rec(tag, i)));
+  static_cast<void>(store.CommitBatch());
 }
 
 Paths PathsOf(const Case& c) { return Paths::ForAppFolder(c.App()); }
@@ -128,7 +128,7 @@ struct Opened {
 };
 Opened OpenStore(const Case& c, ReportingMessages& messages) {
   Opened o{messages, PathsOf(c), std::make_shared<ClientStore>(messages)};
-  o.store->Open(o.paths.ClientsPath());
+  static_cast<void>(o.store->Open(o.paths.ClientsPath()));
   return o;
 }
 
@@ -385,12 +385,13 @@ Scenario BackupScenario() {
     QuietMessages quiet;
     {
       ClientStore store(quiet);
-      store.Open(paths.ClientsPath());
+      static_cast<void>(store.Open(paths.ClientsPath()));
       BackupEnv env{paths, store, quiet, TheClock()};
-      BackupArchive(env, paths.BackupFolder + "b.zip", false);  // the older backup
-      store.BeginBatch();
-      for (int i = 0; i < 3000; ++i) store.InsertQuietly(Rec("Newer", i));
-      store.CommitBatch();
+      static_cast<void>(
+          BackupArchive(env, paths.BackupFolder + "b.zip", false));  // the older backup
+      static_cast<void>(store.BeginBatch());
+      for (int i = 0; i < 3000; ++i) static_cast<void>(store.InsertQuietly(Rec("Newer", i)));
+      static_cast<void>(store.CommitBatch());
     }
   };
   s.steps = [](const Case& c, ReportingMessages& m) {
@@ -420,9 +421,9 @@ Scenario RestoreScenario() {
     QuietMessages quiet;
     {
       ClientStore store(quiet);
-      store.Open(from.ClientsPath());
+      static_cast<void>(store.Open(from.ClientsPath()));
       BackupEnv env{from, store, quiet, TheClock()};
-      BackupArchive(env, c.App() + "Backup/chosen.zip", false);
+      static_cast<void>(BackupArchive(env, c.App() + "Backup/chosen.zip", false));
     }
     fs::remove_all(other.root);
     const Paths paths = PathsOf(c);
@@ -550,7 +551,7 @@ void RecoverAsAtStart(const Scenario& s, const std::string& app) {
   BackupEnv env{paths, store, quiet, TheClock()};
   StartupCleanup(paths);
   RecoverFromSafetyArchive(env);
-  store.Open(paths.ClientsPath());
+  static_cast<void>(store.Open(paths.ClientsPath()));
   store.Close();
   for (const std::string& folder : s.cleanedBeforeWrite) RemoveStaleTemporaries(app + folder);
 }
