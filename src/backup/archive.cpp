@@ -122,12 +122,20 @@ int ArchiveWriter::AddToArchive(const std::string& filePath, const std::string& 
   if (filePath.empty()) return Close(firstError_ == 0);
 
   if (zip_ == nullptr) {
-    if (zipPath.empty()) return kCannotCreateArchive;
+    openError_ = 0;
+    if (zipPath.empty()) {
+      openError_ = ENOENT;
+      return kCannotCreateArchive;
+    }
     TempFile tf = CreateTempBeside(zipPath);
-    if (tf.fd < 0) return kCannotCreateArchive;
+    if (tf.fd < 0) {
+      openError_ = tf.error;
+      return kCannotCreateArchive;
+    }
     ::close(tf.fd);
     zip_ = zipOpen64(tf.path.c_str(), APPEND_STATUS_CREATE);
     if (zip_ == nullptr) {
+      openError_ = errno != 0 ? errno : EIO;
       RemoveFile(tf.path);
       return kCannotCreateArchive;
     }
@@ -228,7 +236,7 @@ bool ConfirmOverwrite(Messages& messages, const std::string& path) {
   MarkupArgs a;
   a.parent = messages.CurrentForm();
   a.title = "Warning!";
-  a.message = "You are about to overwrite the file|\"" + path + "\".{f10,t4}";
+  a.message = "You are about to overwrite the file|\"" + MarkupLiteral(path) + "\".{f10,t4}";
   a.detail = "Are you SURE you want to proceed?{f7}";
   a.buttons = "*{G,f7}|&Yes|&No|";
   a.preset = 2;

@@ -45,12 +45,15 @@ class ArchiveWriter {
   // Closes the open archive. keep: move it into place when nothing failed; otherwise (or after
   // a failure) it is removed. 0, or the file-error code when keeping it failed.
   [[nodiscard]] int Close(bool keep);
+  // The errno that kept the archive from being created (after kCannotCreateArchive), else 0.
+  int OpenError() const { return openError_; }
   bool IsOpen() const { return zip_ != nullptr; }
 
  private:
   void* zip_ = nullptr;
   std::string target_, temp_;
   int firstError_ = 0;
+  int openError_ = 0;
 };
 
 // "Backup Error" with the text of code (-18 or the file-error table); detail (markup) says

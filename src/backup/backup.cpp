@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "backup/archive.h"
@@ -10,8 +11,21 @@
 #include "backup/restore.h"
 #include "core/day_serial.h"
 #include "core/ini_file.h"
+#include "msgbox/markup.h"
 
 namespace vt {
+
+namespace {
+
+// Why an archive could not be created, in the words of the file-error table; a missing folder
+// says so rather than "File not found".
+std::string ArchiveOpenReason(const std::string& zipPath, int error) {
+  if (error == ENOENT && !FolderOf(zipPath).empty() && !PathExists(FolderOf(zipPath)))
+    return FileErrorText(76);  // Path not found
+  return FileErrorText(FileErrorCode(error));
+}
+
+}  // namespace
 
 int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors) {
   // The database file must be complete and not in use while it is copied.
@@ -23,18 +37,26 @@ int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors) {
   int code = kFileNotFound;
   if (PathExists(clients)) {
     code = writer.AddToArchive(clients, zipPath, kClientsEntry);
-    if (code != 0 && showErrors) ShowBackupError(env.messages, code);
+    if (code == kCannotCreateArchive && showErrors) {
+      // The system's reason: permission denied, no such folder, disk full, ...
+      ShowBackupError(
+          env.messages, code,
+          "The archive cannot be created: " + ArchiveOpenReason(zipPath, writer.OpenError()) + "|" +
+              MarkupLiteral(zipPath) + "{f7}");
+    } else if (code != 0 && showErrors) {
+      ShowBackupError(env.messages, code);
+    }
   } else if (showErrors) {
     ShowBackupError(env.messages, code,
-                    "There is no client database to back up:|" + clients + "{f7}");
+                    "There is no client database to back up:|" + MarkupLiteral(clients) + "{f7}");
   }
   if (code == 0 && PathExists(env.paths.ExportsPath)) {
     code = writer.AddToArchive(env.paths.ExportsPath, zipPath, kExportsEntry);
     if (code == kFileNotFound) code = 0;  // gone since it was seen: a backup without templates
     if (code != 0 && showErrors)
-      ShowBackupError(
-          env.messages, code,
-          "The export templates file could not be backed up:|" + env.paths.ExportsPath + "{f7}");
+      ShowBackupError(env.messages, code,
+                      "The export templates file could not be backed up:|" +
+                          MarkupLiteral(env.paths.ExportsPath) + "{f7}");
   }
   const int closed = writer.Close(code == 0);
   if (code == 0 && closed != 0) {
@@ -74,7 +96,7 @@ void RefuseTarget(Messages& messages, const std::string& path, const std::string
   MarkupArgs a;
   a.parent = messages.CurrentForm();
   a.title = "Backup Error";
-  a.message = "A backup cannot be written to the file|" + path + "{f10}";
+  a.message = "A backup cannot be written to the file|" + MarkupLiteral(path) + "{f10}";
   a.detail = why + "{f7}";
   a.buttons = "&OK{G,f7}";
   a.preset = 1;
@@ -114,7 +136,7 @@ bool RunBackup(BackupEnv& env, const std::string& path) {
   a.parent = "";
   a.title = "Backup Complete";
   a.message = "All data have been backed up to the file:{f7}";
-  a.detail = path + "{f7,t4}";
+  a.detail = MarkupLiteral(path) + "{f7,t4}";
   a.buttons = "&OK{G,f7}";
   a.preset = 1;
   a.style = "C";

@@ -169,7 +169,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
       RemoveFile(safety);
       static_cast<void>(env.store.Open(clients));  // a failure to open shows its own box
       Notice(msg, "Restoration Complete", "Client list files have been restored from the file:{f7}",
-             archive + "{f7,t4}");
+             MarkupLiteral(archive) + "{f7,t4}");
       r.outcome = RestoreOutcome::Restored;
       r.restored = x.written;
       return r;
@@ -178,8 +178,9 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     partly = swap == Swap::Partly;
   }
   DiscardExtracted(x);
-  Notice(msg, "Restoration Failed", "Unable to restore files from the backup:|" + archive + "{f10}",
-         why + "{f7}");
+  Notice(msg, "Restoration Failed",
+         "Unable to restore files from the backup:|" + MarkupLiteral(archive) + "{f10}",
+         MarkupLiteral(why) + "{f7}");
 
   // Nothing was replaced: the current files are still in place. Otherwise they come back from
   // the safety archive, written a moment ago from the user's own files (so without limits).
@@ -209,7 +210,8 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     if (PathExists(safety)) {
       const std::string kept = KeptSafetyName(env.paths, env.clock);
       r.keptSafety = std::rename(safety.c_str(), kept.c_str()) == 0 ? kept : safety;
-      detail += "|Your previous client files are kept in the archive:|" + r.keptSafety;
+      detail +=
+          "|Your previous client files are kept in the archive:|" + MarkupLiteral(r.keptSafety);
     }
     Notice(msg, "Fatal Error", "Unable to recover from safety backup archive.{f10}",
            detail + "{f7}");
@@ -277,12 +279,12 @@ SafetyRecovery RecoverFromSafetyArchive(BackupEnv& env) {
     answer =
         Box(msg, "Restore Interrupted", "A restore of client files did not finish.{f10}",
             "The client files as they were before it (" + when + ") are kept in:|" +
-                EscapeMarkup(archive) + "|Bring them back, or keep the files now in place?{f7}",
+                MarkupLiteral(archive) + "|Bring them back, or keep the files now in place?{f7}",
             "*{G,f7}|&Bring Them Back|&Keep Current Files", 1, parent);
   } else {
     answer = Box(msg, "Client Files Missing",
-                 "There is no client database in|" + EscapeMarkup(env.paths.DataFolder) + "{f10}",
-                 "A safety archive of " + when + " holds client files:|" + EscapeMarkup(archive) +
+                 "There is no client database in|" + MarkupLiteral(env.paths.DataFolder) + "{f10}",
+                 "A safety archive of " + when + " holds client files:|" + MarkupLiteral(archive) +
                      "|Bring those clients back, or start with an empty list?{f7}",
                  "*{G,f7}|&Bring Them Back|Start &Empty", 1, parent);
   }
@@ -310,7 +312,7 @@ SafetyRecovery RecoverFromSafetyArchive(BackupEnv& env) {
     if (swap == Swap::Done) {
       if (archive == safety) RemoveFile(safety);
       Notice(msg, "Restoration Complete", "Client list files have been restored from the file:{f7}",
-             EscapeMarkup(archive) + "{f7,t4}", parent);
+             MarkupLiteral(archive) + "{f7,t4}", parent);
       return SafetyRecovery::Restored;
     }
     why = std::string("The files could not be put in place: ") + std::strerror(error) + ".";
@@ -318,8 +320,8 @@ SafetyRecovery RecoverFromSafetyArchive(BackupEnv& env) {
   DiscardExtracted(x);
   const std::string kept = setAside();
   Notice(msg, "Restoration Failed",
-         "Unable to restore files from the safety archive:|" + EscapeMarkup(kept) + "{f10}",
-         EscapeMarkup(why) + "|The archive is kept.{f7}", parent);
+         "Unable to restore files from the safety archive:|" + MarkupLiteral(kept) + "{f10}",
+         MarkupLiteral(why) + "|The archive is kept.{f7}", parent);
   return SafetyRecovery::Failed;
 }
 

@@ -1,5 +1,7 @@
 #include "core/client_store.h"
 
+#include <cctype>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,6 +41,8 @@ constexpr const char* kProbe = "SELECT count(*) FROM sqlite_master";
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kDbErrorTitle = "DB Error";
+// The title of a box about a client operation that failed; its text says what was being done.
+constexpr const char* kFailedTitle = "Database Error";
 constexpr const char* kNotFound = "The client was not found in the database.";
 constexpr const char* kNoDatabase = "No database.";
 constexpr const char* kNoName = "A client must have a name.";
@@ -220,11 +224,15 @@ bool ClientStore::Open(const std::string& path) {
   // Say so at once when changes cannot be saved, instead of at the first save.
   const fs::path folder =
       fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-  if (sqlite3_db_readonly(db_, "main") == 1 || ::access(path.c_str(), W_OK) != 0) {
+  // Once per run of the program: the store is opened again after every backup and restore.
+  if (!readOnlyNoticed_ &&
+      (sqlite3_db_readonly(db_, "main") == 1 || ::access(path.c_str(), W_OK) != 0)) {
+    readOnlyNoticed_ = true;
     messages_.PlainBox(
         "Error: the client database " + path + " is read-only; changes to clients cannot be saved.",
         kDbErrorTitle);
-  } else if (::access(folder.c_str(), W_OK) != 0) {
+  } else if (!readOnlyNoticed_ && ::access(folder.c_str(), W_OK) != 0) {
+    readOnlyNoticed_ = true;
     messages_.PlainBox("Error: the folder " + folder.string() +
                            " is read-only; changes to clients cannot be saved.",
                        kDbErrorTitle);
@@ -259,6 +267,28 @@ int ClientStore::LastErrorCode() const {
   return lastCode_;
 }
 
+std::string ClientStore::FailureReason() const {
+  switch (LastErrorCode() & 0xFF) {
+    case SQLITE_FULL: return "the disk is full";
+    case SQLITE_IOERR: return "the disk could not be read or written";
+    case SQLITE_READONLY: return "the database is read-only";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "the database file is damaged";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "the database is in use by another program";
+    case SQLITE_CANTOPEN: return "the database file cannot be opened";
+    default: break;
+  }
+  std::string why = LastError();
+  if (!why.empty() && why.back() == '.') why.pop_back();
+  if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+  return why;
+}
+
+void ClientStore::ShowFailure(const std::string& doing) {
+  messages_.PlainBox("Could not " + doing + ": " + FailureReason() + ".", kFailedTitle);
+}
+
 std::string ClientStore::SqlQuote(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -276,13 +306,13 @@ bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
   if (db_ == nullptr) {
     lastCode_ = SQLITE_MISUSE;
     lastError_ = kNoDatabase;
-    messages_.PlainBox(kNoDatabase, "");
+    ShowFailure("read client " + std::to_string(recNum));
     return false;
   }
   Statement& st = Prepared(load_, kLoadQuery);
   if (!st.ok()) {
     Remember(st.prepareCode());
-    messages_.PlainBox(lastError_, "");
+    ShowFailure("read client " + std::to_string(recNum));
     return false;
   }
   st.Bind(1, static_cast<int64_t>(recNum));
@@ -297,12 +327,12 @@ bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
     st.Reset();
     lastCode_ = SQLITE_NOTFOUND;
     lastError_ = kNotFound;
-    messages_.PlainBox(kNotFound, "");
+    ShowFailure("read client " + std::to_string(recNum));
     return false;
   }
   Remember(rc);
   st.Reset();
-  messages_.PlainBox(lastError_, "");
+  ShowFailure("read client " + std::to_string(recNum));
   return false;
 }
 
@@ -312,7 +342,7 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
   if (db_ == nullptr) {
     lastCode_ = SQLITE_MISUSE;
     lastError_ = kNoDatabase;
-    if (!silent || isExisting) messages_.PlainBox(kNoDatabase, "");
+    if (!silent || isExisting) ShowFailure("save " + rec[Field::Client]);
     return out;
   }
   if (Trim(rec[Field::Client]).empty()) {
@@ -345,7 +375,7 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     if (rc == SQLITE_CONSTRAINT) {
       ShowDuplicateName(rec[Field::Client]);
     } else {
-      messages_.PlainBox(lastError_, "");
+      ShowFailure("save " + rec[Field::Client]);
     }
     return out;
   }
@@ -367,14 +397,14 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     return out;
   }
   if (rc != SQLITE_DONE) {
-    messages_.PlainBox(lastError_, "");
+    ShowFailure("save " + rec[Field::Client]);
     return out;
   }
   if (sqlite3_changes(db_) == 0) {
     // Nothing matched the number: reporting success would lose the user's changes.
     lastCode_ = SQLITE_NOTFOUND;
     lastError_ = kNotFound;
-    messages_.PlainBox(kNotFound, "");
+    ShowFailure("save " + rec[Field::Client]);
     return out;
   }
   clientsChanged = true;

@@ -111,6 +111,11 @@ class ClientStore {
 
   std::string LastError() const;
   int LastErrorCode() const;
+  // Why the last operation failed, as a user reads it ("the disk is full").
+  std::string FailureReason() const;
+  // The box of a failed client operation: "Could not <doing>: <reason>.", titled "Database
+  // Error" (doing: "save Acme Supplies", "delete Acme Supplies", ...).
+  void ShowFailure(const std::string& doing);
 
   bool clientsChanged = false;  // set by every successful SaveClient
 
@@ -130,6 +135,7 @@ class ClientStore {
   std::unique_ptr<Statement> insert_, update_, load_;
   std::string lastError_;
   int lastCode_ = SQLITE_OK;
+  bool readOnlyNoticed_ = false;  // the read-only notice has been shown in this run
 };
 
 }  // namespace vt

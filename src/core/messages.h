@@ -14,19 +14,19 @@ struct MarkupArgs {
   std::string style = "C";
 };
 
-// Outside text (a client's name) quoted in a markup box argument shows as written: "{" would
-// start the code block and "|" a new line, so braces show as parentheses and the bar as a
-// broken bar.
+// Outside text (a client's name, a file name, a path) quoted in a markup box argument shows
+// whole and exactly as written: its "{" would start the code block and its "|" a new line, so
+// they travel as two private-use characters that the box's layout turns back into "{" and "|".
+inline constexpr std::string_view kMarkupBraceStandIn = "\xEE\x81\xBB";  // U+E07B
+inline constexpr std::string_view kMarkupBarStandIn = "\xEE\x81\xBC";    // U+E07C
 inline std::string MarkupLiteral(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     if (c == '{') {
-      out += '(';
-    } else if (c == '}') {
-      out += ')';
+      out += kMarkupBraceStandIn;
     } else if (c == '|') {
-      out += "\xc2\xa6";  // U+00A6 in UTF-8
+      out += kMarkupBarStandIn;
     } else {
       out += c;
     }

@@ -28,7 +28,7 @@ bool ConfirmOverwrite(Messages& messages, const std::string& path) {
   MarkupArgs box;
   box.parent = messages.CurrentForm();
   box.title = "Warning!";
-  box.message = "You are about to overwrite the file|\"" + path + "\".{f10,t4}";
+  box.message = "You are about to overwrite the file|\"" + MarkupLiteral(path) + "\".{f10,t4}";
   box.detail = "Are you SURE you want to proceed?{f7}";
   box.buttons = "*{G,f7}|&Yes|&No|";
   box.preset = 2;
@@ -136,7 +136,8 @@ int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) 
   }
   Statement load(store_.handle(), kLoadClientSql);
   if (!load.ok()) {
-    messages_.PlainBox(store_.LastError(), "");
+    messages_.PlainBox("Could not read the clients to export: " + store_.FailureReason() + ".",
+                       "Database Error");
     return 0;
   }
   sqlite3_stmt* stmt = load.get();

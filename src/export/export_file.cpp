@@ -153,7 +153,7 @@ void ShowFileError(Messages& messages, const std::string& parent, const std::str
   box.title = "File Error";
   box.message = "An error has occurred in the procedure " + procedure + "{f10,t4}";
   box.detail = "Error " + std::to_string(error.code) + " (" + error.text + ")|" + "accessing " +
-               path + "{f7}";
+               MarkupLiteral(path) + "{f7}";
   box.buttons = "&OK{G,f7}";
   box.preset = 1;
   box.style = "C";
@@ -178,7 +178,8 @@ void ShowWindowsPathRefused(Messages& messages, const std::string& parent,
   MarkupArgs box;
   box.parent = parent;
   box.title = "Export Path Not Usable";
-  box.message = "The export file|\"" + path + "\"|is a path on a Windows computer.{f10,t4}";
+  box.message =
+      "The export file|\"" + MarkupLiteral(path) + "\"|is a path on a Windows computer.{f10,t4}";
   box.detail = "Please click Browse and choose a folder on this computer.{f7}";
   box.buttons = "&OK{G,f7}";
   box.preset = 1;

@@ -546,7 +546,7 @@ void ExportForm::FinishEditing() {
     MarkupArgs box;
     box.parent = kForm;
     box.title = "Duplicate Export Text";
-    box.message = "The column designation \"" + name + "\" already exists.{f10,t4}";
+    box.message = "The column designation \"" + MarkupLiteral(name) + "\" already exists.{f10,t4}";
     box.detail = "Please enter a different name for this field.{f7}";
     box.buttons = "OK{f7}";
     box.preset = 1;

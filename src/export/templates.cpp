@@ -106,7 +106,7 @@ MarkupArgs OkBox(std::string parent, std::string title, std::string message, std
 void ShowUnstorablePath(Messages& messages, const std::string& parent, const std::string& path) {
   messages.MarkupMsgBox(
       OkBox(parent, "Invalid Path",
-            "The file path " + std::string(kQuote) + path + kQuote +
+            "The file path " + std::string(kQuote) + MarkupLiteral(path) + kQuote +
                 " cannot be stored in a template.{f10,t4}",
             "Please choose a file whose path has no \xC3\x97 or \xC2\xB0 and only "
             "characters of the Western European character set.{f7}"));
@@ -202,7 +202,7 @@ bool ColumnNameTaken(const std::vector<std::string>& fieldEntries, size_t editRo
 
 void ShowUnstorableName(Messages& messages, const std::string& parent, const std::string& name) {
   messages.MarkupMsgBox(OkBox(parent, "Invalid Name",
-                              "The name " + std::string(kQuote) + name + kQuote +
+                              "The name " + std::string(kQuote) + MarkupLiteral(name) + kQuote +
                                   " cannot be stored in a template.{f10,t4}",
                               "Please leave out the characters \xC3\x97 and \xC2\xB0 and use only "
                               "characters of the Western European character set.{f7}"));
@@ -372,7 +372,8 @@ int ExportTemplates::DeleteTemplate(const std::string& listName) {
   MarkupArgs box;
   box.parent = parent();
   box.title = "Delete Template?";
-  box.message = "Delete the template " + std::string(kQuote) + listName + kQuote + "?{f7,t4}";
+  box.message =
+      "Delete the template " + std::string(kQuote) + MarkupLiteral(listName) + kQuote + "?{f7,t4}";
   box.detail = "(Note: this action cannot be undone.){f7}";
   box.buttons = "*{G,f7}|&Yes|&No";
   box.preset = 2;
@@ -393,10 +394,10 @@ int ExportTemplates::DeleteTemplate(const std::string& listName) {
 
 int ExportTemplates::CheckTemplateName(const std::string& name) {
   auto duplicate = [&] {
-    messages_.MarkupMsgBox(
-        OkBox(parent(), "Duplicate Name",
-              "The template " + std::string(kQuote) + name + kQuote + " is already in use.{f7,t4}",
-              "Please enter a different name for this template.{f7}"));
+    messages_.MarkupMsgBox(OkBox(parent(), "Duplicate Name",
+                                 "The template " + std::string(kQuote) + MarkupLiteral(name) +
+                                     kQuote + " is already in use.{f7,t4}",
+                                 "Please enter a different name for this template.{f7}"));
   };
   if (EqualsAnsiNoCase(name, kCreateNewTemplate)) {
     duplicate();

@@ -12,7 +12,9 @@ namespace vt {
 
 namespace {
 
+// Anything that is no character (past U+10FFFF, or half of a surrogate pair) becomes U+FFFD.
 void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -145,7 +147,8 @@ class Reader {
       return;
     }
     if (word == "u" && hasParam) {
-      long cp = param < 0 ? param + 65536 : param;
+      // A signed 16-bit number; anything outside that range is no character.
+      const long cp = param < -32768 || param > 65535 ? 0xFFFD : param < 0 ? param + 65536 : param;
       Unicode(static_cast<uint32_t>(cp));
       pendingSkip_ = state_.uc;
       return;

@@ -231,7 +231,8 @@ int AllSelectedHaveEmail(ClientStore& store, Messages& messages, const std::vect
   if (!query.ok()) {
     // Every row would fail alike: the text is shown once and, as after failed rows, the
     // answer stays 1.
-    messages.PlainBox(store.LastError(), "");
+    messages.PlainBox("Could not read the e-mail addresses: " + store.FailureReason() + ".",
+                      "Database Error");
     return 1;
   }
   for (int recNum : recNums) {
@@ -241,7 +242,8 @@ int AllSelectedHaveEmail(ClientStore& store, Messages& messages, const std::vect
     if (rc == SQLITE_ROW) {
       if (ValidEmail(query.Text("Email")) != 1) return 0;
     } else if (rc != SQLITE_DONE) {
-      messages.PlainBox(store.LastError(), "");
+      messages.PlainBox("Could not read the e-mail addresses: " + store.FailureReason() + ".",
+                        "Database Error");
     }
   }
   return 1;

@@ -36,9 +36,8 @@ void ApplyButtonCodes(const CodedText& coded, MsgButton& b) {
   }
 }
 
-// Private-use characters stand in for "{" and "|" of user text until the layout is done.
-constexpr std::string_view kBraceStandIn = "\xEE\x81\xBB";  // U+E07B
-constexpr std::string_view kBarStandIn = "\xEE\x81\xBC";    // U+E07C
+constexpr std::string_view kBraceStandIn = kMarkupBraceStandIn;
+constexpr std::string_view kBarStandIn = kMarkupBarStandIn;
 
 struct Block {
   std::vector<std::string> lines;
@@ -58,21 +57,6 @@ Block MeasureLines(const std::string& text, int font, const MsgMeasure& m) {
 }
 
 }  // namespace
-
-std::string EscapeMarkup(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '{') {
-      out += kBraceStandIn;
-    } else if (c == '|') {
-      out += kBarStandIn;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string UnescapeMarkup(std::string_view text) {
   std::string out;

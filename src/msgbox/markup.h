@@ -45,11 +45,7 @@ struct CodedText {
 };
 CodedText ParseCoded(std::string_view s);
 
-// User text (a client name, a file name, a path) for a place in markup: its "{" and "|" stay
-// text, never the start of the codes or a line break. Every text the program builds from
-// something the user chose or typed goes through it.
-std::string EscapeMarkup(std::string_view text);
-// The text an escaped piece stands for (done by the layout on every text it shows).
+// The text a MarkupLiteral piece stands for (done by the layout on every text it shows).
 std::string UnescapeMarkup(std::string_view text);
 
 enum class MsgButtonKind : char {

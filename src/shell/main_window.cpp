@@ -28,6 +28,7 @@ constexpr int kExitYes = 1;        // "&Yes" of the exit question
 constexpr int kDeleteConfirm = 1;  // "&Yes, Delete ..." of the delete question
 constexpr const char* kDeleteNotSaved =
     "Nothing was deleted, because the database could not save the change: ";
+constexpr const char* kDatabaseErrorTitle = "Database Error";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
 
 const Column kColumns[MainWindow::kColumnCount] = {
@@ -559,13 +560,13 @@ void MainWindow::DeleteSelectedClients() {
   std::string error;
   for (int recNum : ListRecNums(true)) {
     if (p_.store.DeleteClient(recNum) != 0) {
-      error = p_.store.LastError();
+      error = "Could not delete the selected clients: " + p_.store.FailureReason() + ".";
       break;
     }
   }
   if (batch && p_.store.CommitBatch() != 0 && error.empty())
-    error = kDeleteNotSaved + p_.store.LastError();
-  if (!error.empty()) tk.MessageBox(p_.CurrentForm(), error, "");
+    error = kDeleteNotSaved + p_.store.FailureReason() + ".";
+  if (!error.empty()) tk.MessageBox(p_.CurrentForm(), error, kDatabaseErrorTitle);
   // The list shows what is stored now, whatever went wrong.
   FillClientList();
   ShowClientCount();

@@ -140,7 +140,8 @@ TEST_F(BackupTest, archiveThatCannotBeCreated) {
   const MarkupArgs& box = pf.messages.boxes[0];
   EXPECT_EQ(box.title, "Backup Error");
   EXPECT_EQ(box.message, "Unable to open zip file.{f10}");
-  EXPECT_EQ(box.detail, "");
+  // The system's reason, and the archive named whole.
+  EXPECT_EQ(box.detail, "The archive cannot be created: Path not found|" + zip + "{f7}");
   EXPECT_EQ(box.buttons, "&OK{G,f7}");
   EXPECT_EQ(box.parent, "BU");
   EXPECT_EQ(box.preset, 1);

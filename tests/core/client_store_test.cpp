@@ -173,9 +173,10 @@ TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDuplicateNameBox) {
   ASSERT_EQ(messages.markup.size(), 1u);
   const MarkupArgs& box = messages.markup[0];
   EXPECT_EQ(box.title, "Duplicate Name");
-  // The name is quoted as typed; braces and the bar cannot turn into markup.
-  EXPECT_EQ(box.message,
-            "The name \"aCME (west) \xc2\xa6 east\" is already |present in the database.{f10,t4}");
+  // The name is quoted as typed; braces and the bar cannot turn into markup, and the box shows
+  // them as they are.
+  EXPECT_EQ(box.message, "The name \"" + MarkupLiteral("aCME {west} | east") +
+                             "\" is already |present in the database.{f10,t4}");
   EXPECT_EQ(box.detail, "Unfortunately, duplicate names are not allowed.{f7}");
   EXPECT_EQ(box.buttons, "&OK{G,f7}");
   ClientRecord back;
@@ -524,7 +525,13 @@ TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
     m.Clear();
     EXPECT_FALSE(s.SaveClient(Named("New"), false, 0, false).saved);
     ASSERT_EQ(m.plain.size(), 1u);
-    EXPECT_EQ(m.plain[0].text, "attempt to write a readonly database");
+    EXPECT_EQ(m.plain[0].title, "Database Error");
+    EXPECT_EQ(m.plain[0].text, "Could not save New: the database is read-only.");
+    // Opened again (as after a backup): the read-only notice came once in this run.
+    m.Clear();
+    s.Close();
+    ASSERT_TRUE(s.Open(path));
+    EXPECT_TRUE(m.plain.empty());
   }
   EXPECT_EQ(ReadAll(path), before);
 }

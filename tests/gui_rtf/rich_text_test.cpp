@@ -57,6 +57,8 @@ TEST(RtfToHtml, ReadsTextAndFormatting) {
       {"source line breaks ignored", "{\\rtf1 one\r\ntwo}", P + "onetwo</p>\n"},
       {"unbalanced closing brace", R"({\rtf1 a}} b)", P + "a b</p>\n"},
       {"not RTF at all", "Line 1\nA < B", P + "Line 1<br>A &lt; B</p>"},
+      {"numbers that are no character", R"({\rtf1 a\u8369369?b\u-40000?c\u55296?d})",
+       P + "a\uFFFDb\uFFFDcd</p>\n"},
       {"not RTF: Windows-1252 bytes", "Caf\xE9 \x80 \x93q\x94\x01\tx",
        P + "Caf\u00e9 \u20ac \u201cq\u201d\tx</p>"},
   };

@@ -335,9 +335,9 @@ TEST(MarkupEscape, UserTextIsShownWholeAndExactly) {
   for (const std::string& user : texts) {
     SCOPED_TRACE(user);
     MarkupArgs a;
-    a.title = "Save " + EscapeMarkup(user) + "{B12}";
-    a.message = "Replace the file|" + EscapeMarkup(user) + "?{f10}";
-    a.buttons = "&Yes|" + EscapeMarkup(user) + "x";
+    a.title = "Save " + MarkupLiteral(user) + "{B12}";
+    a.message = "Replace the file|" + MarkupLiteral(user) + "?{f10}";
+    a.buttons = "&Yes|" + MarkupLiteral(user) + "x";
     const MsgLayout L = LayoutMsgBox(a, TestMetrics());
     EXPECT_EQ(L.caption, "Save " + user);
     EXPECT_EQ(L.formBack, 12);
@@ -345,7 +345,7 @@ TEST(MarkupEscape, UserTextIsShownWholeAndExactly) {
     EXPECT_EQ(L.message.font, 10);
     ASSERT_EQ(L.buttons.size(), 2u);
     EXPECT_EQ(L.buttons[1].button.caption, user + "x");
-    EXPECT_EQ(UnescapeMarkup(EscapeMarkup(user)), user);
+    EXPECT_EQ(UnescapeMarkup(MarkupLiteral(user)), user);
   }
 }
 

@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, RightClickActsOnTheRowPointedAt) {
     AnswerMsgBox(h, 1, &shown);
     h.AnswerPopup(MW::kPopupDelete);
     h.RightClick(VT, MW::kList, 2);
-    EXPECT_EQ(shown.message, "Delete Cobalt (West) \xc2\xa6 East?");  // no markup breaks it
+    EXPECT_EQ(shown.message, "Delete Cobalt {West} | East?");  // whole: no markup breaks it
     EXPECT_EQ(h.RowTexts(VT, MW::kList),
               (std::vector<std::string>{"Acme Supplies", "Beta", "Delta"}));
 

@@ -90,8 +90,9 @@ TEST_F(StoreSafetyTest, DeleteWhoseCommitFailsSaysSoKeepsTheClientsAndLeavesNoTr
     h.Click(VT, MW::kToolDelete);
     ASSERT_FALSE(h.MessageBoxes().empty());
     EXPECT_EQ(h.MessageBoxes().back().text,
-              "Nothing was deleted, because the database could not save the change: database "
-              "is locked");
+              "Nothing was deleted, because the database could not save the change: the database "
+              "is in use by another program.");
+    EXPECT_EQ(h.MessageBoxes().back().title, "Database Error");
     // The list shows what is stored: nothing went.
     EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Acme", "Beta", "Cobalt"}));
     EXPECT_NE(sqlite3_get_autocommit(program->store.handle()), 0) << "a transaction was left open";
@@ -129,7 +130,7 @@ TEST_F(StoreSafetyTest, AClientThatCannotBeLoadedShowsNothingOfTheClientBefore) 
       c.Click(CD, CF::kToolDone);
     });
     h.DoubleClickRow(VT, MW::kList, 0);
-    EXPECT_EQ(BoxTexts("").size(), 1u);  // the store said why
+    EXPECT_EQ(BoxTexts("Database Error").size(), 1u);  // the store said what and why
     EXPECT_EQ(other.Names(), (std::vector<std::string>{"Acme", "Beta"}));
     h.Close(VT);
   });
