@@ -39,10 +39,14 @@ inline std::string ReadFile(const fs::path& path) {
 }
 
 // An executable shell script.
+// Written beside and renamed into place, so a program starting it never finds it half written
+// or still open for writing ("Text file busy").
 inline void WriteScript(const fs::path& path, const std::string& body) {
-  WriteFile(path, "#!/bin/sh\n" + body);
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+  const fs::path fresh = path.string() + ".new";
+  WriteFile(fresh, "#!/bin/sh\n" + body);
+  fs::permissions(fresh, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
                   fs::perm_options::replace);
+  fs::rename(fresh, path);
 }
 
 // A stand-in program that appends "--call--" and its arguments, each ended by a NUL byte,
