@@ -26,7 +26,8 @@ for f in "${existing[@]}"; do regexes+=("^$(printf '%s' "$f" | sed 's/[.[\*^$+?(
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-"$runner" -p "$dir" -j "${VENTARO_TIDY_JOBS:-2}" -quiet "${regexes[@]}" >"$log" 2>&1 || status=$?
+# The build's GCC-only flags (-Wno-error=restrict) are unknown to clang: not a finding.
+"$runner" -p "$dir" -j "${VENTARO_TIDY_JOBS:-2}" -quiet -extra-arg=-Wno-unknown-warning-option "${regexes[@]}" >"$log" 2>&1 || status=$?
 # Keep the findings and drop the progress lines and the counts of suppressed warnings.
 sed -i 's/\x1b\[[0-9;]*m//g' "$log"
 grep -E "(warning|error):" "$log" | sort -u || true

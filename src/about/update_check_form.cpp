@@ -103,7 +103,7 @@ UpdateOutcome UpdateCheckForm::RunManualCheck(const std::string& currentVersion)
 }
 
 bool UpdateCheckForm::StartAutomaticCheck(const std::string& currentVersion,
-                                          std::function<void(UpdateOutcome)> done) {
+                                          const std::function<void(UpdateOutcome)>& done) {
   const std::string previous = IniGet(p_.paths.IniPath, kUpdateSection, kLastCheckKey, "0");
   if (!StartupCheckDue(p_.settings, p_.paths.IniPath, p_.clock)) return false;
   const UpdateServer server = MakeCheck().server;

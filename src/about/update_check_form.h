@@ -33,7 +33,7 @@ class UpdateCheckForm : public FormModule {
   // The start-up check: when it is due, sends the request and returns at once; done gets the
   // outcome on the GUI thread once the answer is in. false when no check was due.
   bool StartAutomaticCheck(const std::string& currentVersion,
-                           std::function<void(UpdateOutcome)> done);
+                           const std::function<void(UpdateOutcome)>& done);
   bool AutomaticCheckRunning() const { return autoFetch_.Running(); }
 
   // For tests: the release key and the time-outs instead of the built-in key and 60 s.

@@ -138,8 +138,8 @@ class Extraction {
     const unz_file_info64& info = e.info;
     checkHead_ = e.which == kClientsFileName;
     head_.clear();
-    const std::string damaged = e.which + " is damaged in the archive.";
-    const std::string overlong = e.which + " holds more data than the archive declares.";
+    std::string damaged = e.which + " is damaged in the archive.";
+    std::string overlong = e.which + " holds more data than the archive declares.";
     std::vector<unsigned char> in(kCopyPiece), out(kCopyPiece);
     uint64_t total = 0;
     uLong crc = crc32(0, nullptr, 0);
