@@ -13,7 +13,6 @@ namespace {
 
 using F = BackupForm;
 
-constexpr const char* kHelpAccelerator = "F1,911";
 constexpr int kMainHelpContext = 100;  // the main window's topic, back in front after the form
 
 // ---- texts

@@ -1,13 +1,14 @@
 #pragma once
-// Small file operations the backup and the restore share: error codes of the file-error
-// table from errno, temporary files beside their target, atomic replacement and file times.
+// Small file operations the backup and the restore share: existence checks, file times and
+// path parts. Temporary files and atomic replacement come from core/atomic_file.h, the
+// file-error table from core/file_error.h.
 #include <ctime>
 #include <string>
 
-namespace vt {
+#include "core/atomic_file.h"
+#include "core/file_error.h"
 
-// The file-error code (52..76 of the table) that best describes an errno value.
-int FileErrorCode(int errnoValue);
+namespace vt {
 
 // True when something (a file, a folder, a link, even a dangling one) has that name.
 bool PathExists(const std::string& path);
@@ -15,19 +16,6 @@ bool PathExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // Removes a file if it is there; false only when it is there and could not be removed.
 bool RemoveFile(const std::string& path);
-
-// A new, empty file with a unique hidden name in the folder of target, opened for writing.
-// fd is -1 (and error the errno) when it cannot be created.
-struct TempFile {
-  int fd = -1;
-  std::string path;
-  int error = 0;
-};
-TempFile CreateTempBeside(const std::string& target);
-
-// Flushes the file at tempPath to disk and renames it over target (same folder), then flushes
-// the folder. 0 or the errno of the failing step.
-int CommitTemp(const std::string& tempPath, const std::string& target);
 
 // Local calendar time of a file time and back. Seconds may be 0..59.
 struct FileStamp {

@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHelpAccelerator = "F1,911";
-
 // ---- texts
 constexpr const char* kIntroCaption =
     "This wizard will take you through the steps required to import existing clients from "

@@ -14,6 +14,7 @@
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/day_serial.h"
+#include "core/form_names.h"
 #include "core/handoff.h"
 #include "core/ini_file.h"
 #include "core/messages.h"
@@ -33,7 +34,7 @@ inline constexpr const char* kProgramName = "Ventaro";
 
 // A client list the contact form steps through and the print form prints from.
 struct ListRef {
-  std::string form = "VT";
+  std::string form = form_name::kMain;
   int id = 100;
   bool operator==(const ListRef&) const = default;
 };
