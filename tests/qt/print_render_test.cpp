@@ -20,6 +20,7 @@
 #include "gui/qt/print_render.h"
 #include "print/print_support.h"
 #include "print/report.h"
+#include "support/qt_application.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
 
@@ -30,15 +31,6 @@ using print::Document;
 using print::Font;
 
 // The test program may start without an application object; these tests need one.
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,7 +47,7 @@ int PdfPageCount(const std::string& bytes) {
 
 class PrintQtTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApplication(); }
+  static void SetUpTestSuite() { vt::test::EnsureQtApplication(); }
   void SetUp() override {
     ASSERT_TRUE(store.Open(dir.File("Clients.db3")));
     sqlite3_exec(store.handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
