@@ -55,7 +55,6 @@ class BackupForm : public FormModule {
   void BrowseRestore();
   void DoBackup();
   void DoRestore();
-  void RefreshMainWindow();
 
   Program& p_;
   int page_ = kPageBackup;

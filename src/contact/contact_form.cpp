@@ -277,13 +277,10 @@ void ContactForm::OnClose(int& cancel) {
     cancel = 1;
     return;
   }
+  if (p_.store.clientsChanged) p_.NotifyClientsChanged();
   if (!p_.HasModule<MainWindow>()) return;
   MainWindow& main = p_.Module<MainWindow>();
   Toolkit& tk = p_.tk;
-  if (p_.store.clientsChanged) {
-    main.FillClientList();
-    main.ShowClientCount();
-  }
   if (p_.currentList.form == kMainForm) {
     const int list = p_.currentList.id;
     const int rows = tk.RowCount(kMainForm, list);

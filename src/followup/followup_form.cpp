@@ -355,20 +355,12 @@ int FollowUpForms::RollForward(bool ask) {
   return 1;
 }
 
-void FollowUpForms::RefreshMainList() {
-  if (!p_.HasModule<MainWindow>()) return;
-  MainWindow& main = p_.Module<MainWindow>();
-  main.FillClientList();
-  main.ShowClientCount();
-  main.UpdateSelectionState();
-}
-
 void FollowUpForms::OnRollForwardClicked() {
   // Rows rolled before a failure are shown as they now stand, too.
   if (RollForward(true) == 1 || lastRolled_ > 0) {
     p_.tk.SetEnabled(kResultsForm, kEdit, false);
     p_.tk.SetEnabled(kResultsForm, kRollForward, false);
-    RefreshMainList();
+    p_.NotifyClientsChanged();
     FillScanResults();
   }
 }
@@ -376,7 +368,7 @@ void FollowUpForms::OnRollForwardClicked() {
 void FollowUpForms::OnExitClicked() {
   if (state_.RollAllOnExit) {
     p_.tk.SelectAll(kResultsForm, kList, true);
-    if (RollForward(false) == 1 || lastRolled_ > 0) RefreshMainList();
+    if (RollForward(false) == 1 || lastRolled_ > 0) p_.NotifyClientsChanged();
   }
   p_.tk.CloseForm(kResultsForm);
 }

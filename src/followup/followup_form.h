@@ -74,7 +74,6 @@ class FollowUpForms : public FormModule {
   void PrintResults();
   void OpenResults();
   void UpdateButtons();
-  void RefreshMainList();
 
   int PickerDay(int id) const;
   void SetPickerDay(int id, int day);

@@ -66,7 +66,6 @@ class ImportForm : public FormModule {
   void Browse();
   void RunImport();
   void ShowResult(const LegacyImportResult& result);
-  void RefreshMainWindow();
   int AskQuit();
   std::string HomeFolder() const;
   bool Alive() const;

@@ -35,7 +35,13 @@ const Column kColumns[MainWindow::kColumnCount] = {
 
 }  // namespace
 
-MainWindow::MainWindow(Program& program) : p_(program) {}
+MainWindow::MainWindow(Program& program) : p_(program) {
+  p_.OnClientsChanged([this] {
+    FillClientList();
+    ShowClientCount();
+    UpdateSelectionState();
+  });
+}
 
 FormSpec MainWindow::Spec(const std::string& form) const {
   FormSpec desc;
