@@ -285,6 +285,8 @@ std::string ClientStore::FailureReason() const {
   return why;
 }
 
+StoreResult ClientStore::Failed() const { return {LastErrorCode(), FailureReason()}; }
+
 void ClientStore::ShowFailure(const std::string& doing) {
   messages_.PlainBox("Could not " + doing + ": " + FailureReason() + ".", kFailedTitle);
 }
@@ -299,41 +301,67 @@ std::string ClientStore::SqlQuote(const std::string& text) {
   return out;
 }
 
-bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
-  // Whatever makes the load fail, the record must not keep the client it held before: a save
-  // of it would write that client's fields over row recNum.
-  rec.Clear();
+StoreResult ClientStore::ReadyToRead() {
+  load_.reset();  // prepared afresh: a statement kept from before may have gone stale
+  return ReadStatement();
+}
+
+StoreResult ClientStore::ReadStatement() {
   if (db_ == nullptr) {
     lastCode_ = SQLITE_MISUSE;
     lastError_ = kNoDatabase;
-    ShowFailure("read client " + std::to_string(recNum));
-    return false;
+    return Failed();
   }
   Statement& st = Prepared(load_, kLoadQuery);
   if (!st.ok()) {
     Remember(st.prepareCode());
-    ShowFailure("read client " + std::to_string(recNum));
-    return false;
+    return Failed();
   }
+  return {};
+}
+
+StoreResult ClientStore::ReadClient(int recNum, ClientRecord& rec) {
+  // Whatever makes the read fail, the record must not keep the client it held before: a save
+  // of it would write that client's fields over row recNum.
+  rec.Clear();
+  if (StoreResult ready = ReadStatement(); !ready.ok()) return ready;
+  Statement& st = *load_;
   st.Bind(1, static_cast<int64_t>(recNum));
   const int rc = st.Step();
   if (rc == SQLITE_ROW) {
     ReadRecord(st, RecordColumns(st), rec);
     st.Reset();
-    return true;
+    return {};
   }
   if (rc == SQLITE_DONE) {
-    // The row has gone: an empty record, and no pretending that it was loaded.
+    // The row has gone: an empty record, and no pretending that it was read.
     st.Reset();
     lastCode_ = SQLITE_NOTFOUND;
     lastError_ = kNotFound;
-    ShowFailure("read client " + std::to_string(recNum));
-    return false;
+    return Failed();
   }
   Remember(rc);
   st.Reset();
-  ShowFailure("read client " + std::to_string(recNum));
-  return false;
+  return Failed();
+}
+
+bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
+  const StoreResult read = ReadClient(recNum, rec);
+  if (!read.ok()) ShowFailure("read client " + std::to_string(recNum));
+  return read.ok();
+}
+
+ClientStore::ReadSnapshot::ReadSnapshot(ClientStore& store) {
+  if (store.db_ != nullptr && sqlite3_get_autocommit(store.db_) != 0 &&
+      sqlite3_exec(store.db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    db_ = store.db_;
+  }
+}
+
+ClientStore::ReadSnapshot::~ReadSnapshot() {
+  if (db_ != nullptr && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK &&
+      sqlite3_get_autocommit(db_) == 0)
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, int recNum,

@@ -53,6 +53,15 @@ struct ListRow {
   std::string client, contact, phone, ext, gatekeeper;
 };
 
+// What a store operation came to: SQLITE_OK, or the failing SQLite result code with the reason
+// in words as FailureReason gives it (SQLITE_NOTFOUND for a row that is not there,
+// SQLITE_MISUSE for a closed store, with the store's own text).
+struct [[nodiscard]] StoreResult {
+  int code = SQLITE_OK;
+  std::string text;
+  bool ok() const { return code == SQLITE_OK; }
+};
+
 struct SaveOutcome {
   bool saved = false;
   int recNum = 0;  // the row written; for an insert the number SQLite gave the new row
@@ -78,6 +87,25 @@ class ClientStore {
   // Fills rec from row recNum; false (after a plain box with the error) when the query fails
   // or the row does not exist. A failed load always leaves rec empty.
   [[nodiscard]] bool LoadClient(int recNum, ClientRecord& rec);
+  // The one reader of a client by RecNum: fills rec from row recNum without any message.
+  // A failed read always leaves rec empty; a missing row is SQLITE_NOTFOUND. Reads share one
+  // prepared statement, so reading many clients one after another is quick.
+  StoreResult ReadClient(int recNum, ClientRecord& rec);
+  // Prepares the reader of ReadClient: its failure is what every read would report.
+  StoreResult ReadyToRead();
+  // Holds a read transaction open while it lives (nothing when one is already open or the
+  // store is closed), so that many reads see one state of the database and SQLite takes its
+  // file lock once.
+  class ReadSnapshot {
+   public:
+    explicit ReadSnapshot(ClientStore& store);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+   private:
+    sqlite3* db_ = nullptr;
+  };
   // Inserts (isExisting false) or updates row recNum. silent suppresses the insert
   // failure messages. Sets ClientsChanged on success. An update that matches no row is a
   // failure (plain box), not a silent success. A name that is empty or all blanks is refused
@@ -116,6 +144,8 @@ class ClientStore {
   // The box of a failed client operation: "Could not <doing>: <reason>.", titled "Database
   // Error" (doing: "save Acme Supplies", "delete Acme Supplies", ...).
   void ShowFailure(const std::string& doing);
+  // The failure just met as a value: its code and FailureReason.
+  StoreResult Failed() const;
 
   bool clientsChanged = false;  // set by every successful SaveClient
 
@@ -124,7 +154,8 @@ class ClientStore {
 
  private:
   Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
-  void Remember(int code);  // keeps the code and the database's message for LastError
+  StoreResult ReadStatement();  // prepares load_ unless it is ready
+  void Remember(int code);      // keeps the code and the database's message for LastError
   void ShowDuplicateName(const std::string& name);
   bool FailOpen(sqlite3* db, int code);
   int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);

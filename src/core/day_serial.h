@@ -1,6 +1,7 @@
 #pragma once
 // Day serials: a date as its Julian Day Number (1 January 2000 is 2451545); 0 means no date.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,11 @@ std::string SystemDateText(const Clock& clock);
 int FollowDay(std::string_view stored);
 // Whether a follow-up day lies before today; a client without a date (0) never is.
 bool IsPastDue(int day, int today);
+
+// The hidden value of a client's row in a list: its RecNum, negated when the client is past due
+// (the lists draw such rows in the past-due colour).
+int32_t ListRowValue(int64_t recNum, int followDate, int today);
+// The RecNum of a row value (its sign dropped); 0 for a value no RecNum can have.
+int RecNumOf(int64_t rowValue);
 
 }  // namespace vt

@@ -11,7 +11,6 @@ namespace vt {
 namespace {
 
 constexpr const char* kFlagOn = "1";
-constexpr const char* kLoadQuery = "SELECT * FROM Clients WHERE RecNum = ?";
 
 constexpr const char* kNoneTitle = "No Followups Found";
 constexpr const char* kNoneMessage = "No followups have been found for the specified period.{f10}";
@@ -25,17 +24,13 @@ constexpr const char* kStartupTitle = "Scan Results for Today, ";
 int FirstPickerDay() { return DayToSerial(1, 1, 1601); }
 int LastPickerDay() { return DayToSerial(12, 31, 9999); }
 
-int32_t HitValue(int recNum, int followDate, int today) {
-  return IsPastDue(followDate, today) ? -recNum : recNum;
-}
-
 std::vector<int32_t> FindFollowUps(ClientStore& store, int start, int end, int today) {
   std::vector<int32_t> hits;
   const bool ok = store.ForEachClient([&](int recNum, const ClientRecord& rec) {
     if (rec[Field::FollowFlag] != kFlagOn) return;
     const int day = FollowDay(rec[Field::FollowDate]);
     if (day < start || day > end) return;
-    hits.push_back(HitValue(recNum, day, today));
+    hits.push_back(ListRowValue(recNum, day, today));
   });
   if (!ok) hits.clear();  // a query that fails part-way finds nothing, as one failing at once
   return hits;
@@ -60,25 +55,21 @@ std::string FollowDayText(int day) {
 std::vector<ScanRow> ReadScanRows(ClientStore& store, std::vector<int32_t>& hits, int today) {
   std::vector<ScanRow> rows;
   if (!store.IsOpen()) return rows;
-  Statement st(store.handle(), kLoadQuery);
-  if (!st.ok()) return rows;
   rows.reserve(hits.size());
+  ClientRecord rec;
   for (int32_t& hit : hits) {
-    const int recNum = std::abs(hit);
-    st.Bind(1, static_cast<int64_t>(recNum));
-    if (st.Step() == SQLITE_ROW) {
-      const int day = FollowDay(st.Text("FollowDate"));
-      hit = HitValue(recNum, day, today);
-      ScanRow row;
-      row.value = hit;
-      row.client = st.Text("Client");
-      row.contact = st.Text("Contact");
-      row.phone = st.Text("Phone");
-      row.date = FollowDayText(day);
-      row.action = st.Text("Action");
-      rows.push_back(std::move(row));
-    }
-    st.Reset();
+    const int recNum = RecNumOf(hit);
+    if (!store.ReadClient(recNum, rec).ok()) continue;
+    const int day = FollowDay(rec[Field::FollowDate]);
+    hit = ListRowValue(recNum, day, today);
+    ScanRow row;
+    row.value = hit;
+    row.client = rec[Field::Client];
+    row.contact = rec[Field::Contact];
+    row.phone = rec[Field::Phone];
+    row.date = FollowDayText(day);
+    row.action = rec[Field::Action];
+    rows.push_back(std::move(row));
   }
   return rows;
 }

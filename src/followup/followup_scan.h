@@ -9,14 +9,15 @@
 
 #include "core/client_store.h"
 #include "core/clock.h"
+#include "core/form_names.h"
 #include "core/messages.h"
 #include "core/settings.h"
 
 namespace vt {
 
 // FormNames that start a scan (ScanCaller).
-inline constexpr const char* kScanCallerManual = "SF";
-inline constexpr const char* kScanCallerStartup = "VT";
+inline constexpr const char* kScanCallerManual = form_name::kScan;
+inline constexpr const char* kScanCallerStartup = form_name::kMain;
 
 // Settings file keys of the scan.
 inline constexpr const char* kScanSection = "Scan";
@@ -27,10 +28,6 @@ inline constexpr const char* kLastDateKey = "LastDate";
 // The days a date picker can show; a remembered day outside them is treated as not set.
 int FirstPickerDay();
 int LastPickerDay();
-
-// A hit as ScanHits holds it: the RecNum, negated when the follow-up date lies before today.
-// A client due today is not past due; a client without a date (0) never is.
-int32_t HitValue(int recNum, int followDate, int today);
 
 // Every client whose FollowFlag is exactly "1" and whose FollowDate lies from start to end,
 // both days included, in the order the table returns them. A failing query finds nothing.

@@ -39,6 +39,8 @@ enum class Event : int {
 
 constexpr int kRightButtonDown = 516;
 constexpr int kHelpCommand = 911;  // F1 is bound to a click on this id
+// The accelerator that binds F1 to kHelpCommand; every form with help adds it.
+constexpr const char* kHelpAccelerator = "F1,911";
 
 // Key codes in Key events.
 namespace key {

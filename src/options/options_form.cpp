@@ -12,8 +12,6 @@ namespace {
 
 using F = OptionsForm;
 
-constexpr const char* kHelpAccelerator = "F1,911";
-
 // The highlight behind the text field being edited: a pale yellow that black text reads well
 // on (the same one the contact form uses for this colour slot).
 constexpr Rgb kFocusBackRgb{255, 250, 205};

@@ -3,6 +3,7 @@
 // style) over a working copy of the settings, which only Save commits to VT3.ini.
 #include <string>
 
+#include "core/form_names.h"
 #include "core/settings.h"
 #include "shell/form_module.h"
 
@@ -12,7 +13,7 @@ class Program;
 
 class OptionsForm : public FormModule {
  public:
-  static constexpr const char* kForm = "PS";
+  static constexpr const char* kForm = form_name::kOptions;
   static constexpr const char* kTitle = "Ventaro Options";
 
   // Pages are the layers of the form, in the order of the page list.

@@ -5,6 +5,7 @@
 
 #include "backup/restore.h"
 #include "core/day_serial.h"
+#include "core/form_names.h"
 #include "core/ini_file.h"
 #include "core/launch.h"
 #include "core/settings.h"
@@ -15,13 +16,13 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kContactForm = "CD";
-constexpr const char* kPrintForm = "PC";
-constexpr const char* kOptionsForm = "PS";
-constexpr const char* kImportForm = "IC";
-constexpr const char* kExportForm = "XP";
-constexpr const char* kBackupForm = "BU";
-constexpr const char* kAboutForm = "AB";
+constexpr const char* kContactForm = form_name::kContact;
+constexpr const char* kPrintForm = form_name::kPrint;
+constexpr const char* kOptionsForm = form_name::kOptions;
+constexpr const char* kImportForm = form_name::kImport;
+constexpr const char* kExportForm = form_name::kExport;
+constexpr const char* kBackupForm = form_name::kBackup;
+constexpr const char* kAboutForm = form_name::kAbout;
 
 constexpr int kMainHelpContext = 100;
 constexpr int kExitYes = 1;        // "&Yes" of the exit question
@@ -36,7 +37,13 @@ const Column kColumns[MainWindow::kColumnCount] = {
 
 }  // namespace
 
-MainWindow::MainWindow(Program& program) : p_(program) {}
+MainWindow::MainWindow(Program& program) : p_(program) {
+  p_.OnClientsChanged([this] {
+    FillClientList();
+    ShowClientCount();
+    UpdateSelectionState();
+  });
+}
 
 FormSpec MainWindow::Spec(const std::string& form) const {
   FormSpec desc;
@@ -228,7 +235,7 @@ void MainWindow::OnLoaded() {
   ShowClientCount();
   UpdateSelectionState();
 
-  tk.AddAccelerator(kForm, "F1,911");
+  tk.AddAccelerator(kForm, kHelpAccelerator);
   tk.AddAccelerator(kForm, "DEL,4004");
 
   // Commands whose forms are not part of this build stay visible but disabled.
@@ -363,11 +370,8 @@ void MainWindow::FillClientList() {
       tk.ClearRows(kForm, kList);
       started = true;
     }
-    int32_t value = static_cast<int32_t>(row.recNum);
-    if (IsPastDue(row.followDate, today)) {
-      ++pastDue;
-      value = -value;
-    }
+    const int32_t value = ListRowValue(row.recNum, row.followDate, today);
+    if (value < 0) ++pastDue;
     int r = tk.AddRow(kForm, kList, row.client, value);
     tk.SetCell(kForm, kList, r, 1, row.contact);
     tk.SetCell(kForm, kList, r, 2, row.phone);
@@ -424,11 +428,11 @@ std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {
   const Toolkit& tk = p_.tk;
   if (selectedOnly) {
     for (int r = tk.NextSelected(kForm, kList, -1); r >= 0; r = tk.NextSelected(kForm, kList, r))
-      out.push_back(std::abs(tk.RowValue(kForm, kList, r)));
+      out.push_back(RecNumOf(tk.RowValue(kForm, kList, r)));
   } else {
     const int rows = tk.RowCount(kForm, kList);
     out.reserve(rows);
-    for (int r = 0; r < rows; ++r) out.push_back(std::abs(tk.RowValue(kForm, kList, r)));
+    for (int r = 0; r < rows; ++r) out.push_back(RecNumOf(tk.RowValue(kForm, kList, r)));
   }
   return out;
 }
@@ -513,10 +517,10 @@ void MainWindow::EditSelectedClient(const std::string& form, int listId) {
   ContactContext& c = p_.contact;
   c.ListIndex = row;
   c.IsExisting = true;
-  c.RecNum = std::abs(tk.RowValue(form, listId, row));
-  c.PrevRecNum = row > 0 ? std::abs(tk.RowValue(form, listId, row - 1)) : 0;
+  c.RecNum = RecNumOf(tk.RowValue(form, listId, row));
+  c.PrevRecNum = row > 0 ? RecNumOf(tk.RowValue(form, listId, row - 1)) : 0;
   c.NextRecNum =
-      row + 1 < tk.RowCount(form, listId) ? std::abs(tk.RowValue(form, listId, row + 1)) : 0;
+      row + 1 < tk.RowCount(form, listId) ? RecNumOf(tk.RowValue(form, listId, row + 1)) : 0;
   p_.currentList = {form, listId};
   p_.OpenForm(kContactForm, form);
   p_.helpContext = kMainHelpContext;

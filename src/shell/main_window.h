@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/form_names.h"
 #include "shell/form_module.h"
 
 namespace vt {
@@ -12,7 +13,7 @@ class Program;
 
 class MainWindow : public FormModule {
  public:
-  static constexpr const char* kForm = "VT";
+  static constexpr const char* kForm = form_name::kMain;
 
   // Controls.
   static constexpr int kToolbar = 50;

@@ -4,14 +4,15 @@
 
 #include "core/ini_file.h"
 #include "core/paths.h"
-#include "core/temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace vt {
 namespace {
 
-using core_test::ReadAll;
-using core_test::TempFolder;
-using core_test::WriteAll;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 TEST(Paths, EverythingBesideTheProgram) {
   for (const char* folder : {"/opt/Ventaro", "/opt/Ventaro/"}) {
@@ -29,7 +30,7 @@ TEST(Paths, EverythingBesideTheProgram) {
 
 TEST(Settings, NoFileGivesTheDefaults) {
   TempFolder dir;
-  const Settings s = LoadSettings(dir / "VT3.ini");
+  const Settings s = LoadSettings(dir.File("VT3.ini"));
   EXPECT_EQ(s.UserName, "");
   EXPECT_EQ(s.UserEmail, "");
   EXPECT_EQ(s.PrintStyle, 0);
@@ -47,18 +48,18 @@ TEST(Settings, NoFileGivesTheDefaults) {
   EXPECT_FALSE(s.AsktoExit);
   EXPECT_FALSE(s.ScanDates);
   // The main window is centred.
-  EXPECT_TRUE(ComputeRestore(ReadGeometry(dir / "VT3.ini", "VT"), false, 80, 30).centre);
+  EXPECT_TRUE(ComputeRestore(ReadGeometry(dir.File("VT3.ini"), "VT"), false, 80, 30).centre);
 }
 
 TEST(Settings, ValuesAreReadByTheNumberRules) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
-  WriteAll(ini,
-           "[User]\nName=  Ann  \nEmail=ann@example.com\n"
-           "[Options]\nPrintStyle=3.6\nAsktoExit=2\nAutoUpdate=-1\nPreview=garbage\n"
-           "DoScan=1abc\nScanDates=  1\nRollPastDue=\nScanOnce=0x1\n"
-           "[Backup]\nBackupType=258\nBackupSequence=-1\nBackupDOW=six\nEnableBackup=3\n"
-           "AutoNames=0\n");
+  const std::string ini = dir.File("VT3.ini");
+  WriteFile(ini,
+            "[User]\nName=  Ann  \nEmail=ann@example.com\n"
+            "[Options]\nPrintStyle=3.6\nAsktoExit=2\nAutoUpdate=-1\nPreview=garbage\n"
+            "DoScan=1abc\nScanDates=  1\nRollPastDue=\nScanOnce=0x1\n"
+            "[Backup]\nBackupType=258\nBackupSequence=-1\nBackupDOW=six\nEnableBackup=3\n"
+            "AutoNames=0\n");
   const Settings s = LoadSettings(ini);
   EXPECT_EQ(s.UserName, "Ann");
   EXPECT_EQ(s.UserEmail, "ann@example.com");
@@ -80,7 +81,7 @@ TEST(Settings, ValuesAreReadByTheNumberRules) {
 
 TEST(Settings, SaveWritesTheOptionKeysInTheirOrder) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
+  const std::string ini = dir.File("VT3.ini");
   Settings current = LoadSettings(ini);
   Settings working = current;
   working.UserName = "  Ann Smith  ";
@@ -99,7 +100,7 @@ TEST(Settings, SaveWritesTheOptionKeysInTheirOrder) {
   working.EmailValid = false;  // stale: recomputed
   SaveSettings(ini, working, current);
 
-  EXPECT_EQ(ReadAll(ini),
+  EXPECT_EQ(ReadFile(ini),
             "[User]\nName=Ann Smith\nEmail=ann@example.com\n"
             "\n[Options]\nPrintStyle=3\nDoScan=1\nScanOnce=0\nRollPastDue=1\nAsktoExit=0\n"
             "AutoUpdate=0\nScanDates=0\n"
@@ -126,7 +127,7 @@ TEST(Settings, SaveWritesTheOptionKeysInTheirOrder) {
 
 TEST(Geometry, RestoreFollowsTheSavedKeys) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
+  const std::string ini = dir.File("VT3.ini");
   struct Case {
     const char* row;
     const char* col;
@@ -189,9 +190,9 @@ TEST(Geometry, SavingClampsOntoTheScreen) {
 
 TEST(Geometry, WrittenKeysReadBack) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
+  const std::string ini = dir.File("VT3.ini");
   WriteGeometry(ini, "VT", SavedGeometry{10, 12.5, 100, 37.5});
-  EXPECT_EQ(ReadAll(ini), "[VT]\nLastCol=12.5\nLastRow=10\nFormWid=100\nFormHgt=37.5\n");
+  EXPECT_EQ(ReadFile(ini), "[VT]\nLastCol=12.5\nLastRow=10\nFormWid=100\nFormHgt=37.5\n");
   const SavedGeometry g = ReadGeometry(ini, "vt");
   EXPECT_DOUBLE_EQ(g.row, 10);
   EXPECT_DOUBLE_EQ(g.col, 12.5);

@@ -26,6 +26,7 @@
 #include "gui/headless/headless_toolkit.h"
 #include "gui/qt/qt_toolkit.h"
 #include "gui/qt/qt_util.h"
+#include "support/qt_application.h"
 
 namespace vt {
 namespace {
@@ -92,19 +93,9 @@ class HeadlessBackend {
   HeadlessToolkit tk_;
 };
 
-QApplication* EnsureApplication() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "test_toolkit";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QApplication(argc, argv);
-  return app;
-}
-
 class QtBackend {
  public:
-  QtBackend() : app_(EnsureApplication()), tk_(std::make_unique<QtToolkit>()) {
+  QtBackend() : app_(vt::test::EnsureQtApplication()), tk_(std::make_unique<QtToolkit>()) {
     tk_->SetHandler(&rec);
   }
   Toolkit& tk() { return *tk_; }
