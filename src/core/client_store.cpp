@@ -470,6 +470,7 @@ bool ClientStore::ForEachListRow(const std::function<void(const ListRow&)>& row)
   }
   const int cRecNum = st.ColumnIndex("RecNum");
   const int cFollowDate = st.ColumnIndex("FollowDate");
+  const int cFollowFlag = st.ColumnIndex("FollowFlag");
   const int cClient = st.ColumnIndex("Client");
   const int cContact = st.ColumnIndex("Contact");
   const int cPhone = st.ColumnIndex("Phone");
@@ -481,6 +482,7 @@ bool ClientStore::ForEachListRow(const std::function<void(const ListRow&)>& row)
   while ((rc = st.Step()) == SQLITE_ROW) {
     r.recNum = cRecNum < 0 ? 0 : sqlite3_column_int64(s, cRecNum);
     r.followDate = FollowDay(ColumnText(s, cFollowDate));
+    r.followFlag = ColumnText(s, cFollowFlag);
     r.client = ColumnText(s, cClient);
     r.contact = ColumnText(s, cContact);
     r.phone = ColumnText(s, cPhone);

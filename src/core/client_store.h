@@ -50,6 +50,7 @@ class Statement {
 struct ListRow {
   int64_t recNum = 0;
   int followDate = 0;  // the day FollowDay reads from the stored value; 0 for none
+  std::string followFlag;
   std::string client, contact, phone, ext, gatekeeper;
 };
 

@@ -136,4 +136,8 @@ int FollowDay(std::string_view stored) {
 
 bool IsPastDue(int day, int today) { return day >= 1 && day < today; }
 
+bool IsFollowUpPastDue(std::string_view followFlag, int day, int today) {
+  return followFlag == "1" && IsPastDue(day, today);
+}
+
 }  // namespace vt

@@ -39,5 +39,8 @@ std::string SystemDateText(const Clock& clock);
 int FollowDay(std::string_view stored);
 // Whether a follow-up day lies before today; a client without a date (0) never is.
 bool IsPastDue(int day, int today);
+// Whether a client is past due: its follow-up is on (FollowFlag exactly "1") and its day lies
+// before today. A client whose follow-up is off keeps its stored date but is never past due.
+bool IsFollowUpPastDue(std::string_view followFlag, int day, int today);
 
 }  // namespace vt

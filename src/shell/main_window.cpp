@@ -356,7 +356,7 @@ void MainWindow::FillClientList() {
       started = true;
     }
     int32_t value = static_cast<int32_t>(row.recNum);
-    if (IsPastDue(row.followDate, today)) {
+    if (IsFollowUpPastDue(row.followFlag, row.followDate, today)) {
       ++pastDue;
       value = -value;
     }

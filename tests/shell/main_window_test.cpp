@@ -40,23 +40,25 @@ TEST_F(MainWindowTest, EmptyStoreShowsZeroCountsAndDisablesListCommands) {
   EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Data" / "Clients.db3"));
 }
 
-TEST_F(MainWindowTest, PastDueIsBeforeTodayWhateverTheFlag) {
+TEST_F(MainWindowTest, PastDueIsAFollowUpThatIsOnAndBeforeToday) {
   const int today = Today();
-  Seed({MakeClient("Due Yesterday", "", "", today - 1, "0"),
+  Seed({MakeClient("Due Yesterday", "", "", today - 1, "1"),
         MakeClient("Due Today", "", "", today, "1"), MakeClient("No Date"),
-        MakeClient("Next Week", "", "", today + 7, "1")});
+        MakeClient("Next Week", "", "", today + 7, "1"),
+        // The follow-up is off: the stored date stays, the client is not due.
+        MakeClient("Off Last Month", "", "", today - 30, "0"),
+        MakeClient("Unflagged", "", "", today - 2, "")});
   RunMain([&](HeadlessToolkit& h) {
     EXPECT_EQ(h.RowTexts(VT, MW::kList),
-              (std::vector<std::string>{"Due Today", "Due Yesterday", "Next Week", "No Date"}));
+              (std::vector<std::string>{"Due Today", "Due Yesterday", "Next Week", "No Date",
+                                        "Off Last Month", "Unflagged"}));
     std::vector<int32_t> values = h.RowValues(VT, MW::kList);
-    EXPECT_GT(values[0], 0);
+    for (int r : {0, 2, 3, 4, 5}) EXPECT_GT(values[r], 0) << r;
     EXPECT_LT(values[1], 0);
-    EXPECT_GT(values[2], 0);
-    EXPECT_GT(values[3], 0);
     EXPECT_EQ(Status(2), "\tPast Due: 1");
     h.DrawRows(VT, MW::kList);
     EXPECT_EQ(h.RowColors(VT, MW::kList, 1).back, color::kPastDue);
-    EXPECT_EQ(h.RowColors(VT, MW::kList, 0).back, -1);
+    for (int r : {0, 4, 5}) EXPECT_EQ(h.RowColors(VT, MW::kList, r).back, -1) << r;
     h.Close(VT);
   });
 }
