@@ -46,6 +46,12 @@ constexpr int kNone = 0;
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
+constexpr int kPageUp = 33;
+constexpr int kPageDown = 34;
+constexpr int kEnd = 35;
+constexpr int kHome = 36;
+constexpr int kUp = 38;
+constexpr int kDown = 40;
 constexpr int kDelete = 46;
 constexpr int kF1 = 112;
 }  // namespace key
@@ -110,6 +116,11 @@ struct ControlSpec {
   ButtonLook look = ButtonLook::Flat;
   int textColor = 0;
   int backColor = -1;  // -1 = default
+  // Text boxes: a hint shown in grey while the box is empty ("" for none).
+  std::string placeholder;
+  // A text box inside a toolbar: the toolbar's id. It sits at the toolbar's right end,
+  // rect.width cells wide; its position and height follow the toolbar. 0: on the form.
+  int toolbar = 0;
 };
 
 // Form property bits.

@@ -35,6 +35,14 @@ void HeadlessToolkit::AddControl(const std::string& form, const ControlSpec& des
     Fail("AddControl: " + Where(form, desc.id) + " exists already");
     return;
   }
+  if (desc.toolbar != 0) {
+    const Control* bar = Find(f, desc.toolbar);
+    if (!bar || bar->desc.kind != Ctl::Toolbar || desc.kind != Ctl::TextBox) {
+      Fail("AddControl: " + Where(form, desc.id) + " is not a text box in toolbar " +
+           std::to_string(desc.toolbar));
+      return;
+    }
+  }
   AddInternal(*f, desc);
   Send(form, desc.id, Event::Creating);
 }
@@ -267,6 +275,16 @@ ButtonLook HeadlessToolkit::Look(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Look");
   return c ? c->desc.look : ButtonLook::Flat;
 }
+std::string HeadlessToolkit::Placeholder(const std::string& form, int id) const {
+  const Control* c = Source(form, id, "Placeholder");
+  return c ? c->desc.placeholder : "";
+}
+
+int HeadlessToolkit::ToolbarOf(const std::string& form, int id) const {
+  const Control* c = Source(form, id, "ToolbarOf");
+  return c ? c->desc.toolbar : 0;
+}
+
 std::string HeadlessToolkit::Tooltip(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Tooltip");
   return c ? c->tooltip : "";

@@ -125,6 +125,8 @@ class HeadlessToolkit : public Toolkit {
   ButtonLook Look(const std::string& form, int id) const;
   int Layer(const std::string& form, int id) const;
   std::string Tooltip(const std::string& form, int id) const;
+  std::string Placeholder(const std::string& form, int id) const;
+  int ToolbarOf(const std::string& form, int id) const;        // 0: on the form itself
   std::vector<int> ControlIds(const std::string& form) const;  // creation order
   std::vector<Column> Columns(const std::string& form, int id) const;
   std::vector<std::string> RowTexts(const std::string& form, int id) const;  // column 0

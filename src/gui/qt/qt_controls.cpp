@@ -170,6 +170,8 @@ void QtToolkit::AddControl(const std::string& formName, const ControlSpec& desc)
 
   c.widget = CreateWidget(*form, c);
   c.widget->setProperty(kIdProperty, desc.id);
+  if (auto* line = qobject_cast<QLineEdit*>(c.widget); line && !desc.placeholder.empty())
+    line->setPlaceholderText(Q(desc.placeholder));
   ApplyFont(c);
   ApplyCaption(c);
   ApplyColors(c);
@@ -191,7 +193,21 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
   const unsigned st = c.desc.style;
   switch (c.desc.kind) {
     case Ctl::Label: return NewLabel(parent, st);
-    case Ctl::TextBox: return NewTextBox(parent, st);
+    case Ctl::TextBox: {
+      Control* bar = c.desc.toolbar != 0 ? Find(form.desc.name, c.desc.toolbar) : nullptr;
+      auto* toolbar = bar ? qobject_cast<QToolBar*>(bar->widget) : nullptr;
+      if (!toolbar) return NewTextBox(parent, st);
+      // At the right end of the toolbar: a spring takes the room between it and the buttons.
+      auto* spring = new QWidget(toolbar);
+      spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+      toolbar->addWidget(spring);
+      auto* edit = static_cast<QLineEdit*>(NewTextBox(toolbar, st & ~style::kMultiLine));
+      edit->setFixedWidth(ToPixelsX(c.desc.rect.width));
+      edit->setClearButtonEnabled(true);
+      c.inToolbar = toolbar->addWidget(edit);
+      LayoutDocked(form);
+      return edit;
+    }
     case Ctl::Button: return NewButton(new QPushButton(parent));
     case Ctl::OwnerButton: {
       auto* button = NewButton(new qtk::OwnerButton(parent));
@@ -396,7 +412,7 @@ void QtToolkit::SetDrawColors(int textColor, int backColor) {
 }
 
 void QtToolkit::PlaceControl(Form& form, Control& c) {
-  if (!c.widget) return;
+  if (!c.widget || c.inToolbar) return;
   if (c.Docked()) {
     LayoutDocked(form);
     return;
@@ -597,8 +613,8 @@ void QtToolkit::SetVisible(const std::string& formName, int id, bool visible) {
   Control* c = Find(formName, id);
   if (!form || !c) return;
   c->visible = visible;
-  if (c->action) {
-    c->action->setVisible(visible);
+  if (QAction* a = c->action ? c->action : c->inToolbar) {
+    a->setVisible(visible);
     return;
   }
   ApplyVisibility(*form);

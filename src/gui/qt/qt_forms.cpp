@@ -340,7 +340,11 @@ void QtToolkit::ApplyVisibility(Form& form) {
   for (int id : form.order) {
     Control& c = *form.controls.at(id);
     if (!c.widget) continue;
-    c.widget->setVisible(c.visible && (c.desc.layer == 0 || c.desc.layer == form.shownLayer));
+    const bool shown = c.visible && (c.desc.layer == 0 || c.desc.layer == form.shownLayer);
+    if (c.inToolbar)
+      c.inToolbar->setVisible(shown);
+    else
+      c.widget->setVisible(shown);
   }
 }
 

@@ -123,6 +123,7 @@ struct QtToolkit::Control {
   int changeDepth = 0;
   qtk::ReportModel* model = nullptr;
   std::vector<int> toolButtons;  // toolbars: ids of their buttons
+  QAction* inToolbar = nullptr;  // a text box in a toolbar: its place there
 
   bool Docked() const {
     return (desc.kind == Ctl::Toolbar || desc.kind == Ctl::StatusBar) && desc.rect.width <= 0;
