@@ -28,6 +28,7 @@ constexpr int kDeleteConfirm = 1;  // "&Yes, Delete ..." of the delete question
 constexpr const char* kDeleteNotSaved =
     "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
+constexpr double kFindWidth = 22;  // cells
 
 const Column kColumns[MainWindow::kColumnCount] = {
     {"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}};
@@ -103,6 +104,15 @@ void MainWindow::Design(const std::string& form) {
   tk.AddControl(form, list);
   tk.SetColumns(form, kList, std::vector<Column>(std::begin(kColumns), std::end(kColumns)));
 
+  ControlSpec find;
+  find.kind = Ctl::TextBox;
+  find.id = kFind;
+  find.toolbar = kToolbar;
+  find.rect = {0, 0, kFindWidth, 1.5};
+  find.placeholder = "Find clients";
+  find.font = font::kRegular;
+  tk.AddControl(form, find);
+
   ControlSpec status;
   status.kind = Ctl::StatusBar;
   status.id = kStatus;
@@ -112,12 +122,28 @@ void MainWindow::Design(const std::string& form) {
 
 void MainWindow::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
   (void)form;
-  // Escape never closes the main window; closing goes through Exit and the close box.
+  // Escape never closes the main window; closing goes through Exit and the close box. In the
+  // find box it clears the find.
   if (code == Event::Key && value == key::kEscape) {
     value = key::kNone;
+    if (id == kFind && !p_.tk.Text(kForm, kFind).empty()) p_.tk.SetText(kForm, kFind, "");
     return;
   }
   switch (id) {
+    case kFind:
+      if (code == Event::Change) OnFindChanged();
+      if (code == Event::Key && (value == key::kEnter || value == key::kDown)) {
+        // From the box down to what it found.
+        value = key::kNone;
+        Toolkit& tk = p_.tk;
+        if (tk.RowCount(kForm, kList) > 0 && tk.SelectedCount(kForm, kList) == 0) {
+          tk.SelectRow(kForm, kList, 0, true);
+          tk.SetCurrentRow(kForm, kList, 0);
+          UpdateSelectionState();
+        }
+        tk.SetFocus(kForm, kList);
+      }
+      return;
     case 0:
       if (code == Event::Loaded) OnLoaded();
       if (code == Event::Shown) OnStarted();
@@ -222,6 +248,7 @@ void MainWindow::OnLoaded() {
 
   tk.AddAccelerator(kForm, "F1,911");
   tk.AddAccelerator(kForm, "DEL,4004");
+  tk.AddAccelerator(kForm, "CTRL+F," + std::to_string(kFindCommand));
 
   // Commands whose forms are not part of this build stay visible but disabled.
   for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuExport, kMenuBackup, kMenuRestore,
@@ -323,6 +350,7 @@ void MainWindow::OnCommand(int id) {
       UpdateSelectionState();
       break;
     case kHelpCommand: p_.ShowHelpTopic(p_.helpContext); break;
+    case kFindCommand: p_.tk.SetFocus(kForm, kFind); break;
     default: break;
   }
 }
@@ -339,45 +367,63 @@ void MainWindow::ApplyUserTitle() {
 
 void MainWindow::FillClientList() {
   Toolkit& tk = p_.tk;
-  if (!p_.store.IsOpen()) {
-    tk.ClearRows(kForm, kList);
-    pastDueCount_ = 0;
-    tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: 0");
-    return;
-  }
-  const int today = p_.Today();
+  std::vector<ClientRow> clients;
+  FindIndex index;
   int pastDue = 0;
-  bool started = false;
-  bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
-    if (!started) {
-      // Only once the query has produced its first row is the old content dropped.
-      tk.SetRedraw(kForm, kList, false);
-      tk.ClearRows(kForm, kList);
-      started = true;
-    }
-    int32_t value = static_cast<int32_t>(row.recNum);
-    if (IsFollowUpPastDue(row.followFlag, row.followDate, today)) {
-      ++pastDue;
-      value = -value;
-    }
-    int r = tk.AddRow(kForm, kList, row.client, value);
-    tk.SetCell(kForm, kList, r, 1, row.contact);
-    tk.SetCell(kForm, kList, r, 2, row.phone);
-    tk.SetCell(kForm, kList, r, 3, row.ext);
-    tk.SetCell(kForm, kList, r, 4, row.gatekeeper);
-  });
-  if (!ok) {
-    if (started) tk.SetRedraw(kForm, kList, true);
-    return;  // the list keeps what it showed
+  if (p_.store.IsOpen()) {
+    const int today = p_.Today();
+    bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
+      ClientRow c;
+      c.value = static_cast<int32_t>(row.recNum);
+      if (IsFollowUpPastDue(row.followFlag, row.followDate, today)) {
+        ++pastDue;
+        c.value = -c.value;
+      }
+      index.AddRow({row.client, row.contact, row.phone, row.ext, row.mobile, row.fax, row.email,
+                    row.address, row.city, row.state, row.zip, row.gatekeeper, row.action,
+                    row.notes});
+      c.client = row.client;
+      c.contact = row.contact;
+      c.phone = row.phone;
+      c.ext = row.ext;
+      c.gatekeeper = row.gatekeeper;
+      clients.push_back(std::move(c));
+    });
+    if (!ok) return;  // the list keeps what it showed
   }
-  if (!started) {
-    tk.SetRedraw(kForm, kList, false);
-    tk.ClearRows(kForm, kList);
-  }
+  clients_ = std::move(clients);
+  findIndex_ = std::move(index);
   pastDueCount_ = pastDue;
+  ShowFoundClients(false);
+  tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: " + std::to_string(pastDueCount_));
+}
+
+void MainWindow::ShowFoundClients(bool narrowing) {
+  Toolkit& tk = p_.tk;
+  shown_ = narrowing ? findIndex_.MatchAmong(findWords_, shown_) : findIndex_.Match(findWords_);
+  tk.SetRedraw(kForm, kList, false);
+  tk.ClearRows(kForm, kList);
+  for (int i : shown_) {
+    const ClientRow& c = clients_[static_cast<size_t>(i)];
+    const int r = tk.AddRow(kForm, kList, c.client, c.value);
+    tk.SetCell(kForm, kList, r, 1, c.contact);
+    tk.SetCell(kForm, kList, r, 2, c.phone);
+    tk.SetCell(kForm, kList, r, 3, c.ext);
+    tk.SetCell(kForm, kList, r, 4, c.gatekeeper);
+  }
   tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
   tk.SetRedraw(kForm, kList, true);
-  tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: " + std::to_string(pastDueCount_));
+}
+
+void MainWindow::OnFindChanged() {
+  std::vector<std::string> words = FindWords(p_.tk.Text(kForm, kFind));
+  if (words == findWords_) return;  // a blank more or less finds the same clients
+  // Typing on only narrows what was found: look among the rows shown.
+  const bool narrowing = !findWords_.empty() && NarrowsSearch(findWords_, words);
+  findWords_ = std::move(words);
+  ShowFoundClients(narrowing);
+  ShowClientCount();
+  UpdateSelectionState();
 }
 
 void MainWindow::OnHeaderClick(int column) {
@@ -407,8 +453,9 @@ void MainWindow::ShowSortColumn(int column) {
 }
 
 void MainWindow::ShowClientCount() {
-  p_.tk.SetStatusText(kForm, kStatus, 0,
-                      "\tClients: " + std::to_string(p_.tk.RowCount(kForm, kList)));
+  std::string text = "\tClients: " + std::to_string(p_.tk.RowCount(kForm, kList));
+  if (Filtered()) text += " of " + std::to_string(clients_.size());
+  p_.tk.SetStatusText(kForm, kStatus, 0, text);
 }
 
 std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {
@@ -417,6 +464,10 @@ std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {
   if (selectedOnly) {
     for (int r = tk.NextSelected(kForm, kList, -1); r >= 0; r = tk.NextSelected(kForm, kList, r))
       out.push_back(std::abs(tk.RowValue(kForm, kList, r)));
+  } else if (Filtered()) {
+    // All clients means all of them, also those the find hides: in the store's Client order.
+    out.reserve(clients_.size());
+    for (const ClientRow& c : clients_) out.push_back(std::abs(c.value));
   } else {
     const int rows = tk.RowCount(kForm, kList);
     out.reserve(rows);
