@@ -29,6 +29,15 @@ constexpr const char* kDeleteNotSaved =
     "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
 constexpr double kFindWidth = 22;  // cells
+// The window as designed, in cells: also its smallest size.
+constexpr double kDesignWidth = 71.5, kDesignHeight = 23;
+constexpr double kCellPixelsX = 8, kCellPixelsY = 16;  // a character cell in pixels
+
+std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
+  std::vector<PixelRect> out;
+  for (const ScreenArea& a : tk.Screens()) out.push_back({a.x, a.y, a.width, a.height});
+  return out;
+}
 
 const Column kColumns[MainWindow::kColumnCount] = {
     {"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}};
@@ -41,8 +50,8 @@ FormSpec MainWindow::Spec(const std::string& form) const {
   FormSpec desc;
   desc.name = form;
   desc.title = kProgramName;
-  desc.rect = {0, 0, 71.5, 23};
-  desc.flags = form::kMainWindow;
+  desc.rect = {0, 0, kDesignWidth, kDesignHeight};
+  desc.flags = form::kMainWindow | form::kResizable;
   desc.menus = {
       {kMenuContact,
        "&Contact",
@@ -99,7 +108,7 @@ void MainWindow::Design(const std::string& form) {
   list.kind = Ctl::ReportList;
   list.id = kList;
   list.rect = {1.75, 3.375, 67.875, 17.375};
-  list.style = style::kMultiSelect;
+  list.style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight;
   list.font = font::kRegular;
   tk.AddControl(form, list);
   tk.SetColumns(form, kList, std::vector<Column>(std::begin(kColumns), std::end(kColumns)));
@@ -162,12 +171,7 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
             return;
           }
         }
-        int x = 0, y = 0, w = 0, h = 0, sw = 0, sh = 0;
-        p_.tk.FormPixels(kForm, x, y, w, h);
-        p_.tk.ScreenPixels(sw, sh);
-        CellRect rect = p_.tk.FormRect(kForm);
-        WriteGeometry(p_.paths.IniPath, kForm,
-                      ClampToScreen({x, y, w, h}, {sw, sh}, rect.width, rect.height));
+        SaveWindowPlace();
       }
       return;
     case kList:
@@ -228,14 +232,7 @@ void MainWindow::OnLoaded() {
   tk.SetStatusText(kForm, kStatus, 4,
                    std::string("\t") + kVersion + " - " + NormalizeDayText(kBuildDate));
 
-  CellRect rect = tk.FormRect(kForm);
-  Placement place =
-      ComputeRestore(ReadGeometry(p_.paths.IniPath, kForm), false, rect.width, rect.height);
-  if (place.centre) {
-    tk.CentreForm(kForm);
-  } else {
-    tk.MoveForm(kForm, place.col, place.row);
-  }
+  RestoreWindowPlace();
 
   sortColumn_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "SelCol", "0"));
   sortOrder_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "LastOrder", "0"));
@@ -257,6 +254,56 @@ void MainWindow::OnLoaded() {
   tk.SetEnabled(kForm, kToolOptions, CommandAvailable(kMenuOptions));
   tk.SetEnabled(kForm, kToolHelp, CommandAvailable(kMenuHelpTopics));
   p_.helpContext = kMainHelpContext;
+}
+
+// The size the window had when it closed (never below its design nor beyond the screen it
+// lands on), then its place, kept on whichever screen it was on.
+void MainWindow::RestoreWindowPlace() {
+  Toolkit& tk = p_.tk;
+  const Placement place =
+      ComputeRestore(ReadGeometry(p_.paths.IniPath, kForm), true, kDesignWidth, kDesignHeight);
+  const std::vector<PixelRect> screens = ScreenRects(tk);
+  double width = std::max(place.width, kDesignWidth);
+  double height = std::max(place.height, kDesignHeight);
+  if (place.centre) {
+    if (!screens.empty()) {
+      width = std::min(width, std::max(kDesignWidth, screens.front().width / kCellPixelsX));
+      height = std::min(height, std::max(kDesignHeight, screens.front().height / kCellPixelsY));
+    }
+    tk.ResizeForm(kForm, width, height);
+    tk.CentreForm(kForm);
+    return;
+  }
+  const PixelRect at{static_cast<int>(place.col * kCellPixelsX),
+                     static_cast<int>(place.row * kCellPixelsY), 1, 1};
+  // The screen the saved corner is on (or the nearest) bounds the size.
+  const PixelRect corner = KeepOnScreens(at, screens);
+  for (const PixelRect& s : screens) {
+    if (corner.x >= s.x && corner.x < s.x + s.width && corner.y >= s.y &&
+        corner.y < s.y + s.height) {
+      width = std::min(width, std::max(kDesignWidth, s.width / kCellPixelsX));
+      height = std::min(height, std::max(kDesignHeight, s.height / kCellPixelsY));
+      break;
+    }
+  }
+  tk.ResizeForm(kForm, width, height);
+  int x = 0, y = 0, w = 0, h = 0;
+  tk.FormPixels(kForm, x, y, w, h);
+  const PixelRect kept = KeepOnScreens({at.x, at.y, w, h}, screens);
+  tk.MoveForm(kForm, kept.x / kCellPixelsX, kept.y / kCellPixelsY);
+}
+
+// The window's place, kept on the screen that holds most of it, and the size of its inside.
+void MainWindow::SaveWindowPlace() {
+  Toolkit& tk = p_.tk;
+  int x = 0, y = 0, w = 0, h = 0;
+  tk.FormPixels(kForm, x, y, w, h);
+  const PixelRect kept = KeepOnScreens({x, y, w, h}, ScreenRects(tk));
+  SavedGeometry g;
+  g.col = kept.x / kCellPixelsX;
+  g.row = kept.y / kCellPixelsY;
+  tk.ClientSize(kForm, g.width, g.height);
+  WriteGeometry(p_.paths.IniPath, kForm, g);
 }
 
 void MainWindow::OnStarted() {

@@ -86,6 +86,8 @@ class MainWindow : public FormModule {
  private:
   void OnLoaded();
   void OnStarted();
+  void RestoreWindowPlace();
+  void SaveWindowPlace();
   void OnCommand(int id);
   void OnHeaderClick(int column);
   void SelectPressedRow();

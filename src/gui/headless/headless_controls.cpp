@@ -65,7 +65,14 @@ void HeadlessToolkit::MoveControl(const std::string& form, int id, const CellRec
 
 CellRect HeadlessToolkit::ControlRect(const std::string& form, int id) const {
   const Control* c = Source(form, id, "ControlRect");
-  return c ? c->desc.rect : CellRect{};
+  if (!c) return CellRect{};
+  CellRect r = c->desc.rect;
+  // A control that grows with its form takes what the form has gained on its design.
+  if (const Form* f = AnyForm(form); f && (f->desc.flags & form::kResizable)) {
+    if (c->desc.style & style::kGrowWidth) r.width += f->rect.width - f->desc.rect.width;
+    if (c->desc.style & style::kGrowHeight) r.height += f->rect.height - f->desc.rect.height;
+  }
+  return r;
 }
 
 void HeadlessToolkit::SetControlLayer(const std::string& form, int id, int layer) {

@@ -419,6 +419,12 @@ void QtToolkit::PlaceControl(Form& form, Control& c) {
   }
   QRect r = ToPixels(c.desc.rect);
   if (c.desc.kind == Ctl::DropDown) r.setHeight(c.widget->sizeHint().height());
+  if ((form.desc.flags & form::kResizable) && form.design.isValid()) {
+    if (c.desc.style & style::kGrowWidth)
+      r.setWidth(std::max(0, r.width() + form.client->width() - form.design.width()));
+    if (c.desc.style & style::kGrowHeight)
+      r.setHeight(std::max(0, r.height() + form.client->height() - form.design.height()));
+  }
   c.widget->setGeometry(r);
 }
 
@@ -427,6 +433,10 @@ void QtToolkit::LayoutDocked(Form& form) {
   const int height = form.client->height();
   for (int id : form.order) {
     Control& c = *form.controls.at(id);
+    if (c.widget && !c.Docked() && (c.desc.style & (style::kGrowWidth | style::kGrowHeight))) {
+      PlaceControl(form, c);
+      continue;
+    }
     if (!c.widget || !c.Docked()) continue;
     const int h = c.widget->sizeHint().height();
     if (c.desc.kind == Ctl::Toolbar)

@@ -141,6 +141,7 @@ struct QtToolkit::Form {
   std::map<std::string, QShortcut*> shortcuts;
   std::vector<QButtonGroup*> groups;
   int shownLayer = 1;
+  QSize design;  // the inside as designed, in pixels: a resizable form's smallest size
   bool designed = false;
   bool moved = false;
   bool closed = false;
