@@ -48,7 +48,7 @@ TEST(QuickFind, EveryWordMustBeInSomeFieldOfTheRow) {
   };
   const Case cases[] = {
       {"sohne", {0}},         {"zurich", {0, 1}}, {"ZÜRICH anna", {0}}, {"muller", {0, 2}},
-      {"muller zurich", {0}}, {"bcd", {}},  // "b" ends one field and "cd" starts the next: no match
+      {"muller zurich", {0}}, {"bcd", {}},  // "b" ends one field, "cd" starts the next: never
                                             // across fields
       {"b", {0, 1, 2, 3}},    {"", {0, 1, 2, 3}}, {"nobody", {}},
   };
