@@ -46,11 +46,11 @@ TEST(QuickFind, EveryWordMustBeInSomeFieldOfTheRow) {
     const char* typed;
     std::vector<int> rows;
   };
+  // "bcd": "b" ends one field and "cd" starts the next, and words never match across fields.
   const Case cases[] = {
-      {"sohne", {0}},         {"zurich", {0, 1}}, {"ZÜRICH anna", {0}}, {"muller", {0, 2}},
-      {"muller zurich", {0}}, {"bcd", {}},  // "b" ends one field, "cd" starts the next: never
-                                            // across fields
-      {"b", {0, 1, 2, 3}},    {"", {0, 1, 2, 3}}, {"nobody", {}},
+      {"sohne", {0}},      {"zurich", {0, 1}},     {"ZÜRICH anna", {0}},
+      {"muller", {0, 2}},  {"muller zurich", {0}}, {"bcd", {}},
+      {"b", {0, 1, 2, 3}}, {"", {0, 1, 2, 3}},     {"nobody", {}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> words = FindWords(c.typed);
