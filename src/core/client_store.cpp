@@ -528,22 +528,32 @@ bool ClientStore::ForEachListRow(const std::function<void(const ListRow&)>& row)
   }
   const int cRecNum = st.ColumnIndex("RecNum");
   const int cFollowDate = st.ColumnIndex("FollowDate");
-  const int cClient = st.ColumnIndex("Client");
-  const int cContact = st.ColumnIndex("Contact");
-  const int cPhone = st.ColumnIndex("Phone");
-  const int cExt = st.ColumnIndex("Ext");
-  const int cGatekeeper = st.ColumnIndex("Gatekeeper");
+  const int cFollowFlag = st.ColumnIndex("FollowFlag");
+  const std::pair<std::string ListRow::*, const char*> texts[] = {
+      {&ListRow::client, "Client"},
+      {&ListRow::contact, "Contact"},
+      {&ListRow::phone, "Phone"},
+      {&ListRow::ext, "Ext"},
+      {&ListRow::gatekeeper, "Gatekeeper"},
+      {&ListRow::mobile, "Mobile"},
+      {&ListRow::fax, "Fax"},
+      {&ListRow::email, "Email"},
+      {&ListRow::address, "Address"},
+      {&ListRow::city, "City"},
+      {&ListRow::state, "State"},
+      {&ListRow::zip, "Zip"},
+      {&ListRow::action, "Action"},
+      {&ListRow::notes, "Notes"}};
+  std::vector<std::pair<std::string ListRow::*, int>> columns;
+  for (const auto& [member, name] : texts) columns.emplace_back(member, st.ColumnIndex(name));
   sqlite3_stmt* s = st.get();
   ListRow r;
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     r.recNum = cRecNum < 0 ? 0 : sqlite3_column_int64(s, cRecNum);
     r.followDate = FollowDay(ColumnText(s, cFollowDate));
-    r.client = ColumnText(s, cClient);
-    r.contact = ColumnText(s, cContact);
-    r.phone = ColumnText(s, cPhone);
-    r.ext = ColumnText(s, cExt);
-    r.gatekeeper = ColumnText(s, cGatekeeper);
+    r.followFlag = ColumnText(s, cFollowFlag);
+    for (const auto& [member, column] : columns) r.*member = ColumnText(s, column);
     row(r);
   }
   if (rc != SQLITE_DONE) {

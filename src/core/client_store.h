@@ -46,11 +46,14 @@ class Statement {
   int prepare_rc_ = SQLITE_OK;
 };
 
-// One row of the list query, as the main list shows it.
+// One row of the list query: what the main list shows, and the other texts quick find
+// looks through.
 struct ListRow {
   int64_t recNum = 0;
   int followDate = 0;  // the day FollowDay reads from the stored value; 0 for none
+  std::string followFlag;
   std::string client, contact, phone, ext, gatekeeper;
+  std::string mobile, fax, email, address, city, state, zip, action, notes;
 };
 
 // What a store operation came to: SQLITE_OK, or the failing SQLite result code with the reason

@@ -137,9 +137,13 @@ int FollowDay(std::string_view stored) {
 
 bool IsPastDue(int day, int today) { return day >= 1 && day < today; }
 
-int32_t ListRowValue(int64_t recNum, int followDate, int today) {
+bool IsFollowUpPastDue(std::string_view followFlag, int day, int today) {
+  return followFlag == "1" && IsPastDue(day, today);
+}
+
+int32_t ListRowValue(int64_t recNum, std::string_view followFlag, int followDate, int today) {
   const auto value = static_cast<int32_t>(recNum);
-  return IsPastDue(followDate, today) ? -value : value;
+  return IsFollowUpPastDue(followFlag, followDate, today) ? -value : value;
 }
 
 int RecNumOf(int64_t rowValue) {

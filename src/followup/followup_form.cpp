@@ -154,7 +154,8 @@ void FollowUpForms::ScanEvents(int id, Event code) {
 }
 
 void FollowUpForms::OnScanLoaded() {
-  LoadScanDates(state_, p_.paths.IniPath, p_.settings.ScanDates, p_.Today());
+  LoadScanDates(state_, p_.paths.IniPath, p_.settings.ScanDates, p_.Today(),
+                [this] { return EarliestFollowUp(p_.store); });
   SetPickerDay(kStartPicker, state_.ScanStart);
   SetPickerDay(kEndPicker, state_.ScanEnd);
   p_.tk.AddAccelerator(kScanForm, kHelpAccelerator);

@@ -4,6 +4,7 @@
 // dates to today. Plain logic over the client store and the settings file; the forms "SF" and
 // "SR" (followup_form.h) only collect dates, show rows and pass on button presses.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,8 @@ struct ScanRow {
 std::string FollowDayText(int day);
 
 // The rows of the hits, in the order of hits. A client that cannot be read is left out.
-// The past-due sign of each hit follows the client's follow-up date as it now stands (after a
-// roll forward or an edit), and hits is updated to match.
+// The past-due sign of each hit follows the client's follow-up as it now stands (after a roll
+// forward or an edit, which may also switch it off), and hits is updated to match.
 std::vector<ScanRow> ReadScanRows(ClientStore& store, std::vector<int32_t>& hits, int today);
 
 // Titles of the results form.
@@ -98,8 +99,13 @@ struct ScanState {
 int ScanFollowUps(ScanState& state, ClientStore& store, Messages& messages, int today, int start,
                   int end, bool announceNone, const std::string& parent);
 
-// The days the scan form opens with: the remembered days when rememberDates is on, then today
-// for any day that is not set.
-void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today);
+// The earliest day among the clients whose follow-up is on; 0 when there is none.
+int EarliestFollowUp(ClientStore& store);
+
+// The days the scan form opens with: the remembered days when rememberDates is on; a first day
+// that is still not set becomes the earliest follow-up on file (asked of `earliest` only then)
+// when that lies before today, else today; a last day not set becomes today.
+void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today,
+                   const std::function<int()>& earliest = nullptr);
 
 }  // namespace vt

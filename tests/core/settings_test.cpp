@@ -200,5 +200,31 @@ TEST(Geometry, WrittenKeysReadBack) {
   EXPECT_DOUBLE_EQ(g.height, 37.5);
 }
 
+TEST(KeepOnScreens, StaysOnTheScreenHoldingMostOfItAndComesBackWhenItsScreenIsGone) {
+  const std::vector<PixelRect> two = {{0, 0, 1024, 768}, {1024, 0, 1920, 1080}};
+  const std::vector<PixelRect> one = {{0, 0, 1024, 768}};
+  struct Case {
+    PixelRect window;
+    std::vector<PixelRect> screens;
+    int x, y;
+  };
+  const Case cases[] = {
+      {{1200, 100, 600, 400}, two, 1200, 100},  // wholly on the second screen: stays
+      {{900, 100, 600, 400}, two, 1024, 100},   // mostly on the second: moved onto it
+      {{700, 100, 600, 400}, two, 424, 100},    // mostly on the first
+      {{1200, 100, 600, 400}, one, 424, 100},   // its screen is gone
+      {{3500, 900, 600, 400}, two, 2344, 680},  // beyond every screen: the nearest
+      {{-50, -20, 600, 400}, one, 0, 0},
+      {{100, 100, 2000, 900}, one, 0, 0},  // larger than the screen: its corner on it
+      {{100, 100, 600, 400}, {}, 100, 100},
+  };
+  for (const Case& c : cases) {
+    const PixelRect r = KeepOnScreens(c.window, c.screens);
+    EXPECT_EQ(r.x, c.x) << c.window.x << "," << c.window.y;
+    EXPECT_EQ(r.y, c.y) << c.window.x << "," << c.window.y;
+    EXPECT_EQ(r.width, c.window.width);
+  }
+}
+
 }  // namespace
 }  // namespace vt
