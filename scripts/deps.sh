@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core xdg-utils
   xvfb xauth zip unzip
+  python3-icalendar dbus
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
