@@ -113,6 +113,11 @@ class ClientStore {
 
   bool clientsChanged = false;  // set by every successful SaveClient
 
+  // Called after every change that reached the file (a save, an insert, a delete, a follow-up
+  // date; inside a batch once the batch is committed) and after a file is opened (a restore
+  // puts a new one in place). Never called for a change that was rolled back.
+  std::function<void()> onChanged;
+
   // SqlQuote: every apostrophe doubled (kept for texts shown in SQL-shaped messages).
   static std::string SqlQuote(const std::string& text);
 
@@ -122,6 +127,9 @@ class ClientStore {
   void ShowDuplicateName(const std::string& name);
   bool FailOpen(sqlite3* db, int code);
   int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);
+  void Changed();  // onChanged now, or at the commit of the batch that is open
+
+  bool changeInBatch_ = false;
 
   Messages& messages_;
   sqlite3* db_ = nullptr;
