@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calendar/calendar_form.h"
+#include "calendar/calendar_options_form.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/followup_feed.h"
 #include "calendar/reminders.h"
@@ -19,6 +20,7 @@
 #include "core/day_serial.h"
 #include "followup/followup_form.h"
 #include "followup/followup_scan.h"
+#include "options/options_form.h"
 #include "shell/main_window.h"
 #include "support/program_fixture.h"
 #include "support/recording_messages.h"
@@ -29,8 +31,10 @@ namespace {
 constexpr const char* VT = "VT";
 constexpr const char* CX = "CX";
 constexpr const char* SR = "SR";
+constexpr const char* PS = "PS";
 using MW = MainWindow;
 using CF = CalendarForms;
+using OP = CalendarOptionsPage;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -388,6 +392,44 @@ TEST_F(CalendarTest, ClickWhileADialogIsOpenOnlyRaisesTheWindow) {
     h.Close(VT);
   });
   program->Run();
+}
+
+// ------------------------------------------------------------------------ the options page
+
+TEST_F(CalendarTest, OptionsPageSavesTheCalendarChoices) {
+  SeedClients();
+  const std::string feed = folder.File("chosen.ics");
+  RunMain([&](HeadlessToolkit& h) {
+    h.OnForm(PS, [&](HeadlessToolkit& o) {
+      o.ChooseItem(PS, OptionsForm::kPageList, 4);
+      EXPECT_EQ(o.ShownLayer(PS), OptionsForm::kPageCalendar);
+      EXPECT_TRUE(o.Showing(PS, OP::kKeepFeed));
+      EXPECT_FALSE(o.Check(PS, OP::kKeepFeed));
+      EXPECT_FALSE(o.Enabled(PS, OP::kBrowse));
+      EXPECT_EQ(o.Text(PS, OP::kFeedPath), folder.Str() + "followups.ics");
+      EXPECT_TRUE(o.Check(PS, OP::kReminders));
+      EXPECT_EQ(o.Cell(PS, OP::kReminderTime, o.CurrentRow(PS, OP::kReminderTime), 0), "09:00");
+      EXPECT_EQ(program->helpContext, OptionsForm::kHelpCalendar);
+
+      o.Click(PS, OP::kKeepFeed);
+      EXPECT_TRUE(o.Enabled(PS, OptionsForm::kSave));
+      o.AnswerFileDialog(feed);
+      o.Click(PS, OP::kBrowse);
+      EXPECT_EQ(o.Text(PS, OP::kFeedPath), feed);
+      o.ChooseItem(PS, OP::kReminderTime, 0);  // no set time
+      o.Click(PS, OP::kReminders);
+      EXPECT_FALSE(o.Enabled(PS, OP::kReminderTime));
+      o.Click(PS, OptionsForm::kSave);
+    });
+    h.Click(VT, MW::kMenuOptions);
+    // Saved, and the file is written at once.
+    EXPECT_EQ(Count(ReadFile(feed), "BEGIN:VEVENT"), 3);
+    h.Close(VT);
+  });
+  EXPECT_EQ(Ini("Calendar", "KeepFeed"), "1");
+  EXPECT_EQ(Ini("Calendar", "FeedPath"), feed);
+  EXPECT_EQ(Ini("Calendar", "Reminders"), "0");
+  EXPECT_EQ(Ini("Calendar", "ReminderTime", "x"), "");
 }
 
 TEST(CalendarSettingsText, TimesOfDayReadAndWrite) {
