@@ -40,7 +40,7 @@ constexpr const char* kFileName = "followups.ics";
 constexpr const char* kMessageTitle = "Export Follow-ups to Calendar";
 
 // ---- arrangement, in character cells
-constexpr double kFormWidth = 46.0, kFormHeight = 13.5;
+constexpr double kFormWidth = 46.0, kFormHeight = 14.5;
 constexpr CellRect kFrameRect{0.75, 0.375, 44.5, 8.375};
 constexpr CellRect kAllRect{1.75, 1.75, 42.0, 1.25};
 constexpr CellRect kSelectedRect{1.75, 3.25, 42.0, 1.25};
@@ -48,8 +48,8 @@ constexpr CellRect kDaysRect{1.75, 4.75, 42.0, 1.25};
 constexpr CellRect kFromRect{4.25, 6.375, 14.0, 1.5};
 constexpr CellRect kToLabelRect{18.75, 6.625, 3.0, 1.0};
 constexpr CellRect kToRect{22.25, 6.375, 14.0, 1.5};
-constexpr CellRect kNoteRect{1.0, 9.0, 44.0, 2.0};
-constexpr double kButtonRow = 11.5, kButtonWidth = 8.5, kButtonHeight = 1.5;
+constexpr CellRect kNoteRect{1.0, 9.0, 44.0, 3.0};
+constexpr double kButtonRow = 12.5, kButtonWidth = 8.5, kButtonHeight = 1.5;
 constexpr CellRect kHelpRect{0.75, kButtonRow, kButtonWidth, kButtonHeight};
 constexpr CellRect kExportRect{27.5, kButtonRow, kButtonWidth, kButtonHeight};
 constexpr CellRect kCancelRect{36.75, kButtonRow, kButtonWidth, kButtonHeight};

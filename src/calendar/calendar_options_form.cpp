@@ -16,8 +16,7 @@ constexpr const char* kBrowseCaption = "&Browse...";
 constexpr const char* kRemindersCaption = "Remind Me of Follow-ups Due (Desktop Notice)";
 constexpr const char* kTimeCaption = "Also remind me at:";
 constexpr const char* kNoteCaption =
-    "A calendar program that subscribes to this file shows every follow-up. Reminders come at "
-    "start-up and when the day changes.";
+    "Calendar programs that subscribe to this file show your follow-ups as they stand.";
 constexpr const char* kFileTitle = "Calendar File";
 constexpr const char* kFileFilter = "iCalendar files (*.ics)|*.ics|All files (*.*)|*.*";
 // The set times offered: every half hour from 6:00 to 21:00.
