@@ -17,7 +17,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::array<HelpContextInfo, 19> kContexts = {{
+constexpr std::array<HelpContextInfo, 21> kContexts = {{
     {help_context::kMainWindow, "Main window"},
     {help_context::kContactExisting, "Contact Information, existing client"},
     {help_context::kContactNew, "Contact Information, new client"},
@@ -37,6 +37,8 @@ constexpr std::array<HelpContextInfo, 19> kContexts = {{
     {help_context::kExportFields, "Ventaro Export Wizard, page 2"},
     {help_context::kExportRename, "Ventaro Export Wizard, page 3"},
     {help_context::kExportTarget, "Ventaro Export Wizard, page 4"},
+    {help_context::kOptionsCalendar, "Ventaro Options, Calendar"},
+    {help_context::kCalendarExport, "Export Follow-ups to Calendar"},
 }};
 
 // The help file is our own and small; anything far larger is not a help file.

@@ -162,6 +162,7 @@ void ClientStore::Close() {
   insert_.reset();
   update_.reset();
   load_.reset();
+  changeInBatch_ = false;  // an open batch is rolled back below
   if (db_ != nullptr) {
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
@@ -246,6 +247,8 @@ bool ClientStore::Open(const std::string& path) {
                            " stored in the Windows character set (Windows-1252) and have been "
                            "converted to UTF-8.",
                        "Clients Converted");
+  changeInBatch_ = false;
+  if (onChanged) onChanged();
   return true;
 }
 
@@ -436,6 +439,7 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     return out;
   }
   clientsChanged = true;
+  Changed();
   out.saved = true;
   out.recNum = recNum;
   return out;
@@ -475,6 +479,7 @@ int ClientStore::InsertQuietly(const ClientRecord& rec, int* newRecNum) {
   st.Reset();
   if (newRecNum != nullptr) *newRecNum = static_cast<int>(sqlite3_last_insert_rowid(db_));
   clientsChanged = true;
+  Changed();
   return SQLITE_OK;
 }
 
@@ -499,10 +504,24 @@ int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, 
   return SQLITE_OK;
 }
 
-int ClientStore::DeleteClient(int recNum) { return RunWithNumbers(kDelete, recNum, 0, 1); }
+int ClientStore::DeleteClient(int recNum) {
+  const int rc = RunWithNumbers(kDelete, recNum, 0, 1);
+  if (rc == SQLITE_OK) Changed();
+  return rc;
+}
 
 int ClientStore::SetFollowDate(int recNum, int day) {
-  return RunWithNumbers(kSetFollowDate, day, recNum, 2);
+  const int rc = RunWithNumbers(kSetFollowDate, day, recNum, 2);
+  if (rc == SQLITE_OK) Changed();
+  return rc;
+}
+
+void ClientStore::Changed() {
+  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) {
+    changeInBatch_ = true;
+    return;
+  }
+  if (onChanged) onChanged();
 }
 
 std::string ClientStore::EmailOf(int recNum) {
@@ -585,6 +604,8 @@ bool ClientStore::ForEachClient(const std::function<void(int recNum, const Clien
   return true;
 }
 
+bool ClientStore::InBatch() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
 int ClientStore::BeginBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
@@ -595,7 +616,12 @@ int ClientStore::BeginBatch() {
 int ClientStore::CommitBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) return rc;
+  const bool changed = changeInBatch_;
+  changeInBatch_ = false;
+  if (rc == SQLITE_OK) {
+    if (changed && onChanged) onChanged();
+    return rc;
+  }
   Remember(rc);
   // A commit that fails (another program holds the file past the busy wait, a full disk, an
   // I/O error) can leave the transaction open; every later save would then go into it and be

@@ -130,6 +130,8 @@ class ClientStore {
 
   // Bulk inserts (the import): one prepared insert inside transactions committed in batches.
   // A refused row fails only its own statement. Returns SQLITE_OK or the error code.
+  // Whether a batch (a transaction) is open.
+  bool InBatch() const;
   [[nodiscard]] int BeginBatch();
   // Commits the batch. On failure the whole batch is rolled back (no transaction is left
   // open) and the commit's error code is returned; LastError() gives its message.
@@ -152,6 +154,11 @@ class ClientStore {
 
   bool clientsChanged = false;  // set by every successful SaveClient
 
+  // Called after every change that reached the file (a save, an insert, a delete, a follow-up
+  // date; inside a batch once the batch is committed) and after a file is opened (a restore
+  // puts a new one in place). Never called for a change that was rolled back.
+  std::function<void()> onChanged;
+
   // SqlQuote: every apostrophe doubled (kept for texts shown in SQL-shaped messages).
   static std::string SqlQuote(const std::string& text);
 
@@ -162,6 +169,9 @@ class ClientStore {
   void ShowDuplicateName(const std::string& name);
   bool FailOpen(sqlite3* db, int code);
   int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);
+  void Changed();  // onChanged now, or at the commit of the batch that is open
+
+  bool changeInBatch_ = false;
 
   Messages& messages_;
   sqlite3* db_ = nullptr;

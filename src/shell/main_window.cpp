@@ -80,6 +80,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
         {9115, "-"},
         {kMenuImport, "&Import Data from Ventaro 2"},
         {kMenuExport, "&Export Data to File"},
+        {kMenuCalendarExport, "Export Follow-ups to &Calendar…"},
         {9130, "-"},
         {kMenuBackup, "&Backup Data"},
         {kMenuRestore, "&Restore from Backup"}}},
@@ -263,8 +264,9 @@ void MainWindow::OnLoaded() {
   tk.AddAccelerator(kForm, "CTRL+F," + std::to_string(kFindCommand));
 
   // Commands whose forms are not part of this build stay visible but disabled.
-  for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuExport, kMenuBackup, kMenuRestore,
-                   kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate, kMenuReportBug, kMenuAbout})
+  for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuExport, kMenuCalendarExport,
+                   kMenuBackup, kMenuRestore, kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate,
+                   kMenuReportBug, kMenuAbout})
     tk.SetEnabled(kForm, item, CommandAvailable(item));
   tk.SetEnabled(kForm, kToolOptions, CommandAvailable(kMenuOptions));
   tk.SetEnabled(kForm, kToolHelp, CommandAvailable(kMenuHelpTopics));
@@ -330,6 +332,7 @@ void MainWindow::OnStarted() {
   }
   if (p_.settings.EnableBackup && hooks.backupReminder) hooks.backupReminder();
   if (p_.settings.AutoUpdate && hooks.autoUpdateCheck) hooks.autoUpdateCheck();
+  if (hooks.reminders) hooks.reminders();
   p_.tk.SetFocus(kForm, kList);
 }
 
@@ -344,6 +347,7 @@ bool MainWindow::CommandAvailable(int id) const {
     case kMenuScan: return static_cast<bool>(hooks.scan);
     case kMenuImport: return p_.HasForm(kImportForm);
     case kMenuExport: return p_.HasForm(kExportForm);
+    case kMenuCalendarExport: return static_cast<bool>(hooks.calendarExport);
     case kMenuBackup:
     case kMenuRestore: return p_.HasForm(kBackupForm);
     case kMenuHelpTopics:
@@ -384,6 +388,10 @@ void MainWindow::OnCommand(int id) {
       break;
     case kMenuImport: OpenFormFromMain(kImportForm); break;
     case kMenuExport: OpenFormFromMain(kExportForm); break;
+    case kMenuCalendarExport:
+      hooks.calendarExport();
+      p_.helpContext = kMainHelpContext;
+      break;
     case kMenuBackup:
       p_.restoreMode = 0;
       OpenFormFromMain(kBackupForm);

@@ -29,7 +29,8 @@ class MainWindow : public FormModule {
   static constexpr int kMenuContact = 9000, kMenuNew = 9005, kMenuEdit = 9010, kMenuPrint = 9020,
                        kMenuEmail = 9025, kMenuDelete = 9035, kMenuExit = 9045;
   static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110, kMenuImport = 9120,
-                       kMenuExport = 9125, kMenuBackup = 9135, kMenuRestore = 9140;
+                       kMenuExport = 9125, kMenuCalendarExport = 9127, kMenuBackup = 9135,
+                       kMenuRestore = 9140;
   static constexpr int kMenuHelp = 9200, kMenuHelpTopics = 9205, kMenuHelpIndex = 9210,
                        kMenuWebsite = 9220, kMenuCheckUpdate = 9225, kMenuReportBug = 9230,
                        kMenuAbout = 9240;
@@ -80,7 +81,9 @@ class MainWindow : public FormModule {
     std::function<bool(const std::vector<int>&)> allHaveEmail;  // every RecNum has a valid address
     std::function<void()> checkForUpdate;                       // the menu's update check
     std::function<void()> reportBug;
-    std::function<void()> scan;  // open the scan form
+    std::function<void()> scan;            // open the scan form
+    std::function<void()> calendarExport;  // export follow-ups to a calendar file
+    std::function<void()> reminders;       // follow-up reminders on first show
   };
   Hooks hooks;
 

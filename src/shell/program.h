@@ -68,6 +68,8 @@ constexpr int kHot = 6;
 constexpr int kDisabled = 7;
 }  // namespace images
 
+class DesktopNotifier;
+
 namespace print {
 class Measurer;
 class PrintOutput;
@@ -79,6 +81,7 @@ struct Services {
   InstanceGuard* instance = nullptr;
   print::Measurer* printMeasurer = nullptr;   // real font metrics for reports
   print::PrintOutput* printOutput = nullptr;  // preview and printer
+  DesktopNotifier* notifier = nullptr;        // desktop notifications (follow-up reminders)
 };
 
 class Program : public Handler, public Messages {
