@@ -259,7 +259,7 @@ std::string CalendarForms::WriteFeed(bool force) {
   // A batch still open (an import between commits) notifies again once it is committed.
   if (!p_.store.IsOpen() || p_.store.InBatch()) return "";
   writeOwed_ = false;
-  const std::string error = ExportFollowUps(p_.store, FollowUpFilter{}, p_.clock.Now(), FeedPath());
+  std::string error = ExportFollowUps(p_.store, FollowUpFilter{}, p_.clock.Now(), FeedPath());
   if (error.empty()) {
     failureShown_ = false;
   } else if (!failureShown_) {
