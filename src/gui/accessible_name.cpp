@@ -28,7 +28,7 @@ std::string DerivedAccessibleName(const ControlSpec& control, const std::string&
     case Ctl::Frame: return "";
     default: break;
   }
-  if (const std::string label = SpokenCaption(labelBefore); !label.empty()) return label;
+  if (std::string label = SpokenCaption(labelBefore); !label.empty()) return label;
   if (!control.placeholder.empty()) return control.placeholder;
   switch (control.kind) {
     case Ctl::ReportList:

@@ -628,8 +628,8 @@ void MainWindow::SaveColumns() {
   std::vector<int> shown;
   for (int c : tk.ColumnOrder(kForm, kList))
     if (tk.ColumnShown(kForm, kList, c)) shown.push_back(c);
-  std::vector<double> widths;
-  for (int c = 0; c < kColumnCount; ++c) widths.push_back(tk.ColumnWidth(kForm, kList, c));
+  std::vector<double> widths(kColumnCount);
+  for (int c = 0; c < kColumnCount; ++c) widths[c] = tk.ColumnWidth(kForm, kList, c);
   if (shown.empty() || widths.empty()) return;  // no list to read from
   const bool ok =
       IniPutAll(p_.paths.IniPath, {{kColumnsSection, "Shown", FormatShownColumns(shown)},
