@@ -270,6 +270,9 @@ void ContactForm::OnLoaded() {
   helpContext_ = state_.LoadContactForm();
   p_.helpContext = helpContext_;
   p_.tk.AddAccelerator(kForm, kHelpAccelerator);
+  p_.tk.AddAccelerator(kForm, "CTRL+S," + std::to_string(kToolSave));
+  p_.tk.AddAccelerator(kForm, "PGUP," + std::to_string(kToolPrevious));
+  p_.tk.AddAccelerator(kForm, "PGDN," + std::to_string(kToolNext));
 }
 
 void ContactForm::OnClose(int& cancel) {
@@ -302,6 +305,7 @@ void ContactForm::OnClose(int& cancel) {
 }
 
 void ContactForm::OnToolClick(int id) {
+  if (!p_.tk.Enabled(kForm, id)) return;  // a shortcut of a button that is not available
   switch (id) {
     case kToolNew: state_.StartNewClient(); break;
     case kToolSave: state_.Save(); break;

@@ -38,6 +38,9 @@ enum class Event : int {
 };
 
 constexpr int kRightButtonDown = 516;
+// Event::RawMessage value of a right mouse press on the header of a report list with
+// style::kUserColumns.
+constexpr int kHeaderRightButtonDown = 1516;
 constexpr int kHelpCommand = 911;  // F1 is bound to a click on this id
 // The accelerator that binds F1 to kHelpCommand; every form with help adds it.
 constexpr const char* kHelpAccelerator = "F1,911";
@@ -105,6 +108,9 @@ constexpr unsigned kStretch = 1u << 12;     // picture scaled to the control
 // right (bottom) edge, so the control takes the room the form gains beyond its designed size.
 constexpr unsigned kGrowWidth = 1u << 13;
 constexpr unsigned kGrowHeight = 1u << 14;
+// Report list: the user drags columns to a new order and widths (widths can always be dragged),
+// and a right press on the header raises Event::RawMessage with kHeaderRightButtonDown.
+constexpr unsigned kUserColumns = 1u << 15;
 }  // namespace style
 
 // Looks of owner-drawn buttons.
@@ -143,6 +149,8 @@ struct MenuItem {
   int id = 0;
   std::string caption;  // "-" is a separator
   bool enabled = true;
+  bool checkable = false;  // shown with a tick box, ticked when checked
+  bool checked = false;
 };
 
 struct Menu {
@@ -302,11 +310,25 @@ class Toolkit {
   // Current row of a drop-down or single-selection list (-1 for none).
   virtual int CurrentRow(const std::string& form, int id) const = 0;
   virtual void SetCurrentRow(const std::string& form, int id, int row) = 0;
-  // Sorts the rows by the text of a column, case-insensitively.
+  // Sorts the rows by the text of a column (stable): letters in the user's language order,
+  // without regard to case or accents, runs of digits by their value ("2" before "12"). A
+  // report list shows an arrow for the direction in that column's header.
   virtual void SortRows(const std::string& form, int id, int column, bool descending) = 0;
   virtual void SetRedraw(const std::string& form, int id, bool redraw) = 0;
   // Rectangle of a cell in cells, relative to the form (for in-place editors).
   virtual CellRect CellBounds(const std::string& form, int id, int row, int column) const = 0;
+  // ---- report-list columns as the user arranges them; a column keeps its index (for cells,
+  // sorting and header clicks) wherever it is shown and whether it is shown at all.
+  virtual void SetColumnShown(const std::string& form, int id, int column, bool shown) = 0;
+  virtual bool ColumnShown(const std::string& form, int id, int column) const = 0;
+  // Columns by index, left to right; columns not named keep their order after those named.
+  virtual void SetColumnOrder(const std::string& form, int id, const std::vector<int>& order) = 0;
+  virtual std::vector<int> ColumnOrder(const std::string& form, int id) const = 0;  // all of them
+  virtual void SetColumnWidth(const std::string& form, int id, int column, double cells) = 0;
+  virtual double ColumnWidth(const std::string& form, int id, int column) const = 0;
+  // The whole text of a cell whose column is too narrow to show it all ("" when it fits): what
+  // the list's tooltip shows over that cell instead of the list's own tooltip.
+  virtual std::string CellTooltip(const std::string& form, int id, int row, int column) const = 0;
   // Column of the last click on a report list (row comes with the Click event).
   virtual int ClickedColumn(const std::string& form, int id) const = 0;
   // Row under the last right mouse press on a list (the press that raised Event::RawMessage
@@ -331,6 +353,14 @@ class Toolkit {
   virtual void SetStatusText(const std::string& form, int id, int part,
                              const std::string& text) = 0;
   virtual std::string StatusText(const std::string& form, int id, int part) const = 0;
+
+  // ---- accessibility: what a screen reader announces for a control (name) and what it says
+  // the control does (description). Without a name set, a control with a caption is named by
+  // it and any other by the label added just before it (see gui/accessible_name.h).
+  virtual void SetAccessible(const std::string& form, int id, const std::string& name,
+                             const std::string& description) = 0;
+  virtual std::string AccessibleName(const std::string& form, int id) const = 0;
+  virtual std::string AccessibleDescription(const std::string& form, int id) const = 0;
 
   // ---- pictures and rich text
   virtual bool SetPicture(const std::string& form, int id, const std::string& path) = 0;

@@ -31,7 +31,11 @@ constexpr const char* kStoreNotOpen = "The client database is not open.";
 // ---------------------------------------------------------------------------------------------
 // ReportPage
 
-void ReportPage::Font(int style, double points) { engine_.dpFont(doc_, style, points, kFontFace); }
+void ReportPage::Font(int style, double points) {
+  fontStyle_ = style;
+  fontPoints_ = points;
+  engine_.dpFont(doc_, style, points, kFontFace);
+}
 void ReportPage::CaptionFont() { Font(kFontBoldCaption, 8); }
 void ReportPage::ClientFont() { Font(kFontPlain, 10); }
 
@@ -40,7 +44,21 @@ void ReportPage::Text(double x, std::string_view text, Align align) {
 }
 
 void ReportPage::TextTo(double x, std::string_view text, double limitX) {
-  engine_.dpText(doc_, x, y, Align::Left, text, limitX - x);
+  const double room = limitX - x;
+  if (room <= 0 || engine_.TextWidth(doc_, text) <= room) {
+    engine_.dpText(doc_, x, y, Align::Left, text, room);
+    return;
+  }
+  // A phone number or an extension that is cut cannot be dialled: smaller type first.
+  constexpr double kStep = 0.5;
+  double points = fontPoints_;
+  while (points > kSmallestPoints) {
+    points = std::max(kSmallestPoints, points - kStep);
+    engine_.dpFont(doc_, fontStyle_, points, kFontFace);
+    if (engine_.TextWidth(doc_, text) <= room) break;
+  }
+  engine_.dpText(doc_, x, y, Align::Left, text, room);
+  engine_.dpFont(doc_, fontStyle_, fontPoints_, kFontFace);
 }
 
 void ReportPage::Rule(double atY, double width) {

@@ -31,8 +31,10 @@ class ReportPage {
 
   // A text at the current line.
   void Text(double x, std::string_view text, Align align = Align::Left);
-  // A left-aligned text at the current line kept left of limitX (cut with "…" if longer).
+  // A left-aligned text at the current line kept left of limitX: a longer one is printed in a
+  // smaller size, down to kSmallestPoints, and cut with "…" only when even that is too long.
   void TextTo(double x, std::string_view text, double limitX);
+  static constexpr double kSmallestPoints = 6;
   // A rule across the page at height atY.
   void Rule(double atY, double width);
   // Flows text into the notes box from the current line; returns the bytes placed.
@@ -45,6 +47,8 @@ class ReportPage {
   std::string title_;
   bool scanResults_;
   std::string stamp_;
+  int fontStyle_ = kFontPlain;  // the font in force
+  double fontPoints_ = 10;
 };
 
 class ReportLayout {

@@ -8,6 +8,7 @@
 #include "core/form_names.h"
 #include "core/ini_file.h"
 #include "core/launch.h"
+#include "core/list_columns.h"
 #include "core/settings.h"
 #include "core/text_util.h"
 #include "shell/program.h"
@@ -43,7 +44,14 @@ std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
 }
 
 const Column kColumns[MainWindow::kColumnCount] = {
-    {"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}};
+    {"Client", 20},     {"Contact", 17},   {"Phone", 10}, {"Ext", 6},
+    {"Gatekeeper", 12}, {"Follow-up", 11}, {"Action", 20}};
+
+std::vector<double> DefaultColumnWidths() {
+  std::vector<double> widths;
+  for (const Column& c : kColumns) widths.push_back(c.width);
+  return widths;
+}
 
 }  // namespace
 
@@ -118,7 +126,7 @@ void MainWindow::Design(const std::string& form) {
   list.kind = Ctl::ReportList;
   list.id = kList;
   list.rect = {1.75, 3.375, 67.875, 17.375};
-  list.style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight;
+  list.style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight | style::kUserColumns;
   list.font = font::kRegular;
   tk.AddControl(form, list);
   tk.SetColumns(form, kList, std::vector<Column>(std::begin(kColumns), std::end(kColumns)));
@@ -182,6 +190,7 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
           }
         }
         SaveWindowPlace();
+        SaveColumns();
       }
       return;
     case kList:
@@ -196,8 +205,12 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
           if (value == kRightButtonDown) {
             value = 0;  // consumed
             ShowListPopup();
+          } else if (value == kHeaderRightButtonDown) {
+            value = 0;
+            ShowColumnsMenu();
           }
           break;
+        case Event::Key: OnListKey(value); break;
         case Event::DrawRow: {
           DrawTarget target = p_.tk.CurrentDraw();
           if (target.row >= 0 && p_.tk.RowValue(kForm, kList, target.row) < 0)
@@ -230,7 +243,37 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
     }
     return;
   }
-  if (code == Event::Click) OnCommand(id);
+  if (code == Event::Click) {
+    // A shortcut reaches a command only while its menu item is available.
+    if (id >= kMenuContact && !p_.tk.Enabled(kForm, id)) return;
+    OnCommand(id);
+  }
+}
+
+// Enter opens the selected client; Home and End (with or without Ctrl) go to the first and
+// the last client.
+void MainWindow::OnListKey(int& value) {
+  Toolkit& tk = p_.tk;
+  switch (value) {
+    case key::kEnter:
+      value = key::kNone;
+      if (tk.SelectedCount(kForm, kList) > 0 && CommandAvailable(kMenuEdit))
+        EditSelectedClient(kForm, kList);
+      break;
+    case key::kHome:
+    case key::kEnd: {
+      const int rows = tk.RowCount(kForm, kList);
+      const int row = value == key::kHome ? 0 : rows - 1;
+      value = key::kNone;
+      if (rows == 0) break;
+      tk.SelectAll(kForm, kList, false);
+      tk.SelectRow(kForm, kList, row, true);
+      tk.SetCurrentRow(kForm, kList, row);
+      UpdateSelectionState();
+      break;
+    }
+    default: break;
+  }
 }
 
 void MainWindow::OnLoaded() {
@@ -250,6 +293,8 @@ void MainWindow::OnLoaded() {
 
   RestoreWindowPlace();
 
+  DescribeForScreenReaders();
+  RestoreColumns();
   sortColumn_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "SelCol", "0"));
   sortOrder_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "LastOrder", "0"));
   if (sortColumn_ >= kColumnCount) sortColumn_ = 0;
@@ -262,6 +307,9 @@ void MainWindow::OnLoaded() {
   tk.AddAccelerator(kForm, kHelpAccelerator);
   tk.AddAccelerator(kForm, "DEL,4004");
   tk.AddAccelerator(kForm, "CTRL+F," + std::to_string(kFindCommand));
+  tk.AddAccelerator(kForm, "CTRL+N," + std::to_string(kMenuNew));
+  tk.AddAccelerator(kForm, "CTRL+E," + std::to_string(kMenuEdit));
+  tk.AddAccelerator(kForm, "CTRL+P," + std::to_string(kMenuPrint));
 
   // Commands whose forms are not part of this build stay visible but disabled.
   for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuExport, kMenuCalendarExport,
@@ -454,6 +502,10 @@ void MainWindow::FillClientList() {
       c.phone = row.phone;
       c.ext = row.ext;
       c.gatekeeper = row.gatekeeper;
+      // The follow-up day only while the follow-up is on: the day kept with it off is no
+      // follow-up.
+      if (row.followFlag == "1" && row.followDate >= 1) c.followUp = FormatDay(row.followDate);
+      c.action = row.action;
       clients.push_back(std::move(c));
     });
     if (!ok) return;  // the list keeps what it showed
@@ -477,6 +529,8 @@ void MainWindow::ShowFoundClients(bool narrowing) {
     tk.SetCell(kForm, kList, r, 2, c.phone);
     tk.SetCell(kForm, kList, r, 3, c.ext);
     tk.SetCell(kForm, kList, r, 4, c.gatekeeper);
+    tk.SetCell(kForm, kList, r, kFollowUpColumn, c.followUp);
+    tk.SetCell(kForm, kList, r, kActionColumn, c.action);
   }
   tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
   tk.SetRedraw(kForm, kList, true);
@@ -506,6 +560,81 @@ void MainWindow::OnHeaderClick(int column) {
   }
   p_.tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
   IniPut(p_.paths.IniPath, "Sort", "LastOrder", std::to_string(sortOrder_));
+}
+
+void MainWindow::DescribeForScreenReaders() {
+  Toolkit& tk = p_.tk;
+  tk.SetAccessible(kForm, kList, "Clients",
+                   "Enter opens the selected client; right-click the rows for commands and the "
+                   "header for columns");
+  tk.SetAccessible(kForm, kFind, "Find clients",
+                   "Shows only the clients that contain every word typed; Escape clears it");
+  tk.SetAccessible(kForm, kStatus, "Status", "Clients shown, selected, past due, sort, version");
+  const std::pair<int, const char*> tools[] = {
+      {kToolNew, "Add a new client"},
+      {kToolEdit, "Edit the selected client"},
+      {kToolDelete, "Delete the selected clients"},
+      {kToolPrint, "Print selected client information"},
+      {kToolEmail, "Send an email to the selected clients"},
+      {kToolOptions, "Set program options"},
+      {kToolHelp, "Get help on using the program"},
+      {kToolExit, "Exit the program"}};
+  for (const auto& [id, what] : tools)
+    tk.SetAccessible(kForm, id, tk.AccessibleName(kForm, id), what);
+}
+
+// The header's menu: a tick for each column; "Client" always shows.
+void MainWindow::ShowColumnsMenu() {
+  Toolkit& tk = p_.tk;
+  std::vector<MenuItem> items;
+  for (int c = 0; c < kColumnCount; ++c) {
+    MenuItem item{kColumnItem + c, kColumns[c].caption, c != 0};
+    item.checkable = true;
+    item.checked = tk.ColumnShown(kForm, kList, c);
+    items.push_back(item);
+  }
+  const int chosen = tk.PopupMenu(kForm, items) - kColumnItem;
+  if (chosen <= 0 || chosen >= kColumnCount) return;
+  const bool show = !tk.ColumnShown(kForm, kList, chosen);
+  tk.SetColumnShown(kForm, kList, chosen, show);
+  if (show) {
+    // A column shown again comes at the right end.
+    std::vector<int> order;
+    for (int c : tk.ColumnOrder(kForm, kList))
+      if (c != chosen) order.push_back(c);
+    order.push_back(chosen);
+    tk.SetColumnOrder(kForm, kList, order);
+  }
+  SaveColumns();
+}
+
+void MainWindow::RestoreColumns() {
+  Toolkit& tk = p_.tk;
+  const std::string& ini = p_.paths.IniPath;
+  const ListColumns cols = ParseListColumns(IniGet(ini, kColumnsSection, "Shown", ""),
+                                            IniGet(ini, kColumnsSection, "Widths", ""),
+                                            DefaultColumnWidths(), kDesignedColumns, 0);
+  for (int c = 0; c < kColumnCount; ++c) {
+    tk.SetColumnWidth(kForm, kList, c, cols.widths[static_cast<size_t>(c)]);
+    tk.SetColumnShown(kForm, kList, c,
+                      std::find(cols.shown.begin(), cols.shown.end(), c) != cols.shown.end());
+  }
+  tk.SetColumnOrder(kForm, kList, cols.shown);
+}
+
+// Which columns show, left to right, and every column's width: in one write.
+void MainWindow::SaveColumns() {
+  const Toolkit& tk = p_.tk;
+  std::vector<int> shown;
+  for (int c : tk.ColumnOrder(kForm, kList))
+    if (tk.ColumnShown(kForm, kList, c)) shown.push_back(c);
+  std::vector<double> widths(kColumnCount);
+  for (int c = 0; c < kColumnCount; ++c) widths[c] = tk.ColumnWidth(kForm, kList, c);
+  if (shown.empty() || widths.empty()) return;  // no list to read from
+  const bool ok =
+      IniPutAll(p_.paths.IniPath, {{kColumnsSection, "Shown", FormatShownColumns(shown)},
+                                   {kColumnsSection, "Widths", FormatColumnWidths(widths)}});
+  (void)ok;  // a settings file that cannot be written is reported by the program's watch
 }
 
 void MainWindow::ShowSortColumn(int column) {

@@ -40,9 +40,16 @@ class MainWindow : public FormModule {
                        kPopupDelete = 4004;
   // Commands of the keyboard shortcuts that no menu item carries.
   static constexpr int kFindCommand = 4010;
+  // Items of the header's pop-up menu: one per column, kColumnItem + column.
+  static constexpr int kColumnItem = 4020;
 
-  // Columns of the list.
-  static constexpr int kColumnCount = 5;
+  // Columns of the list: the five of the designed list, then those the user may add. A column
+  // keeps its number wherever it is shown ("Sort" / "SelCol" counts the same way).
+  static constexpr int kColumnCount = 7;
+  static constexpr int kDesignedColumns = 5;
+  static constexpr int kFollowUpColumn = 5, kActionColumn = 6;
+  // The settings section of the columns the user chose.
+  static constexpr const char* kColumnsSection = "List Columns";
 
   explicit MainWindow(Program& program);
 
@@ -94,6 +101,11 @@ class MainWindow : public FormModule {
   void SaveWindowPlace();
   void OnCommand(int id);
   void OnHeaderClick(int column);
+  void ShowColumnsMenu();
+  void DescribeForScreenReaders();
+  void RestoreColumns();
+  void SaveColumns();
+  void OnListKey(int& value);
   void SelectPressedRow();
   void ShowListPopup();
   void OnTooltip(int id);
@@ -107,7 +119,7 @@ class MainWindow : public FormModule {
   // A client as the list shows it.
   struct ClientRow {
     int32_t value = 0;  // RecNum, negated when past due
-    std::string client, contact, phone, ext, gatekeeper;
+    std::string client, contact, phone, ext, gatekeeper, followUp, action;
   };
 
   Program& p_;

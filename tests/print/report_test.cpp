@@ -8,6 +8,7 @@
 #include "core/day_serial.h"
 #include "print/print_support.h"
 #include "print/report.h"
+#include "print/report_layout.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
 
@@ -270,6 +271,37 @@ TEST_F(ReportTest, Style0_UnflaggedClientHasNoDateNorAction_RulesOnlyBetweenClie
   EXPECT_NEAR(hairlines[0], 0.9 + kLh + 0.04, 1e-6);
   EXPECT_NEAR(hairlines[1], 0.9 + 2 * kLh + 0.04, 1e-6);
   EXPECT_NEAR(FindText(page, "Gamma")->y, 0.9 + 3 * kLh, 1e-6);
+}
+
+TEST_F(ReportTest, ValuesTooWideForTheirColumnPrintSmallerBeforeTheyAreCut) {
+  struct Case {
+    const char* phone;
+    const char* ext;
+    double phonePoints;  // 10 when it fits as it is
+    bool phoneWhole;
+  };
+  const Case cases[] = {
+      {"555-0100", "12", 10, true},
+      {"+44 20 7946 0958", "12345", 8.5, true},             // shrinks, every digit printed
+      {"+44 (0)20 7946 0958 ext 12345 67", "1", 6, false},  // even 6 pt is too wide: cut
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    const int id =
+        AddNamed(std::string("Client ") + c.phone, {{Field::Phone, c.phone}, {Field::Ext, c.ext}});
+    const Document& doc = Print(kStylePhones, {id});
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const Item* phone = nullptr;
+    for (const auto* t : TextsOf(doc.pages[0]))
+      if (t->x == 4.2) phone = t;
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->text == c.phone, c.phoneWhole) << phone->text;
+    EXPECT_DOUBLE_EQ(doc.FontOf(*phone).points, c.phonePoints);
+    const Item* ext = FindText(doc.pages[0], c.ext);
+    ASSERT_NE(ext, nullptr) << "the extension is printed whole";
+    EXPECT_GE(doc.FontOf(*ext).points, ReportPage::kSmallestPoints);
+    test::ExpectNoOverlap(doc, measurer);
+  }
 }
 
 TEST_F(ReportTest, Style1_HasNoRulesBetweenClients) {

@@ -216,6 +216,69 @@ TEST_F(QtToolkitTest, ReportList_MouseAndHeaderReachTheProgram) {
   EXPECT_EQ(find(Event::Change), 1);  // the header of column 1
 }
 
+TEST_F(QtToolkitTest, ReportList_HeaderMenuPressAndDraggedColumnsOfUserColumns) {
+  int headerPresses = 0, plainListPresses = 0;
+  std::vector<int> orderAfterDrag;
+  double widthAfterDrag = 0;
+  handler.design = [&](const std::string& form) {
+    for (int id : {kList, kList + 1}) {
+      ControlSpec list;
+      list.kind = Ctl::ReportList;
+      list.id = id;
+      list.rect = {1, id == kList ? 1.0 : 10.0, 38, 8};
+      list.style = id == kList ? style::kUserColumns : 0;
+      tk->AddControl(form, list);
+      tk->SetColumns(form, id, {{"Client", 20}, {"Phone", 10}, {"Ext", 5}});
+    }
+  };
+  handler.events = [&](const std::string& form, int id, Event code, int& value, int&) {
+    if (code == Event::RawMessage && value == kHeaderRightButtonDown)
+      (id == kList ? headerPresses : plainListPresses)++;
+    if (code != Event::Shown) return;
+    for (int list : {kList, kList + 1}) {
+      QHeaderView* header =
+          static_cast<QTableView*>(tk->ControlWidget(form, list))->horizontalHeader();
+      const QPoint at(header->sectionViewportPosition(1) + 5, header->height() / 2);
+      Mouse(header->viewport(), QEvent::MouseButtonPress, Qt::RightButton, at);
+      Mouse(header->viewport(), QEvent::MouseButtonRelease, Qt::RightButton, at);
+    }
+    // The user drags a column and an edge: the program reads back what the header shows.
+    QHeaderView* header =
+        static_cast<QTableView*>(tk->ControlWidget(form, kList))->horizontalHeader();
+    EXPECT_TRUE(header->sectionsMovable());
+    header->moveSection(2, 0);
+    header->resizeSection(1, 160);
+    orderAfterDrag = tk->ColumnOrder(form, kList);
+    widthAfterDrag = tk->ColumnWidth(form, kList, 1);
+    tk->CloseForm(form);
+  };
+  tk->RunForm(Dialog("HM"));
+  EXPECT_EQ(headerPresses, 1);
+  EXPECT_EQ(plainListPresses, 0) << "a list without kUserColumns keeps its header to itself";
+  EXPECT_EQ(orderAfterDrag, (std::vector<int>{2, 0, 1}));
+  EXPECT_DOUBLE_EQ(widthAfterDrag, 20);
+}
+
+TEST_F(QtToolkitTest, TextBox_AProgramTextShowsItsStart) {
+  int cursor = -1;
+  handler.design = [&](const std::string& form) {
+    ControlSpec box;
+    box.kind = Ctl::TextBox;
+    box.id = 10;
+    box.rect = {1, 1, 10, 1.5};
+    tk->AddControl(form, box);
+  };
+  handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+    if (code != Event::Shown) return;
+    tk->SetFocus(form, 10);
+    tk->SetText(form, 10, "Harbour Lane Garden Supplies and Tools of the Valley");
+    cursor = static_cast<QLineEdit*>(tk->ControlWidget(form, 10))->cursorPosition();
+    tk->CloseForm(form);
+  };
+  tk->RunForm(Dialog("TB"));
+  EXPECT_EQ(cursor, 0);
+}
+
 TEST_F(QtToolkitTest, RunForm_EventOrderAndRefusedClose) {
   int refusals = 1;
   bool existsAfterRefusal = false;

@@ -598,5 +598,111 @@ TYPED_TEST(ToolkitContract, ATextBoxInAToolbarActsAsAnyTextBoxAndShowsItsHint) {
   });
 }
 
+TYPED_TEST(ToolkitContract, EnterOnAFocusedPushButtonPressesIt) {
+  this->Open(
+      {Make(Ctl::Button, kButton, 1), Make(Ctl::OwnerButton, kOther, 3),
+       Make(Ctl::CheckBox, kCheck, 5)},
+      [&] {
+        Toolkit& tk = this->tk();
+        for (int id : {kButton, kOther}) {
+          this->rec().log.clear();
+          this->b.PressKey(kForm, id, key::kEnter);
+          Settle();
+          EXPECT_EQ(this->rec().Of(Event::Click), (std::vector<Seen>{{id, Event::Click, 0}})) << id;
+        }
+        // Only push buttons: a check box is not ticked by Enter.
+        this->b.PressKey(kForm, kCheck, key::kEnter);
+        EXPECT_FALSE(tk.Check(kForm, kCheck));
+        // A handler that takes Enter for itself keeps the button from being pressed.
+        this->rec().events = [](int, Event code, int& value, int&) {
+          if (code == Event::Key && value == key::kEnter) value = key::kNone;
+        };
+        this->rec().log.clear();
+        this->b.PressKey(kForm, kButton, key::kEnter);
+        this->rec().events = nullptr;
+        EXPECT_TRUE(this->rec().Of(Event::Click).empty());
+      });
+}
+
+TYPED_TEST(ToolkitContract, SortFollowsLanguageAndNumbersAndShowsItsArrow) {
+  this->Open({Make(Ctl::ReportList, kReport, 1)}, [&] {
+    Toolkit& tk = this->tk();
+    tk.SetColumns(kForm, kReport, {{"Name", 10}, {"Ext", 6}});
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"Zack", "314"}, {"Élodie", "8"}, {"Elena", "12"}, {"emil", "2"}, {"Adam", "99"}};
+    for (const auto& [name, ext] : rows) {
+      const int r = tk.AddRow(kForm, kReport, name);
+      tk.SetCell(kForm, kReport, r, 1, ext);
+    }
+    auto column = [&](int c) {
+      std::vector<std::string> out;
+      for (int r = 0; r < tk.RowCount(kForm, kReport); ++r)
+        out.push_back(tk.Cell(kForm, kReport, r, c));
+      return out;
+    };
+    tk.SortRows(kForm, kReport, 0, false);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"Adam", "Elena", "Élodie", "emil", "Zack"}));
+    tk.SortRows(kForm, kReport, 1, true);
+    EXPECT_EQ(column(1), (std::vector<std::string>{"314", "99", "12", "8", "2"}));
+    int arrow = -1;
+    bool descending = false;
+    if constexpr (TestFixture::kQt) {
+      auto* view =
+          qobject_cast<QTableView*>(static_cast<QtToolkit&>(tk).ControlWidget(kForm, kReport));
+      ASSERT_NE(view, nullptr);
+      EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
+      arrow = view->horizontalHeader()->sortIndicatorSection();
+      descending = view->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+    } else {
+      arrow = static_cast<HeadlessToolkit&>(tk).SortIndicator(kForm, kReport, descending);
+    }
+    EXPECT_EQ(arrow, 1);
+    EXPECT_TRUE(descending);
+  });
+}
+
+TYPED_TEST(ToolkitContract, ColumnsKeepTheirIndexWhenHiddenMovedOrResized) {
+  this->Open({Make(Ctl::ReportList, kReport, 1, style::kUserColumns)}, [&] {
+    Toolkit& tk = this->tk();
+    tk.SetColumns(kForm, kReport, {{"A", 10}, {"B", 8}, {"C", 6}, {"D", 4}});
+    const int r = tk.AddRow(kForm, kReport, "a");
+    tk.SetCell(kForm, kReport, r, 2, "c");
+    EXPECT_EQ(tk.ColumnOrder(kForm, kReport), (std::vector<int>{0, 1, 2, 3}));
+    tk.SetColumnOrder(kForm, kReport, {2, 0, 2, 9});
+    EXPECT_EQ(tk.ColumnOrder(kForm, kReport), (std::vector<int>{2, 0, 1, 3}));
+    tk.SetColumnWidth(kForm, kReport, 1, 12.5);
+    tk.SetColumnShown(kForm, kReport, 1, false);
+    EXPECT_FALSE(tk.ColumnShown(kForm, kReport, 1));
+    EXPECT_DOUBLE_EQ(tk.ColumnWidth(kForm, kReport, 1), 12.5);
+    tk.SetColumnWidth(kForm, kReport, 1, 7);  // while hidden: the width it comes back with
+    tk.SetColumnShown(kForm, kReport, 1, true);
+    EXPECT_TRUE(tk.ColumnShown(kForm, kReport, 1));
+    EXPECT_DOUBLE_EQ(tk.ColumnWidth(kForm, kReport, 1), 7);
+    EXPECT_EQ(tk.Cell(kForm, kReport, 0, 2), "c");
+    EXPECT_EQ(tk.ColumnCaption(kForm, kReport, 2), "C");
+    // New columns start over: all shown, in their order.
+    tk.SetColumnShown(kForm, kReport, 3, false);
+    tk.SetColumns(kForm, kReport, {{"A", 10}, {"B", 8}});
+    EXPECT_TRUE(tk.ColumnShown(kForm, kReport, 1));
+  });
+}
+
+TYPED_TEST(ToolkitContract, ACellTooNarrowForItsTextOffersTheWholeText) {
+  this->Open({Make(Ctl::ReportList, kReport, 1)}, [&] {
+    Toolkit& tk = this->tk();
+    tk.SetColumns(kForm, kReport, {{"Name", 6}, {"Wide", 40}});
+    const std::string longName = "Müller & Söhne Maschinenbau GmbH";
+    const int r = tk.AddRow(kForm, kReport, longName);
+    tk.SetCell(kForm, kReport, r, 1, longName);
+    const int s = tk.AddRow(kForm, kReport, "Al");
+    EXPECT_EQ(tk.CellTooltip(kForm, kReport, r, 0), longName);
+    EXPECT_EQ(tk.CellTooltip(kForm, kReport, r, 1), "");
+    EXPECT_EQ(tk.CellTooltip(kForm, kReport, s, 0), "");
+    EXPECT_EQ(tk.CellTooltip(kForm, kReport, 9, 0), "");
+    tk.SetColumnWidth(kForm, kReport, 0, 40);
+    EXPECT_EQ(tk.CellTooltip(kForm, kReport, r, 0), "");
+  });
+}
+
 }  // namespace
 }  // namespace vt

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "gui/accessible_name.h"
 #include "gui/headless/headless_parts.h"
 
 namespace vt {
@@ -43,8 +44,32 @@ void HeadlessToolkit::AddControl(const std::string& form, const ControlSpec& des
       return;
     }
   }
-  AddInternal(*f, desc);
+  std::string labelBefore;
+  for (auto it = f->controls.rbegin(); it != f->controls.rend() && labelBefore.empty(); ++it)
+    if ((*it)->role == Control::Role::Control && (*it)->desc.kind == Ctl::Label)
+      labelBefore = (*it)->text;
+  Control& added = AddInternal(*f, desc);
+  added.accessibleName = DerivedAccessibleName(desc, labelBefore);
   Send(form, desc.id, Event::Creating);
+}
+
+void HeadlessToolkit::SetAccessible(const std::string& form, int id, const std::string& name,
+                                    const std::string& description) {
+  if (Control* c = Target(form, id, "SetAccessible")) {
+    c->accessibleName = name;
+    c->accessibleDescription = description;
+  }
+}
+
+std::string HeadlessToolkit::AccessibleName(const std::string& form, int id) const {
+  const Control* c = Source(form, id, "AccessibleName");
+  if (!c) return "";
+  return c->accessibleName.empty() ? SpokenCaption(c->text) : c->accessibleName;
+}
+
+std::string HeadlessToolkit::AccessibleDescription(const std::string& form, int id) const {
+  const Control* c = Source(form, id, "AccessibleDescription");
+  return c ? c->accessibleDescription : "";
 }
 
 bool HeadlessToolkit::HasControl(const std::string& form, int id) const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/list_sort.h"
 #include "gui/headless/headless_parts.h"
 
 namespace vt {
@@ -12,8 +13,79 @@ namespace vt {
 void HeadlessToolkit::SetColumns(const std::string& form, int id, const std::vector<Column>& cols) {
   if (Control* c = Target(form, id, "SetColumns")) {
     c->columns = cols;
+    c->columnShown.assign(cols.size(), true);
+    c->columnOrder.resize(cols.size());
+    for (size_t i = 0; i < cols.size(); ++i) c->columnOrder[i] = static_cast<int>(i);
     for (Row& r : c->rows) r.cells.resize(std::max<size_t>(1, cols.size()));
   }
+}
+
+namespace {
+
+bool HasColumn(const std::vector<Column>& cols, int column) {
+  return column >= 0 && column < static_cast<int>(cols.size());
+}
+
+}  // namespace
+
+void HeadlessToolkit::SetColumnShown(const std::string& form, int id, int column, bool shown) {
+  Control* c = Target(form, id, "SetColumnShown");
+  if (c && HasColumn(c->columns, column)) c->columnShown[static_cast<size_t>(column)] = shown;
+}
+
+bool HeadlessToolkit::ColumnShown(const std::string& form, int id, int column) const {
+  const Control* c = Source(form, id, "ColumnShown");
+  return c && HasColumn(c->columns, column) && c->columnShown[static_cast<size_t>(column)];
+}
+
+void HeadlessToolkit::SetColumnOrder(const std::string& form, int id,
+                                     const std::vector<int>& order) {
+  Control* c = Target(form, id, "SetColumnOrder");
+  if (!c) return;
+  std::vector<int> placed;
+  for (int column : order)
+    if (HasColumn(c->columns, column) &&
+        std::find(placed.begin(), placed.end(), column) == placed.end())
+      placed.push_back(column);
+  for (int column : c->columnOrder)
+    if (std::find(placed.begin(), placed.end(), column) == placed.end()) placed.push_back(column);
+  c->columnOrder = std::move(placed);
+}
+
+std::vector<int> HeadlessToolkit::ColumnOrder(const std::string& form, int id) const {
+  const Control* c = Source(form, id, "ColumnOrder");
+  return c ? c->columnOrder : std::vector<int>{};
+}
+
+void HeadlessToolkit::SetColumnWidth(const std::string& form, int id, int column, double cells) {
+  Control* c = Target(form, id, "SetColumnWidth");
+  if (c && HasColumn(c->columns, column))
+    c->columns[static_cast<size_t>(column)].width = std::max(0.0, cells);
+}
+
+double HeadlessToolkit::ColumnWidth(const std::string& form, int id, int column) const {
+  const Control* c = Source(form, id, "ColumnWidth");
+  return c && HasColumn(c->columns, column) ? c->columns[static_cast<size_t>(column)].width : 0;
+}
+
+std::string HeadlessToolkit::CellTooltip(const std::string& form, int id, int row,
+                                         int column) const {
+  const Control* c = Source(form, id, "CellTooltip");
+  if (!c || !HasColumn(c->columns, column) || row < 0 || row >= static_cast<int>(c->rows.size()))
+    return "";
+  const auto& cells = c->rows[static_cast<size_t>(row)].cells;
+  if (column >= static_cast<int>(cells.size())) return "";
+  const std::string& text = cells[static_cast<size_t>(column)];
+  // Half a cell of margin on each side, as a drawn cell has.
+  const bool fits =
+      TextWidth(c->desc.font, text) + 1 <= c->columns[static_cast<size_t>(column)].width;
+  return fits ? "" : text;
+}
+
+int HeadlessToolkit::SortIndicator(const std::string& form, int id, bool& descending) const {
+  const Control* c = Source(form, id, "SortIndicator");
+  descending = c && c->sortDescending;
+  return c ? c->sortColumn : -1;
 }
 
 std::string HeadlessToolkit::ColumnCaption(const std::string& form, int id, int column) const {
@@ -185,9 +257,13 @@ void HeadlessToolkit::SortRows(const std::string& form, int id, int column, bool
   std::vector<size_t> order(c->rows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return descending ? LessNoCase(key(c->rows[b]), key(c->rows[a]))
-                      : LessNoCase(key(c->rows[a]), key(c->rows[b]));
+    return descending ? CompareForList(key(c->rows[b]), key(c->rows[a])) < 0
+                      : CompareForList(key(c->rows[a]), key(c->rows[b])) < 0;
   });
+  if (c->desc.kind == Ctl::ReportList) {
+    c->sortColumn = column;
+    c->sortDescending = descending;
+  }
   std::vector<Row> sorted;
   sorted.reserve(order.size());
   int current = -1;

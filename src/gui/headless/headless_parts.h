@@ -125,6 +125,10 @@ struct HeadlessToolkit::Control {
   std::string tooltip;
   int month = 0, day = 0, year = 0;
   std::vector<Column> columns;
+  std::vector<bool> columnShown;  // by column index
+  std::vector<int> columnOrder;   // column indexes, left to right
+  int sortColumn = -1;            // the header's arrow
+  bool sortDescending = false;
   std::vector<Row> rows;
   int current = -1;
   int clickedColumn = -1;
@@ -138,6 +142,8 @@ struct HeadlessToolkit::Control {
   std::vector<int> statusParts;
   std::map<int, std::string> statusTexts;
   std::string picture;
+  std::string accessibleName;  // derived when the control is added, unless set
+  std::string accessibleDescription;
 };
 
 struct HeadlessToolkit::Form {

@@ -389,6 +389,9 @@ int HeadlessToolkit::PressKey(const std::string& form, int id, int keyCode) {
           (c->desc.style & style::kMultiLine) && !(c->desc.style & style::kReadOnly)) {
         c->text += "\n";
         Send(form, id, Event::Change);
+      } else if (c && c->role == Control::Role::Control &&
+                 (c->desc.kind == Ctl::Button || c->desc.kind == Ctl::OwnerButton)) {
+        Click(form, id);  // Enter presses the focused push button, as Space does
       }
       break;
     default: break;
@@ -454,6 +457,43 @@ void HeadlessToolkit::RightClick(const std::string& form, int id, int row) {
     c->pressedRow = row;
   }
   Send(form, id, Event::RawMessage, kRightButtonDown);
+}
+
+void HeadlessToolkit::RightClickHeader(const std::string& form, int id) {
+  Control* c = ListTarget(form, id, "RightClickHeader");
+  if (!c) return;
+  if (c->desc.kind != Ctl::ReportList || (c->desc.style & style::kNoHeader)) {
+    Fail("RightClickHeader: " + Where(form, id) + " has no header");
+    return;
+  }
+  // Only lists whose columns the user arranges say anything about a press on the header.
+  if (c->desc.style & style::kUserColumns)
+    Send(form, id, Event::RawMessage, kHeaderRightButtonDown);
+}
+
+void HeadlessToolkit::DragColumnWidth(const std::string& form, int id, int column, double cells) {
+  Control* c = ListTarget(form, id, "DragColumnWidth");
+  if (!c) return;
+  if (c->desc.kind != Ctl::ReportList || column < 0 ||
+      column >= static_cast<int>(c->columns.size()) || !c->columnShown[column]) {
+    Fail("DragColumnWidth: " + Where(form, id) + " shows no column " + std::to_string(column));
+    return;
+  }
+  c->columns[column].width = std::max(0.0, cells);
+}
+
+void HeadlessToolkit::DragColumn(const std::string& form, int id, int column, int to) {
+  Control* c = ListTarget(form, id, "DragColumn");
+  if (!c) return;
+  auto& order = c->columnOrder;
+  auto at = std::find(order.begin(), order.end(), column);
+  if (!(c->desc.style & style::kUserColumns) || at == order.end() || !c->columnShown[column] ||
+      to < 0 || to >= static_cast<int>(order.size())) {
+    Fail("DragColumn: " + Where(form, id) + " cannot move column " + std::to_string(column));
+    return;
+  }
+  order.erase(at);
+  order.insert(order.begin() + to, column);
 }
 
 void HeadlessToolkit::ChooseItem(const std::string& form, int id, int index) {

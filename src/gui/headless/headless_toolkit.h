@@ -100,6 +100,12 @@ class HeadlessToolkit : public Toolkit {
   void ClickHeader(const std::string& form, int id, int column);
   // A right mouse press on a list: over `row`, or below the last row when row is -1.
   void RightClick(const std::string& form, int id, int row = -1);
+  // A right mouse press on the header of a report list (style::kUserColumns).
+  void RightClickHeader(const std::string& form, int id);
+  // The user drags a column's right edge to a width, or drags a column to the place `to`
+  // (counted among all columns, left to right).
+  void DragColumnWidth(const std::string& form, int id, int column, double cells);
+  void DragColumn(const std::string& form, int id, int column, int to);
   void ChooseItem(const std::string& form, int id, int index);
   void PickDate(const std::string& form, int id, int month, int day, int year);
   void DragRow(const std::string& form, int id, int from, int to);
@@ -148,6 +154,8 @@ class HeadlessToolkit : public Toolkit {
   std::string FormIcon(const std::string& form) const;
   const FontSpec& FontAt(int slot) const;
   const std::vector<std::vector<MenuItem>>& PopupsShown() const { return popups_; }
+  // The arrow in a report list's header: the column of the last sort (-1 before any).
+  int SortIndicator(const std::string& form, int id, bool& descending) const;
   const std::vector<ShownFileDialog>& FileDialogsShown() const { return fileDialogs_; }
   const std::vector<ShownMessage>& MessageBoxes() const { return messages_; }
   int DoEventsCount() const { return doEvents_; }
@@ -229,6 +237,17 @@ class HeadlessToolkit : public Toolkit {
   int CurrentRow(const std::string& form, int id) const override;
   void SetCurrentRow(const std::string& form, int id, int row) override;
   void SortRows(const std::string& form, int id, int column, bool descending) override;
+  void SetColumnShown(const std::string& form, int id, int column, bool shown) override;
+  bool ColumnShown(const std::string& form, int id, int column) const override;
+  void SetColumnOrder(const std::string& form, int id, const std::vector<int>& order) override;
+  std::vector<int> ColumnOrder(const std::string& form, int id) const override;
+  void SetColumnWidth(const std::string& form, int id, int column, double cells) override;
+  double ColumnWidth(const std::string& form, int id, int column) const override;
+  std::string CellTooltip(const std::string& form, int id, int row, int column) const override;
+  void SetAccessible(const std::string& form, int id, const std::string& name,
+                     const std::string& description) override;
+  std::string AccessibleName(const std::string& form, int id) const override;
+  std::string AccessibleDescription(const std::string& form, int id) const override;
   void SetRedraw(const std::string& form, int id, bool redraw) override;
   CellRect CellBounds(const std::string& form, int id, int row, int column) const override;
   int ClickedColumn(const std::string& form, int id) const override;

@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
@@ -53,6 +55,15 @@ void QtPrintOutput::Preview(const print::Document& document) {
     QObject::connect(save, &QAction::triggered, &dialog,
                      [this, &document, &dialog] { SaveAsPdf(document, &dialog); });
   }
+  // Big enough to read: most of the screen the program is on, the page as wide as the view.
+  QWidget* over = WindowInFront();
+  if (QScreen* screen = over ? over->screen() : QApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    dialog.resize(room.width() * 4 / 5, room.height() * 9 / 10);
+    dialog.move(room.center() - dialog.rect().center());
+  }
+  if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
+    view->setZoomMode(QPrintPreviewWidget::FitToWidth);
   if (onPreviewReady) onPreviewReady(dialog);
   dialog.exec();
 }

@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include "core/text_util.h"
+#include "gui/accessible_name.h"
 #include "gui/qt/qt_report_model.h"
 #include "gui/qt/qt_toolkit_parts.h"
 #include "gui/rich_text.h"
@@ -168,8 +169,15 @@ void QtToolkit::AddControl(const std::string& formName, const ControlSpec& desc)
   form->controls[desc.id] = std::move(owned);
   form->order.push_back(desc.id);
 
+  std::string labelBefore;
+  for (auto it = form->order.rbegin() + 1; it != form->order.rend() && labelBefore.empty(); ++it)
+    if (const Control* before = form->controls[*it].get(); before->desc.kind == Ctl::Label)
+      labelBefore = before->text;
+
   c.widget = CreateWidget(*form, c);
   c.widget->setProperty(kIdProperty, desc.id);
+  if (const std::string name = DerivedAccessibleName(desc, labelBefore); !name.empty())
+    c.widget->setAccessibleName(Q(name));
   if (auto* line = qobject_cast<QLineEdit*>(c.widget); line && !desc.placeholder.empty())
     line->setPlaceholderText(Q(desc.placeholder));
   ApplyFont(c);
@@ -265,6 +273,7 @@ QWidget* QtToolkit::CreateReportList(Form& form, Control& c) {
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setSectionsMovable((st & style::kUserColumns) != 0);
   if (st & style::kNoHeader) header->hide();
   Form* formPtr = &form;
   Control* control = &c;
@@ -486,7 +495,12 @@ void QtToolkit::ApplyCaption(Control& c) {
       if (auto* line = qobject_cast<QLineEdit*>(w)) {
         QString t = Q(c.text);
         if (c.desc.style & style::kUpperCase) t = t.toUpper();
-        if (line->text() != t) line->setText(t);
+        if (line->text() != t) {
+          line->setText(t);
+          // A text the program puts in shows its start, not its end (unless the user is typing
+          // in the box and the program writes back what was typed).
+          if (c.changeDepth == 0) line->setCursorPosition(0);
+        }
       } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         if (plain->toPlainText() != Q(c.text)) plain->setPlainText(Q(c.text));
       }
@@ -754,6 +768,47 @@ void QtToolkit::AddAccelerator(const std::string& formName, const std::string& d
   connect(shortcut, &QShortcut::activated, this, [this, f, formName, id] {
     if (!f->dead) Send(formName, id, Event::Click);
   });
+}
+
+// ============================================================================ accessibility
+
+void QtToolkit::SetAccessible(const std::string& form, int id, const std::string& name,
+                              const std::string& description) {
+  Control* c = Find(form, id);
+  if (!c) return;
+  QWidget* w = c->widget;
+  if (c->action && !w) {
+    // A tool button: the button the toolbar made for it.
+    if (Control* bar = Find(form, c->toolbarId))
+      if (auto* toolbar = qobject_cast<QToolBar*>(bar->widget))
+        w = toolbar->widgetForAction(c->action);
+  }
+  if (!w) return;
+  w->setAccessibleName(Q(name));
+  w->setAccessibleDescription(Q(description));
+}
+
+std::string QtToolkit::AccessibleName(const std::string& form, int id) const {
+  Control* c = Find(form, id);
+  if (!c) return "";
+  if (c->widget && !c->widget->accessibleName().isEmpty()) return S(c->widget->accessibleName());
+  if (c->action)
+    if (Control* bar = Find(form, c->toolbarId))
+      if (auto* toolbar = qobject_cast<QToolBar*>(bar->widget))
+        if (QWidget* w = toolbar->widgetForAction(c->action); w && !w->accessibleName().isEmpty())
+          return S(w->accessibleName());
+  return SpokenCaption(c->text);
+}
+
+std::string QtToolkit::AccessibleDescription(const std::string& form, int id) const {
+  Control* c = Find(form, id);
+  if (!c) return "";
+  QWidget* w = c->widget;
+  if (c->action && !w)
+    if (Control* bar = Find(form, c->toolbarId))
+      if (auto* toolbar = qobject_cast<QToolBar*>(bar->widget))
+        w = toolbar->widgetForAction(c->action);
+  return w ? S(w->accessibleDescription()) : "";
 }
 
 // ============================================================================ dates

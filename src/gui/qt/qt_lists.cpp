@@ -1,7 +1,10 @@
 // QtToolkit: list boxes, report lists and drop-down lists.
 #include "gui/qt/qt_toolkit.h"
 
+#include <QCollator>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTableView>
 
 #include <algorithm>
@@ -30,8 +33,11 @@ void QtToolkit::SetColumns(const std::string& form, int id, const std::vector<Co
   for (const Column& col : cols) captions << Q(col.caption);
   c->model->SetColumns(captions);
   auto* view = TableOf(c->widget);
-  for (size_t i = 0; i < cols.size(); ++i)
+  c->hiddenWidths.clear();
+  for (size_t i = 0; i < cols.size(); ++i) {
+    view->setColumnHidden(static_cast<int>(i), false);
     view->setColumnWidth(static_cast<int>(i), ToPixelsX(cols[i].width));
+  }
 }
 
 std::string QtToolkit::ColumnCaption(const std::string& form, int id, int column) const {
@@ -313,12 +319,18 @@ void QtToolkit::SortRows(const std::string& form, int id, int column, bool desce
   ProgramChange guard(programmatic_);
   if (c->model) {
     c->model->Sort(column, descending);
+    if (auto* view = TableOf(c->widget)) {
+      QHeaderView* header = view->horizontalHeader();
+      header->setSortIndicatorShown(column >= 0);
+      header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
     return;
   }
   if (column != 0) return;
-  auto sortItems = [descending](std::vector<std::pair<QString, QVariant>>& items) {
-    std::stable_sort(items.begin(), items.end(), [descending](const auto& a, const auto& b) {
-      int r = QString::compare(a.first.toCaseFolded(), b.first.toCaseFolded());
+  const QCollator collator = qtk::ListCollator();
+  auto sortItems = [&collator, descending](std::vector<std::pair<QString, QVariant>>& items) {
+    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+      int r = collator.compare(a.first, b.first);
       return descending ? r > 0 : r < 0;
     });
   };
@@ -370,6 +382,96 @@ CellRect QtToolkit::CellBounds(const std::string& formName, int id, int row, int
   QRect r = view->visualRect(index);
   QPoint topLeft = view->viewport()->mapTo(form->client, r.topLeft());
   return ToCells(QRect(topLeft, r.size()));
+}
+
+// ---- columns the user arranges
+
+namespace {
+
+QHeaderView* HeaderOf(QWidget* w) {
+  auto* view = TableOf(w);
+  return view ? view->horizontalHeader() : nullptr;
+}
+
+template <class Control>
+bool HasColumn(const Control* c, int column) {
+  return c && c->model && column >= 0 && column < c->model->ColumnCount();
+}
+
+}  // namespace
+
+void QtToolkit::SetColumnShown(const std::string& form, int id, int column, bool shown) {
+  Control* c = Find(form, id);
+  if (!HasColumn(c, column)) return;
+  auto* view = TableOf(c->widget);
+  if (view->isColumnHidden(column) == !shown) return;
+  // A hidden column keeps the width it comes back with.
+  c->hiddenWidths.resize(static_cast<size_t>(c->model->ColumnCount()), 0);
+  if (!shown) c->hiddenWidths[static_cast<size_t>(column)] = view->columnWidth(column);
+  view->setColumnHidden(column, !shown);
+  if (shown && c->hiddenWidths[static_cast<size_t>(column)] > 0)
+    view->setColumnWidth(column, c->hiddenWidths[static_cast<size_t>(column)]);
+}
+
+bool QtToolkit::ColumnShown(const std::string& form, int id, int column) const {
+  Control* c = Find(form, id);
+  return HasColumn(c, column) && !TableOf(c->widget)->isColumnHidden(column);
+}
+
+void QtToolkit::SetColumnOrder(const std::string& form, int id, const std::vector<int>& order) {
+  Control* c = Find(form, id);
+  if (!c || !c->model) return;
+  QHeaderView* header = HeaderOf(c->widget);
+  int place = 0;
+  for (int column : order) {
+    if (!HasColumn(c, column) || header->visualIndex(column) < place) continue;  // named twice
+    header->moveSection(header->visualIndex(column), place++);
+  }
+}
+
+std::vector<int> QtToolkit::ColumnOrder(const std::string& form, int id) const {
+  Control* c = Find(form, id);
+  std::vector<int> out;
+  if (!c || !c->model) return out;
+  QHeaderView* header = HeaderOf(c->widget);
+  for (int v = 0; v < c->model->ColumnCount(); ++v) out.push_back(header->logicalIndex(v));
+  return out;
+}
+
+void QtToolkit::SetColumnWidth(const std::string& form, int id, int column, double cells) {
+  Control* c = Find(form, id);
+  if (!HasColumn(c, column)) return;
+  const int pixels = ToPixelsX(std::max(0.0, cells));
+  auto* view = TableOf(c->widget);
+  if (view->isColumnHidden(column)) {
+    c->hiddenWidths.resize(static_cast<size_t>(c->model->ColumnCount()), 0);
+    c->hiddenWidths[static_cast<size_t>(column)] = pixels;
+  } else {
+    view->setColumnWidth(column, pixels);
+  }
+}
+
+double QtToolkit::ColumnWidth(const std::string& form, int id, int column) const {
+  Control* c = Find(form, id);
+  if (!HasColumn(c, column)) return 0;
+  auto* view = TableOf(c->widget);
+  const size_t at = static_cast<size_t>(column);
+  const int pixels = view->isColumnHidden(column) && at < c->hiddenWidths.size()
+                         ? c->hiddenWidths[at]
+                         : view->columnWidth(column);
+  return static_cast<double>(pixels) / kCellWidth;
+}
+
+std::string QtToolkit::CellTooltip(const std::string& form, int id, int row, int column) const {
+  Control* c = Find(form, id);
+  if (!HasColumn(c, column) || row < 0 || row >= c->model->Rows()) return "";
+  const QString text = c->model->Cell(row, column);
+  auto* view = TableOf(c->widget);
+  // The room the view's item drawing leaves for the text: the cell less its margins.
+  const int margins =
+      2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  const int room = view->columnWidth(column) - margins;
+  return QFontMetrics(view->font()).horizontalAdvance(text) > room ? S(text) : "";
 }
 
 int QtToolkit::ClickedColumn(const std::string& form, int id) const {

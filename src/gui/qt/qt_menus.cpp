@@ -122,6 +122,10 @@ int QtToolkit::PopupMenu(const std::string& form, const std::vector<MenuItem>& i
     QAction* a = menu.addAction(Q(item.caption));
     a->setData(item.id);
     a->setEnabled(item.enabled);
+    if (item.checkable) {
+      a->setCheckable(true);
+      a->setChecked(item.checked);
+    }
   }
   QAction* chosen = menu.exec(QCursor::pos());
   return chosen ? chosen->data().toInt() : 0;

@@ -1,11 +1,24 @@
 #include "gui/qt/qt_report_model.h"
 
 #include <QBrush>
+#include <QLocale>
 
 #include <algorithm>
 #include <numeric>
 
 namespace vt::qtk {
+
+QCollator ListCollator() {
+  // The user's locale; without one (the C locale compares code points) the common order of
+  // the Latin script.
+  QLocale locale;
+  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+  QCollator collator(locale);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setNumericMode(true);
+  collator.setIgnorePunctuation(false);
+  return collator;
+}
 
 ReportModel::ReportModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -105,21 +118,25 @@ int32_t ReportModel::Value(int row) const {
 void ReportModel::Sort(int column, bool descending) {
   const size_t n = rows_.size();
   if (n < 2 || column < 0) return;
-  std::vector<QString> keys(n);
+  // One sort key per row, so 100,000 rows are collated once each, not once per comparison.
+  const QCollator collator = ListCollator();
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const auto& cells = rows_[i].cells;
-    if (static_cast<size_t>(column) < cells.size())
-      keys[i] = cells[static_cast<size_t>(column)].toCaseFolded();
+    keys.push_back(collator.sortKey(static_cast<size_t>(column) < cells.size()
+                                        ? cells[static_cast<size_t>(column)]
+                                        : QString()));
   }
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (descending) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return QString::compare(keys[static_cast<size_t>(b)], keys[static_cast<size_t>(a)]) < 0;
+      return keys[static_cast<size_t>(b)].compare(keys[static_cast<size_t>(a)]) < 0;
     });
   } else {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return QString::compare(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]) < 0;
+      return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
     });
   }
   std::vector<Row> sorted;

@@ -3,6 +3,7 @@
 // 32-bit value. While the program has switched repainting off (Suspend), rows are only
 // appended to the vector and the view learns about them once, at Resume.
 #include <QAbstractTableModel>
+#include <QCollator>
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace vt::qtk {
+
+// How lists sort texts: in the user's language, without regard to case, numbers by value.
+QCollator ListCollator();
 
 class ReportModel : public QAbstractTableModel {
   Q_OBJECT
@@ -40,7 +44,7 @@ class ReportModel : public QAbstractTableModel {
   QString Cell(int row, int column) const;
   void SetValue(int row, int32_t value);
   int32_t Value(int row) const;
-  // Stable sort by the case-folded text of a column; the view's selection follows its rows.
+  // Stable sort by a column's text in ListCollator order; the view's selection follows its rows.
   void Sort(int column, bool descending);
 
   // ---- repainting

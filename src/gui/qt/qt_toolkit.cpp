@@ -9,10 +9,13 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
 #include <QThread>
 #include <QToolTip>
 
@@ -301,6 +304,13 @@ bool QtToolkit::HandleKey(QWidget* receiver, QKeyEvent* event) {
     RequestClose(formName);
     return true;
   }
+  // Enter presses the focused push button, as Space does.
+  if (value == key::kEnter && code == key::kEnter) {
+    if (auto* button = qobject_cast<QPushButton*>(receiver); button && button->isEnabled()) {
+      button->click();
+      return true;
+    }
+  }
   if (value != code) {
     const int qtKey = qtk::QtKeyFromKeyCode(value);
     if (qtKey == 0) return true;
@@ -319,6 +329,20 @@ bool QtToolkit::HandleTooltip(QWidget* receiver, QEvent* event) {
   if (!Owner(receiver, formName, id) || id == 0) return false;
   Control* c = Find(formName, id);
   if (!c) return false;
+  // Over a cell too narrow for its text, the whole text instead of the list's own tooltip.
+  if (c->model && receiver != c->widget) {
+    auto* view = qobject_cast<QAbstractItemView*>(c->widget);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex under =
+        view && receiver == view->viewport() ? view->indexAt(help->pos()) : QModelIndex();
+    if (under.isValid()) {
+      const std::string whole = CellTooltip(formName, id, under.row(), under.column());
+      if (!whole.empty()) {
+        QToolTip::showText(help->globalPos(), Q(whole), receiver, view->visualRect(under));
+        return true;
+      }
+    }
+  }
   inTooltip_ = true;
   tooltipForm_ = formName;
   tooltipId_ = id;
@@ -345,9 +369,17 @@ bool QtToolkit::HandleRightPress(QWidget* receiver, const QPoint& pos) {
   Control* c = Find(formName, id);
   if (!c || (c->desc.kind != Ctl::ReportList && c->desc.kind != Ctl::ListBox) || c->action)
     return false;
-  // Only presses on the rows, not on the header or the scroll bars.
+  // Only presses on the rows, not on the scroll bars; on the header only where the user
+  // arranges the columns.
   auto* view = qobject_cast<QAbstractItemView*>(c->widget);
-  if (!view || receiver != view->viewport()) return false;
+  if (!view) return false;
+  if (auto* table = qobject_cast<QTableView*>(view);
+      table && (c->desc.style & style::kUserColumns) &&
+      receiver == table->horizontalHeader()->viewport()) {
+    Send(formName, id, Event::RawMessage, kHeaderRightButtonDown);
+    return true;
+  }
+  if (receiver != view->viewport()) return false;
   // The press is consumed before the view selects anything; the form learns the row under
   // the mouse and decides what the press selects.
   const QModelIndex under = view->indexAt(pos);

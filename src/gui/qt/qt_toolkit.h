@@ -156,6 +156,17 @@ class QtToolkit : public QObject, public Toolkit {
   int CurrentRow(const std::string& form, int id) const override;
   void SetCurrentRow(const std::string& form, int id, int row) override;
   void SortRows(const std::string& form, int id, int column, bool descending) override;
+  void SetColumnShown(const std::string& form, int id, int column, bool shown) override;
+  bool ColumnShown(const std::string& form, int id, int column) const override;
+  void SetColumnOrder(const std::string& form, int id, const std::vector<int>& order) override;
+  std::vector<int> ColumnOrder(const std::string& form, int id) const override;
+  void SetColumnWidth(const std::string& form, int id, int column, double cells) override;
+  double ColumnWidth(const std::string& form, int id, int column) const override;
+  std::string CellTooltip(const std::string& form, int id, int row, int column) const override;
+  void SetAccessible(const std::string& form, int id, const std::string& name,
+                     const std::string& description) override;
+  std::string AccessibleName(const std::string& form, int id) const override;
+  std::string AccessibleDescription(const std::string& form, int id) const override;
   void SetRedraw(const std::string& form, int id, bool redraw) override;
   CellRect CellBounds(const std::string& form, int id, int row, int column) const override;
   int ClickedColumn(const std::string& form, int id) const override;

@@ -122,8 +122,9 @@ struct QtToolkit::Control {
   int pressedRow = -1;
   int changeDepth = 0;
   qtk::ReportModel* model = nullptr;
-  std::vector<int> toolButtons;  // toolbars: ids of their buttons
-  QAction* inToolbar = nullptr;  // a text box in a toolbar: its place there
+  std::vector<int> hiddenWidths;  // report lists: pixel widths of hidden columns, by index
+  std::vector<int> toolButtons;   // toolbars: ids of their buttons
+  QAction* inToolbar = nullptr;   // a text box in a toolbar: its place there
 
   bool Docked() const {
     return (desc.kind == Ctl::Toolbar || desc.kind == Ctl::StatusBar) && desc.rect.width <= 0;

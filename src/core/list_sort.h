@@ -1,0 +1,13 @@
+#pragma once
+// The order lists sort their texts in when no locale collation is at hand: letters compared
+// without case and accents ("Élodie" between "Elena" and "Emil"), runs of digits compared as
+// numbers ("2" before "12"), everything else by its folded text.
+#include <string_view>
+
+namespace vt {
+
+// < 0, 0 or > 0 as a sorts before, with or after b. Texts that differ only in case, accents or
+// leading zeros compare equal, so a stable sort keeps their earlier order.
+int CompareForList(std::string_view a, std::string_view b);
+
+}  // namespace vt
