@@ -52,7 +52,7 @@ class Fixture {
   vt::Paths paths;
   SilentMessages messages;
   vt::FixedClock clock{vt::LocalTime{2009, 3, 1, 10, 0, 0}};
-  vt::ClientStore store{messages};
+  vt::ClientStore store;
 
  private:
   void Fill() {

@@ -11,14 +11,6 @@
 
 namespace {
 
-class NoMessages : public vt::Messages {
- public:
-  int MarkupMsgBox(const vt::MarkupArgs&) override { return 1; }
-  void PlainBox(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "store error: %s\n", text.c_str());
-  }
-};
-
 class Scratch {
  public:
   Scratch() {
@@ -70,8 +62,7 @@ void Fill(vt::ClientStore& store, int count) {
 void BM_ListQuery(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   Scratch scratch;
-  NoMessages messages;
-  vt::ClientStore store(messages);
+  vt::ClientStore store;
   if (!store.Open(scratch.File("Clients.db3"))) std::abort();
   Fill(store, count);
   for (auto _ : state) {
@@ -92,8 +83,7 @@ void BM_InsertOneTransaction(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Scratch scratch;
-    NoMessages messages;
-    vt::ClientStore store(messages);
+    vt::ClientStore store;
     if (!store.Open(scratch.File("Clients.db3"))) std::abort();
     state.ResumeTiming();
     Fill(store, count);
@@ -112,12 +102,11 @@ void BM_InsertAutocommit(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Scratch scratch;
-    NoMessages messages;
-    vt::ClientStore store(messages);
+    vt::ClientStore store;
     if (!store.Open(scratch.File("Clients.db3"))) std::abort();
     state.ResumeTiming();
     for (int i = 0; i < count; ++i) {
-      if (!store.SaveClient(Client(i), false, 0, true).saved) std::abort();
+      if (!store.SaveClient(Client(i), false, 0).saved) std::abort();
     }
     state.PauseTiming();
     store.Close();

@@ -73,7 +73,7 @@ struct Fixture {
   }
 
   YesMessages messages;
-  vt::ClientStore store{messages};
+  vt::ClientStore store;
   std::string dir, db;
   std::vector<int> rows;
 };

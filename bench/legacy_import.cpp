@@ -16,23 +16,15 @@
 #include <vector>
 
 #include "core/client_store.h"
-#include "core/messages.h"
 #include "legacy/legacy_import.h"
 #include "legacy/legacy_reader.h"
+#include "support/store_access.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kClients = 100000;
-
-class QuietMessages : public vt::Messages {
- public:
-  int MarkupMsgBox(const vt::MarkupArgs&) override { return 1; }
-  void PlainBox(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
-};
 
 void Put(std::string& rec, std::size_t offset, const std::string& text) {
   rec.replace(offset, text.size(), text);
@@ -99,23 +91,22 @@ OldData& DataFor(int notesEvery) {
 }
 
 // A fresh, empty store for each round.
-std::unique_ptr<vt::ClientStore> FreshStore(const OldData& data, QuietMessages& messages) {
+std::unique_ptr<vt::ClientStore> FreshStore(const OldData& data) {
   std::error_code ec;
   fs::remove_all(data.DbPath().parent_path(), ec);
   fs::create_directories(data.DbPath().parent_path());
-  auto store = std::make_unique<vt::ClientStore>(messages);
+  auto store = std::make_unique<vt::ClientStore>();
   if (!store->Open(data.DbPath().string())) std::abort();
   return store;
 }
 
 void BM_ImportLegacyClients(benchmark::State& state) {
   OldData& data = DataFor(static_cast<int>(state.range(0)));
-  QuietMessages messages;
   vt::LegacyReader reader;
   if (reader.ReadLegacyClients(data.ClientsPath()) != kClients) std::abort();
   for (auto _ : state) {
     state.PauseTiming();
-    auto store = FreshStore(data, messages);
+    auto store = FreshStore(data);
     state.ResumeTiming();
     vt::LegacyImportHooks hooks;  // the default pace: a report every 50 ms
     int reports = 0;
@@ -132,7 +123,6 @@ void BM_ImportLegacyClients(benchmark::State& state) {
 
 void BM_PlainPreparedInsertLoop(benchmark::State& state) {
   OldData& data = DataFor(static_cast<int>(state.range(0)));
-  QuietMessages messages;
   vt::LegacyReader reader;
   if (reader.ReadLegacyClients(data.ClientsPath()) != kClients) std::abort();
   // The same rows as the import writes, converted beforehand (notes files read too).
@@ -144,9 +134,9 @@ void BM_PlainPreparedInsertLoop(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    auto store = FreshStore(data, messages);
+    auto store = FreshStore(data);
     state.ResumeTiming();
-    sqlite3* db = store->handle();
+    sqlite3* db = vt::test::StoreHandle(*store);
     vt::Statement insert(db, "INSERT INTO Clients VALUES (NULL,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto& rec : rows) {

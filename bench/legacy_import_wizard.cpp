@@ -20,13 +20,13 @@
 
 #include "core/client_store.h"
 #include "core/clock.h"
-#include "core/messages.h"
 #include "gui/headless/headless_toolkit.h"
 #include "legacy/import_form.h"
 #include "legacy/legacy_import.h"
 #include "legacy/legacy_reader.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "support/store_access.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
@@ -34,14 +34,6 @@ using SteadyClock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kClients = 100000;
-
-class QuietMessages : public vt::Messages {
- public:
-  int MarkupMsgBox(const vt::MarkupArgs&) override { return 1; }
-  void PlainBox(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
-};
 
 void Put(std::string& rec, std::size_t offset, const std::string& text) {
   rec.replace(offset, text.size(), text);
@@ -151,7 +143,6 @@ void BM_WizardImport(benchmark::State& state) {
 
 void BM_PlainPreparedInsertLoop(benchmark::State& state) {
   OldInstall& install = Install();
-  QuietMessages messages;
   vt::LegacyReader reader;
   if (reader.ReadLegacyClients(install.ClientsPath()) != kClients) std::abort();
   // The same rows as the import writes, converted beforehand.
@@ -163,10 +154,10 @@ void BM_PlainPreparedInsertLoop(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string app = install.FreshAppFolder();
-    auto store = std::make_unique<vt::ClientStore>(messages);
+    auto store = std::make_unique<vt::ClientStore>();
     if (!store->Open(app + "Clients.db3")) std::abort();
     state.ResumeTiming();
-    sqlite3* db = store->handle();
+    sqlite3* db = vt::test::StoreHandle(*store);
     vt::Statement insert(db, "INSERT INTO Clients VALUES (NULL,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto& rec : rows) {

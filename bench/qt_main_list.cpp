@@ -23,14 +23,6 @@ namespace {
 
 constexpr int kClients = 100000;
 
-class NoMessages : public vt::Messages {
- public:
-  int MarkupMsgBox(const vt::MarkupArgs&) override { return 1; }
-  void PlainBox(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "store error: %s\n", text.c_str());
-  }
-};
-
 // A program folder holding a Clients.db3 of 100,000 clients, a tenth of them past due.
 const std::string& ProgramFolder() {
   static const std::string folder = [] {
@@ -38,8 +30,7 @@ const std::string& ProgramFolder() {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     std::string dir = pattern + "/";
     std::filesystem::create_directories(dir + "Data");
-    NoMessages messages;
-    vt::ClientStore store(messages);
+    vt::ClientStore store;
     if (!store.Open(dir + "Data/Clients.db3")) std::abort();
     if (store.BeginBatch() != 0) std::abort();
     for (int i = 0; i < kClients; ++i) {
@@ -77,8 +68,7 @@ void WithProgram(const std::function<void(vt::Program&)>& work) {
 }
 
 void BM_BareQueryInProcess(benchmark::State& state) {
-  NoMessages messages;
-  vt::ClientStore store(messages);
+  vt::ClientStore store;
   if (!store.Open(ProgramFolder() + "Data/Clients.db3")) std::abort();
   for (auto _ : state) {
     int rows = 0;

@@ -33,7 +33,7 @@ class QuietMessages : public vt::Messages {
 // A store of `count` clients in a temporary folder, removed at the end.
 class SampleStore {
  public:
-  explicit SampleStore(int count) : store(messages) {
+  explicit SampleStore(int count) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vt-bench-print-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();

@@ -20,6 +20,7 @@
 #include "gui/qt/qt_toolkit.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "support/store_access.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ const char* const kKinds[] = {"Ltd",      "GmbH",  "& Sons",   "Trading", "Suppl
 const char* const kCities[] = {"Oslo",  "Zürich", "Lyon", "Porto",  "Graz",   "Malmö", "Turku",
                                "Leeds", "Brno",   "Gent", "Kraków", "Bergen", "Basel"};
 
-class NoMessages : public vt::Messages {
- public:
-  int MarkupMsgBox(const vt::MarkupArgs&) override { return 1; }
-  void PlainBox(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "store error: %s\n", text.c_str());
-  }
-};
-
 // A program folder holding `clients` clients.
 const std::string& ProgramFolder(int clients) {
   static std::map<int, std::string> folders;
@@ -55,8 +48,7 @@ const std::string& ProgramFolder(int clients) {
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   std::string dir = pattern + "/";
   std::filesystem::create_directories(dir + "Data");
-  NoMessages messages;
-  vt::ClientStore store(messages);
+  vt::ClientStore store;
   if (!store.Open(dir + "Data/Clients.db3")) std::abort();
   if (store.BeginBatch() != 0) std::abort();
   auto pick = [](const auto& list, int i) { return list[i % std::size(list)]; };
@@ -118,11 +110,10 @@ std::vector<std::string> Words(const std::string& text) {
 void BM_BareScan(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
   const std::string query = kQueries[state.range(1)];
-  NoMessages messages;
-  vt::ClientStore store(messages);
+  vt::ClientStore store;
   if (!store.Open(ProgramFolder(clients) + "Data/Clients.db3")) std::abort();
   const std::vector<std::string> words = Words(query);
-  vt::Statement st(store.handle(), BareScanSql(words.size()).c_str());
+  vt::Statement st(vt::test::StoreHandle(store), BareScanSql(words.size()).c_str());
   int rows = 0;
   for (auto _ : state) {
     st.Reset();

@@ -4,6 +4,7 @@
 
 #include "core/ini_file.h"
 #include "core/launch.h"
+#include "gui/form_table.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -22,71 +23,78 @@ constexpr const char* kShowHistory = "&View Program History";
 constexpr const char* kShowInfo = "&View Program Info";
 constexpr int kLinkColor = 1;
 
-ControlSpec Label(int id, double row, double height, int fontSlot, const std::string& text,
-                  unsigned extra = 0) {
-  ControlSpec c;
-  c.kind = Ctl::Label;
-  c.id = id;
-  c.caption = text;
-  c.rect = {2, row, 48, height};
-  c.style = style::kCentered | extra;
-  c.font = fontSlot;
-  c.layer = AboutForm::kInfoPage;
-  return c;
-}
+using F = AboutForm;
+constexpr FormRow kAbout{.title = "About", .rect = {0, 0, 52, 16.25}};
+// The info page's texts are centred labels across the frame; the version line's caption is
+// set when the form is designed.
+constexpr unsigned kInfoText = style::kCentered;
+constexpr ControlRow kControls[] = {
+    {.kind = Ctl::Frame, .id = F::kFrame, .rect = {1, 0.5, 50, 12.75}},
+    {.kind = Ctl::Label,
+     .id = F::kName,
+     .caption = kProgramName,
+     .rect = {2, 1.5, 48, 1.75},
+     .style = kInfoText,
+     .font = font::kLarge,
+     .layer = F::kInfoPage},
+    {.kind = Ctl::Label,
+     .id = F::kVersionLine,
+     .rect = {2, 3.5, 48, 1.25},
+     .style = kInfoText,
+     .font = font::kBold,
+     .layer = F::kInfoPage},
+    {.kind = Ctl::Label,
+     .id = F::kNotice,
+     .caption = kNoticeText,
+     .rect = {2, 5.25, 48, 2.25},
+     .style = kInfoText | style::kMultiLine,
+     .font = font::kRegular,
+     .layer = F::kInfoPage},
+    {.kind = Ctl::Label,
+     .id = F::kLink,
+     .caption = kLinkText,
+     .rect = {16, 7.75, 20, 1.25},
+     .style = kInfoText | style::kLinkLabel,
+     .font = font::kBold,
+     .layer = F::kInfoPage,
+     .textColor = kLinkColor},
+    {.kind = Ctl::Label,
+     .id = F::kThanks,
+     .caption = kThanksText,
+     .rect = {2, 9.25, 48, 3.25},
+     .style = kInfoText | style::kMultiLine,
+     .font = font::kRegular,
+     .layer = F::kInfoPage},
+    {.kind = Ctl::RichText,
+     .id = F::kHistory,
+     .rect = {1.75, 1.25, 48.5, 11.5},
+     .style = style::kReadOnly | style::kVScroll,
+     .font = font::kRegular,
+     .layer = F::kHistoryPage},
+    {.kind = Ctl::Button,
+     .id = F::kSwitchPage,
+     .caption = kShowHistory,
+     .rect = {1, 14, 22, 1.75},
+     .font = font::kRegular},
+    {.kind = Ctl::Button,
+     .id = F::kClose,
+     .caption = "&Close",
+     .rect = {39, 14, 12, 1.75},
+     .font = font::kRegular},
+};
+static_assert(DistinctIds(kControls));
 
 }  // namespace
 
 AboutForm::AboutForm(Program& program) : p_(program) {}
 
-FormSpec AboutForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = "About";
-  desc.rect = {0, 0, 52, 16.25};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec AboutForm::Spec(const std::string& form) const { return kAbout.Spec(form); }
 
 void AboutForm::Design(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  ControlSpec frame;
-  frame.kind = Ctl::Frame;
-  frame.id = kFrame;
-  frame.rect = {1, 0.5, 50, 12.75};
-  tk.AddControl(form, frame);
-
-  tk.AddControl(form, Label(kName, 1.5, 1.75, font::kLarge, kProgramName));
-  tk.AddControl(form,
-                Label(kVersionLine, 3.5, 1.25, font::kBold,
-                      std::string("Version ") + kVersion + " \xE2\x80\x94 Released " + kBuildDate));
-  tk.AddControl(form, Label(kNotice, 5.25, 2.25, font::kRegular, kNoticeText, style::kMultiLine));
-  ControlSpec link = Label(kLink, 7.75, 1.25, font::kBold, kLinkText, style::kLinkLabel);
-  link.rect = {16, 7.75, 20, 1.25};
-  link.textColor = kLinkColor;
-  tk.AddControl(form, link);
-  tk.AddControl(form, Label(kThanks, 9.25, 3.25, font::kRegular, kThanksText, style::kMultiLine));
-
-  ControlSpec history;
-  history.kind = Ctl::RichText;
-  history.id = kHistory;
-  history.rect = {1.75, 1.25, 48.5, 11.5};
-  history.style = style::kReadOnly | style::kVScroll;
-  history.font = font::kRegular;
-  history.layer = kHistoryPage;
-  tk.AddControl(form, history);
-
-  ControlSpec button;
-  button.kind = Ctl::Button;
-  button.font = font::kRegular;
-  button.id = kSwitchPage;
-  button.caption = kShowHistory;
-  button.rect = {1, 14, 22, 1.75};
-  tk.AddControl(form, button);
-  button.id = kClose;
-  button.caption = "&Close";
-  button.rect = {39, 14, 12, 1.75};
-  tk.AddControl(form, button);
+  std::vector<ControlSpec> specs = Specs(kControls);
+  SpecOf(specs, kVersionLine).caption =
+      std::string("Version ") + kVersion + " \xE2\x80\x94 Released " + kBuildDate;
+  AddControls(p_.tk, form, specs);
 }
 
 void AboutForm::ShowPage(int page) {

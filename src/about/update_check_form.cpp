@@ -2,6 +2,7 @@
 
 #include "core/form_names.h"
 #include "core/ini_file.h"
+#include "gui/form_table.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -9,6 +10,22 @@ namespace vt {
 namespace {
 
 constexpr const char* kMainForm = form_name::kMain;
+
+using F = UpdateCheckForm;
+constexpr ControlRow kControls[] = {
+    {.kind = Ctl::Label,
+     .id = F::kStatus,
+     .rect = {2, 1, 40, 2},
+     .style = style::kMultiLine,
+     .font = font::kRegular},
+    {.kind = Ctl::ProgressBar, .id = F::kBusy, .rect = {2, 4.25, 27, 1.25}},
+    {.kind = Ctl::Button,
+     .id = F::kCancel,
+     .caption = "Cancel",
+     .rect = {31, 4, 11, 1.75},
+     .font = font::kRegular},
+};
+static_assert(DistinctIds(kControls));
 
 std::string StatusText(const UpdateServer& server) {
   return "Asking " + server.host + " for the newest version of " + kProgramName + "...";
@@ -32,38 +49,10 @@ UpdateCheck UpdateCheckForm::MakeCheck() {
 }
 
 FormSpec UpdateCheckForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, 44, 6.5};
-  desc.flags = form::kCentred;
-  return desc;
+  return FormRow{.title = kTitle, .rect = {0, 0, 44, 6.5}}.Spec(form);
 }
 
-void UpdateCheckForm::Design(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  ControlSpec status;
-  status.kind = Ctl::Label;
-  status.id = kStatus;
-  status.rect = {2, 1, 40, 2};
-  status.style = style::kMultiLine;
-  status.font = font::kRegular;
-  tk.AddControl(form, status);
-
-  ControlSpec busy;
-  busy.kind = Ctl::ProgressBar;
-  busy.id = kBusy;
-  busy.rect = {2, 4.25, 27, 1.25};
-  tk.AddControl(form, busy);
-
-  ControlSpec cancel;
-  cancel.kind = Ctl::Button;
-  cancel.id = kCancel;
-  cancel.caption = "Cancel";
-  cancel.rect = {31, 4, 11, 1.75};
-  cancel.font = font::kRegular;
-  tk.AddControl(form, cancel);
-}
+void UpdateCheckForm::Design(const std::string& form) { AddControls(p_.tk, form, kControls); }
 
 void UpdateCheckForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
   (void)value;

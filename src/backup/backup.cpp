@@ -11,6 +11,7 @@
 #include "backup/restore.h"
 #include "core/day_serial.h"
 #include "core/ini_file.h"
+#include "core/store_messages.h"
 #include "msgbox/markup.h"
 
 namespace vt {
@@ -64,7 +65,7 @@ int BackupArchive(BackupEnv& env, const std::string& zipPath, bool showErrors) {
     if (showErrors) ShowBackupError(env.messages, code);
   }
 
-  static_cast<void>(env.store.Open(clients));  // a failure shows its own box
+  static_cast<void>(OpenClientStore(env.store, env.messages, clients));  // shows a failure
   return code;
 }
 

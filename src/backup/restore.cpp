@@ -14,6 +14,7 @@
 #include "backup/file_ops.h"
 #include "core/client_file.h"
 #include "core/form_names.h"
+#include "core/store_messages.h"
 #include "msgbox/markup.h"
 
 namespace vt {
@@ -135,7 +136,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     Notice(msg, "Restoration Error", "Unable to create safety backup.{f10}",
            "Restoration of files terminated{f7}");
     r.outcome = RestoreOutcome::SafetyFailed;
-    if (!env.store.IsOpen()) static_cast<void>(env.store.Open(clients));  // shows its failure
+    if (!env.store.IsOpen()) static_cast<void>(OpenClientStore(env.store, env.messages, clients));
     return r;
   }
   if (stopAfter(RestoreStep::SafetyWritten)) {
@@ -168,7 +169,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
     if (swap == Swap::Done) {
       // The safety archive goes first: found at the next start, it would offer the old files.
       RemoveFile(safety);
-      static_cast<void>(env.store.Open(clients));  // a failure to open shows its own box
+      static_cast<void>(OpenClientStore(env.store, env.messages, clients));  // shows a failure
       Notice(msg, "Restoration Complete", "Client list files have been restored from the file:{f7}",
              MarkupLiteral(archive) + "{f7,t4}");
       r.outcome = RestoreOutcome::Restored;
@@ -220,7 +221,7 @@ RestoreResult RestoreBackup(BackupEnv& env, const std::string& zipPath,
   }
 
   // A failure to open shows its own box.
-  if (!env.store.IsOpen()) static_cast<void>(env.store.Open(clients));
+  if (!env.store.IsOpen()) static_cast<void>(OpenClientStore(env.store, env.messages, clients));
   if (r.outcome != RestoreOutcome::Fatal) RemoveFile(safety);
   return r;
 }

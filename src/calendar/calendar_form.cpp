@@ -6,6 +6,7 @@
 #include "core/day_serial.h"
 #include "core/ini_file.h"
 #include "followup/followup_form.h"
+#include "gui/form_table.h"
 #include "gui/picker_day.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -36,32 +37,48 @@ constexpr const char* kFileFilter = "iCalendar files (*.ics)|*.ics|All files (*.
 constexpr const char* kFileName = "followups.ics";
 constexpr const char* kMessageTitle = "Export Follow-ups to Calendar";
 
-// ---- arrangement, in character cells
-constexpr double kFormWidth = 46.0, kFormHeight = 14.5;
-constexpr CellRect kFrameRect{0.75, 0.375, 44.5, 8.375};
-constexpr CellRect kAllRect{1.75, 1.75, 42.0, 1.25};
-constexpr CellRect kSelectedRect{1.75, 3.25, 42.0, 1.25};
-constexpr CellRect kDaysRect{1.75, 4.75, 42.0, 1.25};
-constexpr CellRect kFromRect{4.25, 6.375, 14.0, 1.5};
-constexpr CellRect kToLabelRect{18.75, 6.625, 3.0, 1.0};
-constexpr CellRect kToRect{22.25, 6.375, 14.0, 1.5};
-constexpr CellRect kNoteRect{1.0, 9.0, 44.0, 3.0};
+// ---- arrangement, in character cells; every control in the regular font
+constexpr FormRow kDialog{.title = C::kTitle, .rect = {0, 0, 46.0, 14.5}};
 constexpr double kButtonRow = 12.5, kButtonWidth = 8.5, kButtonHeight = 1.5;
-constexpr CellRect kHelpRect{0.75, kButtonRow, kButtonWidth, kButtonHeight};
-constexpr CellRect kExportRect{27.5, kButtonRow, kButtonWidth, kButtonHeight};
-constexpr CellRect kCancelRect{36.75, kButtonRow, kButtonWidth, kButtonHeight};
-
-void Add(Toolkit& tk, const std::string& form, Ctl kind, int id, const std::string& caption,
-         CellRect rect, unsigned styleBits = 0) {
-  ControlSpec c;
-  c.kind = kind;
-  c.id = id;
-  c.caption = caption;
-  c.rect = rect;
-  c.style = styleBits;
-  c.font = font::kRegular;
-  tk.AddControl(form, c);
-}
+constexpr ControlRow kControls[] = {
+    {Ctl::Frame, C::kFrame, kFrameCaption, {0.75, 0.375, 44.5, 8.375}, 0, font::kRegular},
+    {Ctl::OptionButton, C::kAll, kAllCaption, {1.75, 1.75, 42.0, 1.25}, 0, font::kRegular},
+    {Ctl::OptionButton,
+     C::kSelected,
+     kSelectedCaption,
+     {1.75, 3.25, 42.0, 1.25},
+     0,
+     font::kRegular},
+    {Ctl::OptionButton, C::kDays, kDaysCaption, {1.75, 4.75, 42.0, 1.25}, 0, font::kRegular},
+    {Ctl::DatePicker, C::kFromPicker, "", {4.25, 6.375, 14.0, 1.5}, 0, font::kRegular},
+    {Ctl::Label,
+     C::kToLabel,
+     kToCaption,
+     {18.75, 6.625, 3.0, 1.0},
+     style::kCentered,
+     font::kRegular},
+    {Ctl::DatePicker, C::kToPicker, "", {22.25, 6.375, 14.0, 1.5}, 0, font::kRegular},
+    {Ctl::Label, C::kNote, kNoteCaption, {1.0, 9.0, 44.0, 3.0}, style::kMultiLine, font::kRegular},
+    {Ctl::Button,
+     C::kHelp,
+     kHelpCaption,
+     {0.75, kButtonRow, kButtonWidth, kButtonHeight},
+     0,
+     font::kRegular},
+    {Ctl::Button,
+     C::kExport,
+     kExportCaption,
+     {27.5, kButtonRow, kButtonWidth, kButtonHeight},
+     0,
+     font::kRegular},
+    {Ctl::Button,
+     C::kCancel,
+     kCancelCaption,
+     {36.75, kButtonRow, kButtonWidth, kButtonHeight},
+     0,
+     font::kRegular},
+};
+static_assert(DistinctIds(kControls));
 
 std::string Plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -92,29 +109,9 @@ CalendarForms::~CalendarForms() {
 
 // ------------------------------------------------------------------------------ the dialog
 
-FormSpec CalendarForms::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec CalendarForms::Spec(const std::string& form) const { return kDialog.Spec(form); }
 
-void CalendarForms::Design(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  Add(tk, form, Ctl::Frame, kFrame, kFrameCaption, kFrameRect);
-  Add(tk, form, Ctl::OptionButton, kAll, kAllCaption, kAllRect);
-  Add(tk, form, Ctl::OptionButton, kSelected, kSelectedCaption, kSelectedRect);
-  Add(tk, form, Ctl::OptionButton, kDays, kDaysCaption, kDaysRect);
-  Add(tk, form, Ctl::DatePicker, kFromPicker, "", kFromRect);
-  Add(tk, form, Ctl::Label, kToLabel, kToCaption, kToLabelRect, style::kCentered);
-  Add(tk, form, Ctl::DatePicker, kToPicker, "", kToRect);
-  Add(tk, form, Ctl::Label, kNote, kNoteCaption, kNoteRect, style::kMultiLine);
-  Add(tk, form, Ctl::Button, kHelp, kHelpCaption, kHelpRect);
-  Add(tk, form, Ctl::Button, kExport, kExportCaption, kExportRect);
-  Add(tk, form, Ctl::Button, kCancel, kCancelCaption, kCancelRect);
-}
+void CalendarForms::Design(const std::string& form) { AddControls(p_.tk, form, kControls); }
 
 void CalendarForms::RunExport() {
   selected_.clear();

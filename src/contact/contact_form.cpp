@@ -5,6 +5,7 @@
 
 #include "core/day_serial.h"
 #include "core/form_names.h"
+#include "core/store_messages.h"
 #include "core/text_util.h"
 #include "mail/mapi_mail.h"
 #include "shell/main_window.h"
@@ -380,7 +381,7 @@ void ContactForm::FocusClientName() { p_.tk.SetFocus(kForm, kClientBox); }
 
 // ---- ContactHost
 
-bool ContactForm::LoadClient(int recNum) { return p_.store.LoadClient(recNum, p_.client); }
+bool ContactForm::LoadClient(int recNum) { return vt::LoadClient(p_.store, p_, recNum, p_.client); }
 
 bool ContactForm::SaveClient() {
   if (p_.SaveClient(false)) return true;

@@ -1,5 +1,6 @@
 #include "core/client_store.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include <unistd.h>
@@ -35,14 +36,12 @@ constexpr const char* kUpdate =
 constexpr const char* kDelete = "DELETE FROM Clients WHERE RecNum = ?";
 constexpr const char* kSetFollowDate = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
 constexpr const char* kEmailQuery = "SELECT Email FROM Clients WHERE RecNum = ?";
+constexpr const char* kFollowDatesQuery = "SELECT FollowDate FROM Clients WHERE FollowFlag = ?";
 // Reading the schema forces SQLite to read the file's header, so a file that is not a
 // database is found at open time instead of at the first query.
 constexpr const char* kProbe = "SELECT count(*) FROM sqlite_master";
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr const char* kDbErrorTitle = "DB Error";
-// The title of a box about a client operation that failed; its text says what was being done.
-constexpr const char* kFailedTitle = "Database Error";
 constexpr const char* kNotFound = "The client was not found in the database.";
 constexpr const char* kNoDatabase = "No database.";
 constexpr const char* kNoName = "A client must have a name.";
@@ -154,8 +153,6 @@ int64_t Statement::Int(const char* column) const {
 // ---------------------------------------------------------------------------------------------
 // ClientStore
 
-ClientStore::ClientStore(Messages& messages) : messages_(messages) {}
-
 ClientStore::~ClientStore() { Close(); }
 
 void ClientStore::Close() {
@@ -175,21 +172,21 @@ void ClientStore::Remember(int code) {
   lastError_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
 }
 
-bool ClientStore::FailOpen(sqlite3* db, int code) {
+StoreResult ClientStore::FailOpen(sqlite3* db, int code) {
   lastCode_ = code;
   lastError_ = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
   if (db != nullptr) sqlite3_close_v2(db);
   db_ = nullptr;
-  messages_.PlainBox("Error: " + lastError_, kDbErrorTitle);
-  return false;
+  return Failed();
 }
 
-bool ClientStore::Open(const std::string& path) {
+StoreResult ClientStore::Open(const std::string& path) {
   namespace fs = std::filesystem;
   Close();
   path_ = path;
   lastCode_ = SQLITE_OK;
   lastError_.clear();
+  notes_ = OpenNotes();
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
   sqlite3* db = nullptr;
@@ -204,9 +201,9 @@ bool ClientStore::Open(const std::string& path) {
     rc = probe.ok() ? probe.Step() : probe.prepareCode();
     if (rc != SQLITE_ROW) {
       probe = Statement();
-      FailOpen(db, rc);
+      StoreResult failed = FailOpen(db, rc);
       if (!exists) fs::remove(path, ec);
-      return false;
+      return failed;
     }
     schemaObjects = sqlite3_column_int64(probe.get(), 0);
   }
@@ -215,41 +212,31 @@ bool ClientStore::Open(const std::string& path) {
   if (!exists || schemaObjects == 0) {
     rc = sqlite3_exec(db, kCreateClientsTable, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-      FailOpen(db, rc);
+      StoreResult failed = FailOpen(db, rc);
       if (!exists) fs::remove(path, ec);
-      return false;
+      return failed;
     }
   }
   db_ = db;
 
-  // Say so at once when changes cannot be saved, instead of at the first save.
+  // Found at once when changes cannot be saved, instead of at the first save.
   const fs::path folder =
       fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-  // Once per run of the program: the store is opened again after every backup and restore.
+  // Once in the life of the store: it is opened again after every backup and restore.
   if (!readOnlyNoticed_ &&
       (sqlite3_db_readonly(db_, "main") == 1 || ::access(path.c_str(), W_OK) != 0)) {
     readOnlyNoticed_ = true;
-    messages_.PlainBox(
-        "Error: the client database " + path + " is read-only; changes to clients cannot be saved.",
-        kDbErrorTitle);
+    notes_.readOnly = "the client database " + path;
   } else if (!readOnlyNoticed_ && ::access(folder.c_str(), W_OK) != 0) {
     readOnlyNoticed_ = true;
-    messages_.PlainBox("Error: the folder " + folder.string() +
-                           " is read-only; changes to clients cannot be saved.",
-                       kDbErrorTitle);
+    notes_.readOnly = "the folder " + folder.string();
   }
 
   // Texts written by the Windows version are Windows-1252 bytes; they are made UTF-8 once.
-  const int converted = ConvertWindowsTexts(db_);
-  if (converted > 0)
-    messages_.PlainBox("The texts of " + std::to_string(converted) +
-                           (converted == 1 ? " client were" : " clients were") +
-                           " stored in the Windows character set (Windows-1252) and have been "
-                           "converted to UTF-8.",
-                       "Clients Converted");
+  notes_.converted = std::max(ConvertWindowsTexts(db_), 0);
   changeInBatch_ = false;
   if (onChanged) onChanged();
-  return true;
+  return {};
 }
 
 Statement& ClientStore::Prepared(std::unique_ptr<Statement>& slot, const char* sql) {
@@ -257,8 +244,8 @@ Statement& ClientStore::Prepared(std::unique_ptr<Statement>& slot, const char* s
   return *slot;
 }
 
-// The database's own report of the call that failed last, also for statements that callers
-// ran on handle(); the store's own messages ("not found", "no database") otherwise.
+// The database's own report of the call that failed last; the store's own messages ("not
+// found", "no database") otherwise.
 std::string ClientStore::LastError() const {
   if (db_ != nullptr && sqlite3_errcode(db_) != SQLITE_OK) return sqlite3_errmsg(db_);
   if (!lastError_.empty()) return lastError_;
@@ -289,10 +276,6 @@ std::string ClientStore::FailureReason() const {
 }
 
 StoreResult ClientStore::Failed() const { return {LastErrorCode(), FailureReason()}; }
-
-void ClientStore::ShowFailure(const std::string& doing) {
-  messages_.PlainBox("Could not " + doing + ": " + FailureReason() + ".", kFailedTitle);
-}
 
 std::string ClientStore::SqlQuote(const std::string& text) {
   std::string out;
@@ -348,12 +331,6 @@ StoreResult ClientStore::ReadClient(int recNum, ClientRecord& rec) {
   return Failed();
 }
 
-bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
-  const StoreResult read = ReadClient(recNum, rec);
-  if (!read.ok()) ShowFailure("read client " + std::to_string(recNum));
-  return read.ok();
-}
-
 ClientStore::ReadSnapshot::ReadSnapshot(ClientStore& store) {
   if (store.db_ != nullptr && sqlite3_get_autocommit(store.db_) != 0 &&
       sqlite3_exec(store.db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
@@ -367,32 +344,24 @@ ClientStore::ReadSnapshot::~ReadSnapshot() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, int recNum,
-                                    bool silent) {
+SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, int recNum) {
   SaveOutcome out;
+  auto refuse = [&](SaveRefusal why) {
+    out.refusal = why;
+    out.result = Failed();
+    return out;
+  };
   if (db_ == nullptr) {
     lastCode_ = SQLITE_MISUSE;
     lastError_ = kNoDatabase;
-    if (!silent || isExisting) ShowFailure("save " + rec[Field::Client]);
-    return out;
+    return refuse(SaveRefusal::Failed);
   }
   if (Trim(rec[Field::Client]).empty()) {
     // Every client has a name: the list shows nothing else, and a second nameless client
     // would clash with the first.
     lastCode_ = SQLITE_CONSTRAINT;
     lastError_ = kNoName;
-    if (!silent) {
-      MarkupArgs box;
-      box.parent = messages_.CurrentForm();
-      box.title = "No Client Name";
-      box.message = std::string(kNoName) + "{f10,t4}";
-      box.detail = "Type the client's name in the Client box, then save again.{f7}";
-      box.buttons = "&OK{G,f7}";
-      box.preset = 1;
-      box.style = "C";
-      messages_.MarkupMsgBox(box);
-    }
-    return out;
+    return refuse(SaveRefusal::NoName);
   }
   if (!isExisting) {
     int newRecNum = 0;
@@ -402,13 +371,7 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
       out.recNum = newRecNum;
       return out;
     }
-    if (silent) return out;
-    if (rc == SQLITE_CONSTRAINT) {
-      ShowDuplicateName(rec[Field::Client]);
-    } else {
-      ShowFailure("save " + rec[Field::Client]);
-    }
-    return out;
+    return refuse(rc == SQLITE_CONSTRAINT ? SaveRefusal::DuplicateName : SaveRefusal::Failed);
   }
 
   Statement& st = Prepared(update_, kUpdate);
@@ -422,40 +385,20 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
   } else {
     Remember(rc);
   }
-  if (rc == SQLITE_CONSTRAINT) {
-    // Renamed to a name another client has: the same box as when creating one.
-    ShowDuplicateName(rec[Field::Client]);
-    return out;
-  }
-  if (rc != SQLITE_DONE) {
-    ShowFailure("save " + rec[Field::Client]);
-    return out;
-  }
+  // Renamed to a name another client has: refused as when creating one.
+  if (rc == SQLITE_CONSTRAINT) return refuse(SaveRefusal::DuplicateName);
+  if (rc != SQLITE_DONE) return refuse(SaveRefusal::Failed);
   if (sqlite3_changes(db_) == 0) {
     // Nothing matched the number: reporting success would lose the user's changes.
     lastCode_ = SQLITE_NOTFOUND;
     lastError_ = kNotFound;
-    ShowFailure("save " + rec[Field::Client]);
-    return out;
+    return refuse(SaveRefusal::Failed);
   }
   clientsChanged = true;
   Changed();
   out.saved = true;
   out.recNum = recNum;
   return out;
-}
-
-void ClientStore::ShowDuplicateName(const std::string& name) {
-  MarkupArgs box;
-  box.parent = messages_.CurrentForm();
-  box.title = "Duplicate Name";
-  box.message =
-      "The name \"" + MarkupLiteral(name) + "\" is already " + "|present in the database.{f10,t4}";
-  box.detail = "Unfortunately, duplicate names are not allowed.{f7}";
-  box.buttons = "&OK{G,f7}";
-  box.preset = 1;
-  box.style = "C";
-  messages_.MarkupMsgBox(box);
 }
 
 int ClientStore::InsertQuietly(const ClientRecord& rec, int* newRecNum) {
@@ -597,6 +540,24 @@ bool ClientStore::ForEachClient(const std::function<void(int recNum, const Clien
     const int recNum = cols.recNum < 0 ? 0 : sqlite3_column_int(st.get(), cols.recNum);
     row(recNum, rec);
   }
+  if (rc != SQLITE_DONE) {
+    Remember(rc);
+    return false;
+  }
+  return true;
+}
+
+bool ClientStore::ForEachFollowDate(const std::string& flag,
+                                    const std::function<void(const std::string&)>& date) {
+  if (db_ == nullptr) return false;
+  Statement st(db_, kFollowDatesQuery);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return false;
+  }
+  st.Bind(1, flag);
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) date(ColumnText(st.get(), 0));
   if (rc != SQLITE_DONE) {
     Remember(rc);
     return false;

@@ -2,6 +2,11 @@
 // The SQLite client store: the Clients table in Data/Clients.db3.
 // Every value reaches SQLite as a bound parameter of a prepared statement; the
 // statements otherwise keep the shapes the program has always used.
+//
+// The store shows nothing: every operation returns what it came to (a StoreResult, or an
+// outcome that holds one), and the caller decides what the user sees (core/store_messages.h
+// has the boxes the forms show). No other module reaches the database itself: what a module
+// needs from the Clients table is a named operation here.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -10,14 +15,13 @@
 #include <string>
 
 #include "core/client_record.h"
-#include "core/messages.h"
 
 namespace vt {
 
 // The exact statement that creates the table of a new store.
 extern const char* const kCreateClientsTable;
 
-// A prepared statement that finalizes itself.
+// A prepared statement that finalizes itself (the store's own tool).
 class Statement {
  public:
   Statement() = default;
@@ -63,33 +67,50 @@ struct [[nodiscard]] StoreResult {
   int code = SQLITE_OK;
   std::string text;
   bool ok() const { return code == SQLITE_OK; }
+  explicit operator bool() const { return ok(); }
+};
+
+// Why SaveClient wrote nothing.
+enum class SaveRefusal {
+  None,           // saved
+  NoName,         // the name is empty or all blanks
+  DuplicateName,  // another client has the name
+  Failed,         // the database failed (result says why), or an update matched no row
 };
 
 struct SaveOutcome {
   bool saved = false;
   int recNum = 0;  // the row written; for an insert the number SQLite gave the new row
+  SaveRefusal refusal = SaveRefusal::None;
+  StoreResult result;  // SQLITE_OK when saved
+};
+
+// What a successful Open found that the user should be told.
+struct OpenNotes {
+  // "the client database <path>" or "the folder <folder>" when changes cannot be saved there;
+  // "" otherwise. Given once in the life of a store (it is opened again after every backup and
+  // restore, and the user need hear it once).
+  std::string readOnly;
+  int converted = 0;  // clients whose Windows-1252 texts were made UTF-8 at this open
 };
 
 class ClientStore {
  public:
-  explicit ClientStore(Messages& messages);
+  ClientStore() = default;
   ~ClientStore();
   ClientStore(const ClientStore&) = delete;
   ClientStore& operator=(const ClientStore&) = delete;
 
-  // Opens path, or creates it with the Clients table. false (after a "DB Error" box with
-  // "Error: " and the database's message) when a new file cannot be created or an existing
-  // file is not a database; such a file is left untouched. A store that opens but cannot be
-  // written (read-only file or folder) is usable for reading after a "DB Error" notice.
-  [[nodiscard]] bool Open(const std::string& path);
+  // Opens path, or creates it with the Clients table. Fails (LastError() has the database's
+  // message) when a new file cannot be created or an existing file is not a database; such a
+  // file is left untouched. A store that opens but cannot be written (read-only file or
+  // folder) is usable for reading; openNotes() says so.
+  [[nodiscard]] StoreResult Open(const std::string& path);
+  // What the last successful Open found (read-only, texts converted).
+  const OpenNotes& openNotes() const { return notes_; }
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& path() const { return path_; }
-  sqlite3* handle() const { return db_; }
-
-  // Fills rec from row recNum; false (after a plain box with the error) when the query fails
-  // or the row does not exist. A failed load always leaves rec empty.
-  [[nodiscard]] bool LoadClient(int recNum, ClientRecord& rec);
   // The one reader of a client by RecNum: fills rec from row recNum without any message.
   // A failed read always leaves rec empty; a missing row is SQLITE_NOTFOUND. Reads share one
   // prepared statement, so reading many clients one after another is quick.
@@ -109,13 +130,11 @@ class ClientStore {
    private:
     sqlite3* db_ = nullptr;
   };
-  // Inserts (isExisting false) or updates row recNum. silent suppresses the insert
-  // failure messages. Sets ClientsChanged on success. An update that matches no row is a
-  // failure (plain box), not a silent success. A name that is empty or all blanks is refused
-  // ("No Client Name" box unless silent); a name another client has gives the "Duplicate
-  // Name" box, on an insert (unless silent) as on an update.
-  [[nodiscard]] SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum,
-                                       bool silent);
+  // Inserts (isExisting false) or updates row recNum. Sets clientsChanged on success. An
+  // update that matches no row is a failure (SQLITE_NOTFOUND), not a silent success. A name
+  // that is empty or all blanks is refused (NoName), and so is a name another client has
+  // (DuplicateName), on an insert as on an update.
+  [[nodiscard]] SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum);
   // SQLite result code of the delete; 0 = deleted.
   [[nodiscard]] int DeleteClient(int recNum);
   // "UPDATE Clients SET FollowDate = day WHERE RecNum = n"; SQLite result code, 0 = done.
@@ -127,6 +146,10 @@ class ClientStore {
   bool ForEachListRow(const std::function<void(const ListRow&)>& row);
   // "SELECT * FROM Clients" in table order; the callback gets RecNum and the record.
   bool ForEachClient(const std::function<void(int recNum, const ClientRecord&)>& row);
+  // The stored FollowDate of every client whose FollowFlag is flag, as stored; false when the
+  // query fails.
+  bool ForEachFollowDate(const std::string& flag,
+                         const std::function<void(const std::string& followDate)>& date);
 
   // Bulk inserts (the import): one prepared insert inside transactions committed in batches.
   // A refused row fails only its own statement. Returns SQLITE_OK or the error code.
@@ -146,9 +169,6 @@ class ClientStore {
   int LastErrorCode() const;
   // Why the last operation failed, as a user reads it ("the disk is full").
   std::string FailureReason() const;
-  // The box of a failed client operation: "Could not <doing>: <reason>.", titled "Database
-  // Error" (doing: "save Acme Supplies", "delete Acme Supplies", ...).
-  void ShowFailure(const std::string& doing);
   // The failure just met as a value: its code and FailureReason.
   StoreResult Failed() const;
 
@@ -166,20 +186,23 @@ class ClientStore {
   Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
   StoreResult ReadStatement();  // prepares load_ unless it is ready
   void Remember(int code);      // keeps the code and the database's message for LastError
-  void ShowDuplicateName(const std::string& name);
-  bool FailOpen(sqlite3* db, int code);
+  StoreResult FailOpen(sqlite3* db, int code);
   int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);
   void Changed();  // onChanged now, or at the commit of the batch that is open
 
   bool changeInBatch_ = false;
 
-  Messages& messages_;
   sqlite3* db_ = nullptr;
   std::string path_;
   std::unique_ptr<Statement> insert_, update_, load_;
   std::string lastError_;
   int lastCode_ = SQLITE_OK;
-  bool readOnlyNoticed_ = false;  // the read-only notice has been shown in this run
+  bool readOnlyNoticed_ = false;  // openNotes() has said read-only once
+  OpenNotes notes_;
+
+  // Tests reach the database itself only through this (tests/support/store_access.h), to
+  // damage or lock a file on purpose.
+  friend struct StoreTestAccess;
 };
 
 }  // namespace vt

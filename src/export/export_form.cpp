@@ -7,6 +7,7 @@
 
 #include "core/day_serial.h"
 #include "core/ini_file.h"
+#include "core/store_messages.h"
 #include "core/text_util.h"
 #include "export/compact_path.h"
 #include "export/csv_export.h"
@@ -512,7 +513,7 @@ void ExportForm::FillGrid() {
        r = selectedOnly ? tk.NextSelected(MainWindow::kForm, MainWindow::kList, r) : r + 1) {
     // Past-due rows carry their RecNum negated.
     const int64_t recNum = RecNumOf(tk.RowValue(MainWindow::kForm, MainWindow::kList, r));
-    if (recNum > INT32_MAX || !p_.store.LoadClient(static_cast<int>(recNum), sample)) continue;
+    if (recNum > INT32_MAX || !LoadClient(p_.store, p_, static_cast<int>(recNum), sample)) continue;
     const int column = kFirstSampleColumn + loaded;
     ++loaded;
     for (size_t i = 0; i < numbers.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "core/text_util.h"
 #include "export/templates.h"
+#include "gui/form_table.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -19,46 +20,47 @@ constexpr const char* kAsLoaded = "as";
 constexpr int kSaveAnswer = 1;
 constexpr int kSaveAsAnswer = 2;
 
-// Geometry in character cells.
-constexpr CellRect kFrameRect{0.75, 0.25, 46.25, 4.25};
-constexpr CellRect kPromptRect{1.75, 1.0, 11.5, 1};
-constexpr CellRect kCurrentNameRect{13.5, 1.0, 32.5, 1};
-constexpr CellRect kAsRect{1.75, 2.75, 3, 1};
-constexpr CellRect kNameBoxRect{5, 2.5, 41, 1.5};
-constexpr CellRect kOkRect{25.25, 5, 10.25, 1.75};
-constexpr CellRect kCancelRect{36.5, 5, 10.25, 1.75};
+using F = TemplateNameForm;
+constexpr FormRow kNameForm{.title = F::kCreatedTitle,
+                            .rect = {0, 0, F::kFormWidth, F::kFormHeight}};
+// Geometry in character cells. The name box's text is the pending name, set when designed.
+constexpr ControlRow kControls[] = {
+    {.kind = Ctl::Frame, .id = F::kFrame, .rect = {0.75, 0.25, 46.25, 4.25}},
+    {.kind = Ctl::Label,
+     .id = F::kPrompt,
+     .caption = kPromptCreated,
+     .rect = {1.75, 1.0, 11.5, 1},
+     .font = font::kRegular},
+    {.kind = Ctl::Label, .id = F::kCurrentName, .rect = {13.5, 1.0, 32.5, 1}, .font = font::kBold},
+    {.kind = Ctl::Label,
+     .id = F::kAs,
+     .caption = kAsCreated,
+     .rect = {1.75, 2.75, 3, 1},
+     .font = font::kRegular},
+    {.kind = Ctl::TextBox, .id = F::kNameBox, .rect = {5, 2.5, 41, 1.5}, .font = font::kRegular},
+    {.kind = Ctl::Button,
+     .id = F::kOk,
+     .caption = "&OK",
+     .rect = {25.25, 5, 10.25, 1.75},
+     .font = font::kRegular},
+    {.kind = Ctl::Button,
+     .id = F::kCancel,
+     .caption = "&Cancel",
+     .rect = {36.5, 5, 10.25, 1.75},
+     .font = font::kRegular},
+};
+static_assert(DistinctIds(kControls));
 
 }  // namespace
 
 TemplateNameForm::TemplateNameForm(Program& program) : p_(program) {}
 
-FormSpec TemplateNameForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kCreatedTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec TemplateNameForm::Spec(const std::string& form) const { return kNameForm.Spec(form); }
 
 void TemplateNameForm::Design(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, int font = 0) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.font = font;
-    tk.AddControl(form, c);
-  };
-  add(Ctl::Frame, kFrame, "", kFrameRect);
-  add(Ctl::Label, kPrompt, kPromptCreated, kPromptRect, font::kRegular);
-  add(Ctl::Label, kCurrentName, "", kCurrentNameRect, font::kBold);
-  add(Ctl::Label, kAs, kAsCreated, kAsRect, font::kRegular);
-  add(Ctl::TextBox, kNameBox, pendingName_, kNameBoxRect, font::kRegular);
-  add(Ctl::Button, kOk, "&OK", kOkRect, font::kRegular);
-  add(Ctl::Button, kCancel, "&Cancel", kCancelRect, font::kRegular);
+  std::vector<ControlSpec> specs = Specs(kControls);
+  SpecOf(specs, kNameBox).caption = pendingName_;
+  AddControls(p_.tk, form, specs);
 }
 
 void TemplateNameForm::Events(const std::string& form, int id, Event code, int& value,

@@ -11,12 +11,6 @@ namespace vt {
 namespace {
 
 constexpr const char* kFlagOn = "1";
-constexpr const char* kEarliestQuery = "SELECT FollowDate FROM Clients WHERE FollowFlag = ?";
-
-std::string ColumnTextOf(const Statement& st, int column) {
-  const unsigned char* text = sqlite3_column_text(st.get(), column);
-  return text ? reinterpret_cast<const char*>(text) : std::string();
-}
 
 constexpr const char* kNoneTitle = "No Followups Found";
 constexpr const char* kNoneMessage = "No followups have been found for the specified period.{f10}";
@@ -151,17 +145,13 @@ int ScanFollowUps(ScanState& state, ClientStore& store, Messages& messages, int 
 }
 
 int EarliestFollowUp(ClientStore& store) {
-  if (!store.IsOpen()) return 0;
-  Statement st(store.handle(), kEarliestQuery);
-  if (!st.ok()) return 0;
-  st.Bind(1, std::string(kFlagOn));
   int earliest = 0;
   // FollowDay reads every stored form of a date, so the minimum is taken here, not in SQL.
-  while (st.Step() == SQLITE_ROW) {
-    const int day = FollowDay(ColumnTextOf(st, 0));
+  static_cast<void>(store.ForEachFollowDate(kFlagOn, [&](const std::string& stored) {
+    const int day = FollowDay(stored);
     if (day >= FirstPickerDay() && day <= LastPickerDay() && (earliest == 0 || day < earliest))
       earliest = day;
-  }
+  }));
   return earliest;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/day_serial.h"
 #include "core/ini_file.h"
+#include "core/store_messages.h"
 #include "core/text_util.h"
 #include "mail/valid_email.h"
 
@@ -193,13 +194,13 @@ int EmailClient(MailHandover& mail, const std::string& subject, const std::strin
   return SendMapiMail(mail, "", "", subject, "", names, addresses, "", "", attachments, 1);
 }
 
-int EmailSelectedClients(MailHandover& mail, ClientStore& store, const Settings& settings,
-                         const std::vector<int>& recNums) {
+int EmailSelectedClients(MailHandover& mail, ClientStore& store, Messages& messages,
+                         const Settings& settings, const std::vector<int>& recNums) {
   std::string names, addresses;
   int count = 0;
   for (int recNum : recNums) {
     ClientRecord rec;
-    if (!store.LoadClient(RecNumOf(recNum), rec)) continue;  // the store has shown its error
+    if (!LoadClient(store, messages, RecNumOf(recNum), rec)) continue;  // shown as it failed
     if (ValidEmail(rec[Field::Email]) != 1) continue;
     if (count > 0) {
       names += ';';

@@ -119,9 +119,10 @@ int EmailClient(MailHandover& mail, const std::string& subject, const std::strin
 // E-mails the clients whose RecNums are given (the selected rows of a list, in order; negative
 // numbers are read as their absolute value). One client is the visible recipient; two or more
 // become blind copies with the user twice as the visible recipient. Returns the hand-over
-// result, or kMailSuccess when no selected client has a valid address (nothing is opened).
-int EmailSelectedClients(MailHandover& mail, ClientStore& store, const Settings& settings,
-                         const std::vector<int>& recNums);
+// result, or kMailSuccess when no selected client has a valid address (nothing is opened). A
+// client that cannot be read is shown as a database error and left out.
+int EmailSelectedClients(MailHandover& mail, ClientStore& store, Messages& messages,
+                         const Settings& settings, const std::vector<int>& recNums);
 
 // 1 when every given client has a valid address (also for none), else 0. A query that fails
 // shows the database's text in the plain box and the walk goes on.

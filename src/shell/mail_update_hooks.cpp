@@ -27,7 +27,7 @@ void WireMailAndUpdate(Program& p) {
   MainWindow& main = p.Module<MainWindow>();
   main.hooks.emailSelected = [&p, &main] {
     MailHandover mail = MakeMailHandover(p);
-    if (EmailSelectedClients(mail, p.store, p.settings, main.ListRecNums(true)) != kMailSuccess)
+    if (EmailSelectedClients(mail, p.store, p, p.settings, main.ListRecNums(true)) != kMailSuccess)
       ShowMailFailure(p);
   };
   main.hooks.allHaveEmail = [&p](const std::vector<int>& recNums) {

@@ -10,6 +10,7 @@
 #include "core/launch.h"
 #include "core/list_columns.h"
 #include "core/settings.h"
+#include "core/store_messages.h"
 #include "core/text_util.h"
 #include "shell/program.h"
 
@@ -284,7 +285,8 @@ void MainWindow::OnLoaded() {
     BackupEnv env{p_.paths, p_.store, p_, p_.clock};
     RecoverFromSafetyArchive(env);
   }
-  if (!p_.store.Open(p_.paths.ClientsPath())) tk.MessageBox(kForm, "No database.", "");
+  if (!OpenClientStore(p_.store, p_, p_.paths.ClientsPath()))
+    tk.MessageBox(kForm, "No database.", "");
   ApplyUserTitle();
   tk.SetFormIcon(kForm, p_.paths.ImagesFolder + "Ventaro.png");
   tk.SetStatusParts(kForm, kStatus, {18, 18, 19, 20, 25});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/store_messages.h"
 #include "core/temp_files.h"
 #include "core/text_util.h"
 #include "mail/valid_email.h"
@@ -25,7 +26,6 @@ Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, Paths chosen)
       clock(clk),
       services(svc),
       paths(std::move(chosen)),
-      store(*this),
       handoff([&toolkit](std::function<void()> task) { toolkit.Post(std::move(task)); }),
       settingsWatch_(paths.IniPath, [this](const std::string& path) { SettingsWriteLost(path); }) {
   tk.SetHandler(this);
@@ -178,7 +178,8 @@ void Program::MakePath(const std::string& path) {
 }
 
 bool Program::SaveClient(bool silent) {
-  SaveOutcome out = store.SaveClient(client, contact.IsExisting, contact.RecNum, silent);
+  SaveOutcome out =
+      vt::SaveClient(store, *this, client, contact.IsExisting, contact.RecNum, silent);
   if (!out.saved) return false;
   if (!contact.IsExisting) {
     // The row just inserted is edited from now on, so the next save updates it.

@@ -91,7 +91,7 @@ class ProgramFolder {
     ClientRecord rec;
     rec[Field::Client] = name;
     rec[Field::City] = city;
-    ASSERT_TRUE(store.SaveClient(rec, false, 0, true).saved) << name;
+    ASSERT_TRUE(store.SaveClient(rec, false, 0).saved) << name;
   }
   std::vector<std::string> ClientNames() {
     std::vector<std::string> names;
@@ -104,7 +104,7 @@ class ProgramFolder {
   Paths paths;
   ScriptedMessages messages;
   FixedClock clock{LocalTime{2009, 3, 1, 10, 0, 0}};
-  ClientStore store{messages};
+  ClientStore store;
 };
 
 // One entry of a zip fixture.

@@ -183,9 +183,9 @@ TEST_F(CalendarTest, CalendarFileFollowsEveryChangeOfTheClients) {
 
     // Save: a follow-up turned on.
     ClientRecord rec;
-    ASSERT_TRUE(store.LoadClient(recNums[4], rec));
+    ASSERT_TRUE(store.ReadClient(recNums[4], rec));
     rec[Field::FollowFlag] = "1";
-    ASSERT_TRUE(store.SaveClient(rec, true, recNums[4], true).saved);
+    ASSERT_TRUE(store.SaveClient(rec, true, recNums[4]).saved);
     h.DoEvents();
     EXPECT_NE(ReadFile(feed).find("Follow up: Unflagged"), std::string::npos);
 
@@ -246,8 +246,8 @@ TEST_F(CalendarTest, CalendarFileThatCannotBeWrittenIsSaidOnce) {
   RunMain([&](HeadlessToolkit& h) {
     h.DoEvents();
     ClientRecord rec;
-    ASSERT_TRUE(program->store.LoadClient(recNums[0], rec));
-    ASSERT_TRUE(program->store.SaveClient(rec, true, recNums[0], true).saved);
+    ASSERT_TRUE(program->store.ReadClient(recNums[0], rec));
+    ASSERT_TRUE(program->store.SaveClient(rec, true, recNums[0]).saved);
     h.DoEvents();
     int said = 0;
     for (const auto& m : h.MessageBoxes()) said += m.title == "Calendar File Not Updated";
@@ -275,14 +275,14 @@ TEST(CalendarFeed, DefaultFileIsBesideTheDataFolderInEitherLayout) {
 TEST(CalendarFeed, StoreTellsOfCommittedChangesOnly) {
   TempFolder folder;
   RecordingMessages messages;
-  ClientStore store(messages);
+  ClientStore store;
   int notices = 0;
   store.onChanged = [&] { ++notices; };
   ASSERT_TRUE(store.Open(folder.File("c.db3")));
   EXPECT_EQ(notices, 1);  // a file opened
-  const int a = store.SaveClient(MakeClient("A", "", "", 100, "1"), false, 0, true).recNum;
+  const int a = store.SaveClient(MakeClient("A", "", "", 100, "1"), false, 0).recNum;
   EXPECT_EQ(notices, 2);
-  EXPECT_FALSE(store.SaveClient(MakeClient("A"), false, 0, true).saved);  // a duplicate
+  EXPECT_FALSE(store.SaveClient(MakeClient("A"), false, 0).saved);  // a duplicate
   EXPECT_EQ(notices, 2);
   ASSERT_EQ(store.BeginBatch(), 0);
   ASSERT_EQ(store.SetFollowDate(a, 200), SQLITE_OK);

@@ -81,7 +81,7 @@ class ContactFormTest : public ::testing::Test, public ProgramFixture {
   // What the store holds now, read through a connection of its own.
   std::map<std::string, ClientRecord> Stored() {
     RecordingMessages messages;
-    ClientStore store(messages);
+    ClientStore store;
     std::map<std::string, ClientRecord> out;
     EXPECT_TRUE(store.Open(folder.Str() + "Data/Clients.db3"));
     store.ForEachClient([&](int, const ClientRecord& rec) { out[rec[Field::Client]] = rec; });

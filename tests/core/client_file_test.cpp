@@ -8,7 +8,9 @@
 
 #include "core/client_file.h"
 #include "core/client_store.h"
+#include "core/store_messages.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 #include "support/temp_folder.h"
 
 namespace vt::test {
@@ -157,8 +159,8 @@ TEST(ConvertWindowsTexts, convertsOnOpenOnceAndSaysHowMany) {
                    "(3, CAST(X'4DFC6C6C6572' AS TEXT), 'Bonn', '', ''),"
                    "(4, 'Stra' || CAST(X'DF' AS TEXT) || 'e', CAST(X'5A9F' AS TEXT), '', '');");
   RecordingMessages messages;
-  ClientStore store(messages);
-  ASSERT_TRUE(store.Open(path));
+  ClientStore store;
+  ASSERT_TRUE(OpenClientStore(store, messages, path));
   std::vector<std::string> clients, cities, notes;
   store.ForEachClient([&](int, const ClientRecord& rec) {
     clients.push_back(rec[Field::Client]);
@@ -179,9 +181,9 @@ TEST(ConvertWindowsTexts, convertsOnOpenOnceAndSaysHowMany) {
 
   // Once: what is left cannot be converted, and nothing more is said.
   store.Close();
-  ASSERT_TRUE(store.Open(path));
+  ASSERT_TRUE(OpenClientStore(store, messages, path));
   EXPECT_EQ(messages.plain.size(), 1u);
-  EXPECT_EQ(ConvertWindowsTexts(store.handle()), 0);
+  EXPECT_EQ(ConvertWindowsTexts(test::StoreHandle(store)), 0);
 }
 
 TEST(ConvertWindowsTexts, allOrNothing) {

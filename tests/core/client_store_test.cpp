@@ -7,8 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "core/store_messages.h"
 #include "support/files.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 #include "support/temp_folder.h"
 
 namespace vt {
@@ -44,7 +46,7 @@ class ClientStoreTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(store.Open(dbPath)); }
 
   int Insert(const ClientRecord& rec) {
-    const SaveOutcome out = store.SaveClient(rec, false, 0, false);
+    const SaveOutcome out = SaveClient(store, messages, rec, false, 0, false);
     EXPECT_TRUE(out.saved) << rec[Field::Client];
     return out.recNum;
   }
@@ -58,12 +60,12 @@ class ClientStoreTest : public ::testing::Test {
   TempFolder dir;
   std::string dbPath = dir.File("Clients.db3");
   RecordingMessages messages;
-  ClientStore store{messages};
+  ClientStore store;
 };
 
 TEST_F(ClientStoreTest, NewStoreHasTheExactTableAndNoRows) {
   EXPECT_TRUE(messages.Quiet());
-  Statement st(store.handle(), "SELECT sql FROM sqlite_master WHERE name = 'Clients'");
+  Statement st(test::StoreHandle(store), "SELECT sql FROM sqlite_master WHERE name = 'Clients'");
   ASSERT_EQ(st.Step(), SQLITE_ROW);
   std::string sql = st.Text("sql");
   // SQLite keeps the text without the closing ";".
@@ -74,8 +76,9 @@ TEST_F(ClientStoreTest, NewStoreHasTheExactTableAndNoRows) {
 TEST_F(ClientStoreTest, ReopeningDoesNotCreateTheTableAgain) {
   Insert(Named("Acme"));
   // Mark the schema: a second CREATE TABLE would fail, and a recreated table would lose rows.
-  ASSERT_EQ(sqlite3_exec(store.handle(), "CREATE TABLE Marker (x)", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(test::StoreHandle(store), "CREATE TABLE Marker (x)", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   store.Close();
   EXPECT_FALSE(store.IsOpen());
   ASSERT_TRUE(store.Open(dbPath));
@@ -101,16 +104,16 @@ TEST_F(ClientStoreTest, EveryKindOfTextReadsBackUnchanged) {
     const int n = Insert(rec);
     ASSERT_GT(n, 0);
     ClientRecord back;
-    ASSERT_TRUE(store.LoadClient(n, back));
+    ASSERT_TRUE(store.ReadClient(n, back));
     EXPECT_EQ(back, rec);
     // Saving the same client twice in a row changes nothing either.
-    ASSERT_TRUE(store.SaveClient(back, true, n, false).saved);
-    ASSERT_TRUE(store.SaveClient(back, true, n, false).saved);
+    ASSERT_TRUE(SaveClient(store, messages, back, true, n, false).saved);
+    ASSERT_TRUE(SaveClient(store, messages, back, true, n, false).saved);
     ClientRecord again;
-    ASSERT_TRUE(store.LoadClient(n, again));
+    ASSERT_TRUE(store.ReadClient(n, again));
     EXPECT_EQ(again, rec);
   }
-  Statement st(store.handle(), "SELECT count(*) AS n FROM Clients");
+  Statement st(test::StoreHandle(store), "SELECT count(*) AS n FROM Clients");
   ASSERT_EQ(st.Step(), SQLITE_ROW);
   EXPECT_EQ(st.Int("n"), 8);
   EXPECT_TRUE(messages.Quiet());
@@ -128,9 +131,10 @@ TEST_F(ClientStoreTest, FollowDateKeepsItsTextAndStoresDigitsAsIntegers) {
     rec[Field::FollowDate] = c.text;
     const int n = Insert(rec);
     ClientRecord back;
-    ASSERT_TRUE(store.LoadClient(n, back));
+    ASSERT_TRUE(store.ReadClient(n, back));
     EXPECT_EQ(back[Field::FollowDate], c.text);
-    Statement st(store.handle(), "SELECT typeof(FollowDate) AS t FROM Clients WHERE RecNum = ?");
+    Statement st(test::StoreHandle(store),
+                 "SELECT typeof(FollowDate) AS t FROM Clients WHERE RecNum = ?");
     st.Bind(1, int64_t{n});
     ASSERT_EQ(st.Step(), SQLITE_ROW);
     EXPECT_EQ(st.Text("t"), c.type) << c.text;
@@ -143,7 +147,7 @@ TEST_F(ClientStoreTest, DuplicateNameOnInsertShowsTheDuplicateNameBox) {
   messages.currentForm = "CD";
   ClientRecord dup = Named("Acme");
   dup[Field::City] = "Springfield";
-  const SaveOutcome out = store.SaveClient(dup, false, 0, false);
+  const SaveOutcome out = SaveClient(store, messages, dup, false, 0, false);
   EXPECT_FALSE(out.saved);
   EXPECT_EQ(store.LastErrorCode(), SQLITE_CONSTRAINT);
   ASSERT_EQ(messages.boxes.size(), 1u);
@@ -162,10 +166,10 @@ TEST_F(ClientStoreTest, DuplicateNameOnInsertShowsTheDuplicateNameBox) {
 
   // Silent: refused without a word. The first client is untouched.
   messages.Clear();
-  EXPECT_FALSE(store.SaveClient(dup, false, 0, true).saved);
+  EXPECT_FALSE(SaveClient(store, messages, dup, false, 0, true).saved);
   EXPECT_TRUE(messages.Quiet());
   ClientRecord back;
-  ASSERT_TRUE(store.LoadClient(acme, back));
+  ASSERT_TRUE(store.ReadClient(acme, back));
   EXPECT_EQ(back, Named("ACME"));
 }
 
@@ -174,7 +178,7 @@ TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDuplicateNameBox) {
   const int other = Insert(Named("Other"));
   messages.Clear();
   const SaveOutcome out =
-      store.SaveClient(Named("aCME {west} | east"), true, other, true);  // silent or not
+      SaveClient(store, messages, Named("aCME {west} | east"), true, other, true);  // silent or not
   EXPECT_FALSE(out.saved);
   EXPECT_EQ(store.LastErrorCode(), SQLITE_CONSTRAINT);
   EXPECT_TRUE(messages.plain.empty());  // never the database's own text
@@ -188,7 +192,7 @@ TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDuplicateNameBox) {
   EXPECT_EQ(box.detail, "Unfortunately, duplicate names are not allowed.{f7}");
   EXPECT_EQ(box.buttons, "&OK{G,f7}");
   ClientRecord back;
-  ASSERT_TRUE(store.LoadClient(other, back));
+  ASSERT_TRUE(store.ReadClient(other, back));
   EXPECT_EQ(back[Field::Client], "Other");
 }
 
@@ -201,7 +205,7 @@ TEST_F(ClientStoreTest, EmptyOrBlankNameIsRefused) {
       store.clientsChanged = false;
       ClientRecord rec = Named(name);
       rec[Field::Phone] = "555-0100";
-      EXPECT_FALSE(store.SaveClient(rec, existing, acme, false).saved);
+      EXPECT_FALSE(SaveClient(store, messages, rec, existing, acme, false).saved);
       ASSERT_EQ(messages.boxes.size(), 1u);
       EXPECT_TRUE(messages.plain.empty());
       EXPECT_EQ(messages.boxes[0].title, "No Client Name");
@@ -209,19 +213,54 @@ TEST_F(ClientStoreTest, EmptyOrBlankNameIsRefused) {
       EXPECT_EQ(messages.boxes[0].parent, "CD");
       EXPECT_FALSE(store.clientsChanged);
       messages.Clear();
-      EXPECT_FALSE(store.SaveClient(rec, existing, acme, true).saved);  // silent: no box
+      EXPECT_FALSE(SaveClient(store, messages, rec, existing, acme, true).saved);  // silent: no box
       EXPECT_TRUE(messages.Quiet());
     }
   }
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"Acme"});
   ClientRecord back;
-  ASSERT_TRUE(store.LoadClient(acme, back));
+  ASSERT_TRUE(store.ReadClient(acme, back));
   EXPECT_EQ(back, Named("Acme"));
+}
+
+// The store itself says why as a value; the boxes above come from the callers' helpers.
+TEST_F(ClientStoreTest, RefusedSavesSayWhyAsValues) {
+  const int acme = Insert(Named("Acme"));
+  const int beta = Insert(Named("Beta"));
+  struct Case {
+    const char* what;
+    ClientRecord rec;
+    bool existing;
+    int recNum;
+    SaveRefusal refusal;
+    int code;
+  };
+  const Case cases[] = {
+      {"blank name", Named(" "), false, 0, SaveRefusal::NoName, SQLITE_CONSTRAINT},
+      {"duplicate insert", Named("ACME"), false, 0, SaveRefusal::DuplicateName, SQLITE_CONSTRAINT},
+      {"duplicate rename", Named("acme"), true, beta, SaveRefusal::DuplicateName,
+       SQLITE_CONSTRAINT},
+      {"missing row", Named("Ghost"), true, 42, SaveRefusal::Failed, SQLITE_NOTFOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SaveOutcome out = store.SaveClient(c.rec, c.existing, c.recNum);
+    EXPECT_FALSE(out.saved);
+    EXPECT_EQ(out.refusal, c.refusal);
+    EXPECT_EQ(out.result.code & 0xFF, c.code);
+    EXPECT_FALSE(out.result.text.empty());
+  }
+  EXPECT_EQ(store.SaveClient(Named("Acme"), true, acme).refusal, SaveRefusal::None);
+  store.Close();
+  const SaveOutcome closed = store.SaveClient(Named("New"), false, 0);
+  EXPECT_EQ(closed.refusal, SaveRefusal::Failed);
+  EXPECT_EQ(closed.result.code, SQLITE_MISUSE);
+  EXPECT_TRUE(messages.Quiet());
 }
 
 TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndSetsClientsChanged) {
   EXPECT_FALSE(store.clientsChanged);
-  const SaveOutcome first = store.SaveClient(Named("A"), false, 0, false);
+  const SaveOutcome first = SaveClient(store, messages, Named("A"), false, 0, false);
   EXPECT_TRUE(first.saved);
   EXPECT_EQ(first.recNum, 1);
   EXPECT_TRUE(store.clientsChanged);
@@ -230,7 +269,7 @@ TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndSetsClientsChanged) {
   // Edited as that row from now on: a second save updates instead of failing as a duplicate.
   ClientRecord edited = Named("A");
   edited[Field::Notes] = "more";
-  const SaveOutcome second = store.SaveClient(edited, true, first.recNum, false);
+  const SaveOutcome second = SaveClient(store, messages, edited, true, first.recNum, false);
   EXPECT_TRUE(second.saved);
   EXPECT_EQ(second.recNum, first.recNum);
   EXPECT_TRUE(store.clientsChanged);
@@ -298,12 +337,12 @@ TEST_F(ClientStoreTest, FollowDateEmailAndWholeTableWalk) {
 
 TEST_F(ClientStoreTest, MissingRowIsAFailureNotAnEmptySuccess) {
   ClientRecord rec = Filled("x");
-  EXPECT_FALSE(store.LoadClient(42, rec));
+  EXPECT_FALSE(LoadClient(store, messages, 42, rec));
   EXPECT_EQ(rec, ClientRecord());
   ASSERT_EQ(messages.plain.size(), 1u);
   messages.Clear();
   // An update that matches no row must not claim to have saved.
-  EXPECT_FALSE(store.SaveClient(Named("Ghost"), true, 42, false).saved);
+  EXPECT_FALSE(SaveClient(store, messages, Named("Ghost"), true, 42, false).saved);
   EXPECT_EQ(messages.plain.size(), 1u);
   EXPECT_FALSE(store.clientsChanged);
 }
@@ -363,7 +402,7 @@ class OtherConnection {
 TEST_F(ClientStoreTest, FailedCommitRollsBackAndLeavesNoTransactionOpen) {
   const int a = Insert(Named("Acme"));
   const int b = Insert(Named("Beta"));
-  sqlite3_busy_timeout(store.handle(), 20);  // the test need not wait the full busy time
+  sqlite3_busy_timeout(test::StoreHandle(store), 20);  // the test need not wait the full busy time
   OtherConnection other(dbPath);
   other.HoldReadLock();
 
@@ -372,7 +411,7 @@ TEST_F(ClientStoreTest, FailedCommitRollsBackAndLeavesNoTransactionOpen) {
   EXPECT_EQ(store.DeleteClient(b), SQLITE_OK);
   EXPECT_EQ(store.CommitBatch(), SQLITE_BUSY);
   EXPECT_EQ(store.LastError(), "database is locked");
-  EXPECT_NE(sqlite3_get_autocommit(store.handle()), 0) << "a transaction was left open";
+  EXPECT_NE(sqlite3_get_autocommit(test::StoreHandle(store)), 0) << "a transaction was left open";
   other.Release();
 
   // Both clients are still there, and the next save reaches the file at once.
@@ -384,7 +423,7 @@ TEST_F(ClientStoreTest, FailedCommitRollsBackAndLeavesNoTransactionOpen) {
 TEST_F(ClientStoreTest, EveryFailedLoadLeavesTheRecordEmpty) {
   const int a = Insert(Filled("a"));
   const int b = Insert(Filled("b"));
-  sqlite3_busy_timeout(store.handle(), 20);
+  sqlite3_busy_timeout(test::StoreHandle(store), 20);
   struct Case {
     const char* what;
     std::function<void(OtherConnection&)> breakIt;
@@ -398,13 +437,13 @@ TEST_F(ClientStoreTest, EveryFailedLoadLeavesTheRecordEmpty) {
     if (!store.IsOpen()) {
       ASSERT_TRUE(store.Open(dbPath));
     }
-    sqlite3_busy_timeout(store.handle(), 20);
+    sqlite3_busy_timeout(test::StoreHandle(store), 20);
     ClientRecord rec;
-    ASSERT_TRUE(store.LoadClient(a, rec));  // the client shown before
+    ASSERT_TRUE(store.ReadClient(a, rec));  // the client shown before
     messages.Clear();
     OtherConnection other(dbPath);
     c.breakIt(other);
-    EXPECT_FALSE(store.LoadClient(b, rec));
+    EXPECT_FALSE(LoadClient(store, messages, b, rec));
     EXPECT_EQ(rec.values, ClientRecord().values) << "fields of client " << a << " kept";
     EXPECT_EQ(messages.plain.size(), 1u);
   }
@@ -416,8 +455,7 @@ TEST_F(ClientStoreTest, CheckpointLeavesTheMainFileComplete) {
   // A copy of the main file alone (what the backup archives) holds the client.
   const std::string copy = dir.File("copy.db3");
   std::filesystem::copy_file(dbPath, copy);
-  RecordingMessages m2;
-  ClientStore other(m2);
+  ClientStore other;
   ASSERT_TRUE(other.Open(copy));
   std::vector<std::string> names;
   other.ForEachListRow([&](const ListRow& r) { names.push_back(r.client); });
@@ -438,8 +476,8 @@ TEST(ClientStoreOpen, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
   for (int i = 0; i < 200; ++i) junk += "more text " + std::to_string(i) + "\n";
   WriteFile(path, junk);
   RecordingMessages messages;
-  ClientStore store(messages);
-  EXPECT_FALSE(store.Open(path));
+  ClientStore store;
+  EXPECT_FALSE(OpenClientStore(store, messages, path));
   EXPECT_FALSE(store.IsOpen());
   ASSERT_EQ(messages.plain.size(), 1u);
   EXPECT_EQ(messages.plain[0].title, "DB Error");
@@ -449,7 +487,7 @@ TEST(ClientStoreOpen, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
 
   // Whatever is asked of the closed store fails without touching the file.
   messages.Clear();
-  EXPECT_FALSE(store.SaveClient(Named("X"), false, 0, true).saved);
+  EXPECT_FALSE(store.SaveClient(Named("X"), false, 0).saved);
   EXPECT_NE(store.DeleteClient(1), 0);
   EXPECT_FALSE(store.ForEachListRow([](const ListRow&) {}));
   EXPECT_EQ(ReadFile(path), junk);
@@ -460,17 +498,17 @@ TEST(ClientStoreOpen, EmptyFileBecomesAnEmptyStore) {
   const std::string path = dir.File("Clients.db3");
   WriteFile(path, "");
   RecordingMessages messages;
-  ClientStore store(messages);
-  ASSERT_TRUE(store.Open(path));
+  ClientStore store;
+  ASSERT_TRUE(OpenClientStore(store, messages, path));
   EXPECT_TRUE(messages.Quiet());
-  EXPECT_TRUE(store.SaveClient(Named("A"), false, 0, false).saved);
+  EXPECT_TRUE(SaveClient(store, messages, Named("A"), false, 0, false).saved);
 }
 
 TEST(ClientStoreOpen, MissingFolderIsReportedAsDbError) {
   TempFolder dir;
   RecordingMessages messages;
-  ClientStore store(messages);
-  EXPECT_FALSE(store.Open(dir.File("no/such/folder/Clients.db3")));
+  ClientStore store;
+  EXPECT_FALSE(OpenClientStore(store, messages, dir.File("no/such/folder/Clients.db3")));
   ASSERT_EQ(messages.plain.size(), 1u);
   EXPECT_EQ(messages.plain[0].title, "DB Error");
   EXPECT_EQ(messages.plain[0].text, "Error: unable to open database file");
@@ -484,9 +522,9 @@ TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
   const std::string path = data + "/Clients.db3";
   {
     RecordingMessages m;
-    ClientStore s(m);
-    ASSERT_TRUE(s.Open(path));
-    ASSERT_TRUE(s.SaveClient(Named("Existing"), false, 0, false).saved);
+    ClientStore s;
+    ASSERT_TRUE(OpenClientStore(s, m, path));
+    ASSERT_TRUE(SaveClient(s, m, Named("Existing"), false, 0, false).saved);
   }
   namespace fs = std::filesystem;
   const std::string before = ReadFile(path);
@@ -497,8 +535,8 @@ TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   {
     RecordingMessages m;
-    ClientStore s(m);
-    EXPECT_FALSE(s.Open(locked + "/Clients.db3"));
+    ClientStore s;
+    EXPECT_FALSE(OpenClientStore(s, m, locked + "/Clients.db3"));
     ASSERT_EQ(m.plain.size(), 1u);
     EXPECT_EQ(m.plain[0].title, "DB Error");
     EXPECT_EQ(m.plain[0].text.rfind("Error: ", 0), 0u) << m.plain[0].text;
@@ -508,8 +546,8 @@ TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
   fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
   {
     RecordingMessages m;
-    ClientStore s(m);
-    ASSERT_TRUE(s.Open(path));
+    ClientStore s;
+    ASSERT_TRUE(OpenClientStore(s, m, path));
     ASSERT_EQ(m.plain.size(), 1u);
     EXPECT_EQ(m.plain[0].title, "DB Error");
     EXPECT_NE(m.plain[0].text.find("read-only"), std::string::npos);
@@ -517,7 +555,7 @@ TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
     s.ForEachListRow([&](const ListRow& r) { names.push_back(r.client); });
     EXPECT_EQ(names, std::vector<std::string>{"Existing"});
     m.Clear();
-    EXPECT_FALSE(s.SaveClient(Named("New"), false, 0, false).saved);
+    EXPECT_FALSE(SaveClient(s, m, Named("New"), false, 0, false).saved);
     EXPECT_EQ(m.plain.size(), 1u);
   }
   fs::permissions(data, fs::perms::owner_all);
@@ -526,19 +564,19 @@ TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
   fs::permissions(path, fs::perms::owner_read);
   {
     RecordingMessages m;
-    ClientStore s(m);
-    ASSERT_TRUE(s.Open(path));
+    ClientStore s;
+    ASSERT_TRUE(OpenClientStore(s, m, path));
     ASSERT_EQ(m.plain.size(), 1u);
     EXPECT_NE(m.plain[0].text.find("read-only"), std::string::npos);
     m.Clear();
-    EXPECT_FALSE(s.SaveClient(Named("New"), false, 0, false).saved);
+    EXPECT_FALSE(SaveClient(s, m, Named("New"), false, 0, false).saved);
     ASSERT_EQ(m.plain.size(), 1u);
     EXPECT_EQ(m.plain[0].title, "Database Error");
     EXPECT_EQ(m.plain[0].text, "Could not save New: the database is read-only.");
     // Opened again (as after a backup): the read-only notice came once in this run.
     m.Clear();
     s.Close();
-    ASSERT_TRUE(s.Open(path));
+    ASSERT_TRUE(OpenClientStore(s, m, path));
     EXPECT_TRUE(m.plain.empty());
   }
   EXPECT_EQ(ReadFile(path), before);

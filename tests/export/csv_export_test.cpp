@@ -42,7 +42,7 @@ class CsvExportTest : public TempFolderTest {
   }
 
   RecordingMessages messages_;
-  ClientStore store_{messages_};
+  ClientStore store_;
   CsvExporter exporter_{store_, messages_};
   CsvExportJob job_;
   std::string target_;

@@ -17,6 +17,7 @@
 #include "shell/main_window.h"
 #include "support/program_fixture.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 
 namespace vt::test {
 namespace {
@@ -48,7 +49,7 @@ class FollowUpFormTest : public ::testing::Test, public ProgramFixture {
   // Follow-up dates as stored, by client name, through a connection of its own.
   std::map<std::string, std::string> StoredDates() {
     RecordingMessages messages;
-    ClientStore store(messages);
+    ClientStore store;
     std::map<std::string, std::string> out;
     EXPECT_TRUE(store.Open(folder.Str() + "Data/Clients.db3"));
     store.ForEachClient(
@@ -387,12 +388,13 @@ TEST_F(FollowUpFormTest, AFailedUpdateStopsTheRollAndSaysWhereWithTheRowsBeforeI
                                          MakeClient("Charlie", "", "", today - 1, "1")});
   {
     RecordingMessages messages;
-    ClientStore store(messages);
+    ClientStore store;
     ASSERT_TRUE(store.Open(folder.Str() + "Data/Clients.db3"));
     const std::string trigger =
         "CREATE TRIGGER refuse BEFORE UPDATE ON Clients WHEN NEW.RecNum = " +
         std::to_string(recNums[1]) + " BEGIN SELECT RAISE(ABORT, 'client is locked'); END";
-    ASSERT_EQ(sqlite3_exec(store.handle(), trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(test::StoreHandle(store), trigger.c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
   }
   tk.OnForm(SR, [&](HeadlessToolkit& r) {
     r.SelectRows(SR, FU::kList, {0, 1, 2});

@@ -14,6 +14,7 @@
 #include "followup/followup_scan.h"
 #include "support/program_fixture.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 #include "support/temp_folder.h"
 
 namespace vt::test {
@@ -31,7 +32,7 @@ class ScanLogicTest : public ::testing::Test {
     rec[Field::FollowFlag] = flag;
     rec[Field::FollowDate] = date;
     rec[Field::Action] = action;
-    const SaveOutcome out = store.SaveClient(rec, false, 0, true);
+    const SaveOutcome out = store.SaveClient(rec, false, 0);
     EXPECT_TRUE(out.saved) << name;
     names[out.recNum] = name;
     return out.recNum;
@@ -51,13 +52,13 @@ class ScanLogicTest : public ::testing::Test {
 
   int StoredDay(int recNum) {
     ClientRecord rec;
-    EXPECT_TRUE(store.LoadClient(recNum, rec));
+    EXPECT_TRUE(store.ReadClient(recNum, rec));
     return RoundedNumber(rec[Field::FollowDate]);
   }
 
   TempFolder folder;
   RecordingMessages messages;
-  ClientStore store{messages};
+  ClientStore store;
   std::map<int, std::string> names;
 };
 
@@ -164,13 +165,13 @@ TEST_F(ScanLogicTest, ResultRowsLeaveOutLostClientsAndFollowTheStoredDate) {
   ASSERT_EQ(store.DeleteClient(gone), SQLITE_OK);
   // Saved elsewhere since the scan: no date any more.
   ClientRecord rec;
-  ASSERT_TRUE(store.LoadClient(moved, rec));
+  ASSERT_TRUE(store.ReadClient(moved, rec));
   rec[Field::FollowDate] = "";
-  ASSERT_TRUE(store.SaveClient(rec, true, moved, true).saved);
+  ASSERT_TRUE(store.SaveClient(rec, true, moved).saved);
   // Its follow-up switched off since the scan: still listed, dated, but not past due.
-  ASSERT_TRUE(store.LoadClient(off, rec));
+  ASSERT_TRUE(store.ReadClient(off, rec));
   rec[Field::FollowFlag] = "0";
-  ASSERT_TRUE(store.SaveClient(rec, true, off, true).saved);
+  ASSERT_TRUE(store.SaveClient(rec, true, off).saved);
 
   const std::vector<ScanRow> rows = ReadScanRows(store, hits, kToday);
   const std::vector<ScanRow> expected = {
@@ -200,7 +201,7 @@ TEST_F(ScanLogicTest, RollForwardStopsAtAFailingRowAndKeepsTheRowsBefore) {
   const int a = Add("Alpha", "1", kToday - 3);
   const int b = Add("Bravo", "1", kToday - 2);
   const int c = Add("Charlie", "1", kToday + 4);
-  ASSERT_EQ(sqlite3_exec(store.handle(),
+  ASSERT_EQ(sqlite3_exec(test::StoreHandle(store),
                          ("CREATE TRIGGER refuse BEFORE UPDATE ON Clients WHEN NEW.RecNum = " +
                           std::to_string(b) + " BEGIN SELECT RAISE(ABORT, 'client is locked'); END")
                              .c_str(),
@@ -211,11 +212,10 @@ TEST_F(ScanLogicTest, RollForwardStopsAtAFailingRowAndKeepsTheRowsBefore) {
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.rolled, 1);
   EXPECT_EQ(outcome.error, "client is locked");
-  EXPECT_TRUE(sqlite3_get_autocommit(store.handle())) << "the transaction was ended";
+  EXPECT_TRUE(sqlite3_get_autocommit(test::StoreHandle(store))) << "the transaction was ended";
 
   // What reached the file, through a connection of its own.
-  RecordingMessages other;
-  ClientStore fresh(other);
+  ClientStore fresh;
   ASSERT_TRUE(fresh.Open(folder.File("Clients.db3")));
   std::map<int, int> days;
   fresh.ForEachClient([&](int recNum, const ClientRecord& rec) {
@@ -226,8 +226,9 @@ TEST_F(ScanLogicTest, RollForwardStopsAtAFailingRowAndKeepsTheRowsBefore) {
   EXPECT_EQ(days[c], kToday + 4);
 
   // Without the trigger every row rolls, the future one back to today.
-  ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(test::StoreHandle(store), "DROP TRIGGER refuse", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   const RollOutcome all = RollFollowDates(store, {b, c}, kToday);
   EXPECT_TRUE(all.ok);
   EXPECT_EQ(all.rolled, 2);
@@ -240,7 +241,7 @@ TEST_F(ScanLogicTest, RollForwardStopsAtAFailingRowAndKeepsTheRowsBefore) {
 TEST_F(ScanLogicTest, RollForwardReportsTheFirstErrorNotTheCommitAfterIt) {
   const int a = Add("Alpha", "1", kToday - 3);
   const int b = Add("Bravo", "1", kToday - 2);
-  ASSERT_EQ(sqlite3_exec(store.handle(),
+  ASSERT_EQ(sqlite3_exec(test::StoreHandle(store),
                          ("CREATE TRIGGER refuse BEFORE UPDATE ON Clients WHEN NEW.RecNum = " +
                           std::to_string(b) +
                           " BEGIN SELECT RAISE(ROLLBACK, 'disk I/O error on Bravo'); END")
@@ -252,7 +253,7 @@ TEST_F(ScanLogicTest, RollForwardReportsTheFirstErrorNotTheCommitAfterIt) {
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.error, "disk I/O error on Bravo");
   EXPECT_EQ(outcome.rolled, 0);  // Alpha's update went with the transaction
-  EXPECT_TRUE(sqlite3_get_autocommit(store.handle()));
+  EXPECT_TRUE(sqlite3_get_autocommit(test::StoreHandle(store)));
   EXPECT_EQ(StoredDay(a), kToday - 3);
   EXPECT_EQ(StoredDay(b), kToday - 2);
 }

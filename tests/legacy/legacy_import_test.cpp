@@ -13,6 +13,7 @@
 #include "legacy/legacy_reader.h"
 #include "legacy_fixture.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -70,7 +71,7 @@ class LegacyImport : public ::testing::Test {
   TempFolder tmp;
   fs::path oldFolder;
   RecordingMessages messages;
-  ClientStore store{messages};
+  ClientStore store;
   LegacyReader reader;
 };
 
@@ -201,7 +202,7 @@ TEST_F(LegacyImport, HooksReportInOrderAtTheChosenPace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder dbFolder;
-    ClientStore fresh{messages};
+    ClientStore fresh;
     ASSERT_TRUE(fresh.Open((dbFolder.Path() / "Clients.db3").string()));
     WriteClients({Named("Alpha"), Named("alpha"), Named("Beta"), Named("Gamma")});
 
@@ -263,7 +264,7 @@ TEST_F(LegacyImport, CancelStopsAfterTheRecordInHand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder dbFolder;
-    ClientStore fresh{messages};
+    ClientStore fresh;
     ASSERT_TRUE(fresh.Open((dbFolder.Path() / "Clients.db3").string()));
     WriteClients({Named("A"), Named("B"), Named("C"), Named("D"), Named("E")});
 
@@ -328,7 +329,7 @@ TEST_F(LegacyImport, NotesFilesThatAreOddGiveEmptyNotes) {
     ASSERT_EQ(reader.ReadLegacyClients((data / "Clients.dat").string()), 1);
 
     TempFolder dbFolder;
-    ClientStore fresh{messages};
+    ClientStore fresh;
     ASSERT_TRUE(fresh.Open((dbFolder.Path() / "Clients.db3").string()));
     LegacyImportHooks hooks;
     const auto result = ImportLegacyClients(reader, fresh, hooks);
@@ -352,7 +353,7 @@ TEST_F(LegacyImport, AFullDiskStopsTheImportAndKeepsWhatWasSaved) {
   for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(3600000)}) {
     SCOPED_TRACE(interval.count());
     TempFolder folder;
-    ClientStore fresh{messages};
+    ClientStore fresh;
     ASSERT_TRUE(fresh.Open((folder.Path() / "Clients.db3").string()));
     ClientRecord existing;
     existing[Field::Client] = "Existing";
@@ -370,12 +371,13 @@ TEST_F(LegacyImport, AFullDiskStopsTheImportAndKeepsWhatWasSaved) {
     ASSERT_EQ(reader.ReadLegacyClients((folder.Path() / "Data" / "Clients.dat").string()), 40);
 
     // Room for a few more pages only: the store fills up part way through.
-    Statement pages(fresh.handle(), "PRAGMA page_count");
+    Statement pages(test::StoreHandle(fresh), "PRAGMA page_count");
     ASSERT_EQ(pages.Step(), SQLITE_ROW);
     const std::string limit =
         "PRAGMA max_page_count = " + std::to_string(sqlite3_column_int(pages.get(), 0) + 8);
     pages = Statement();
-    ASSERT_EQ(sqlite3_exec(fresh.handle(), limit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(test::StoreHandle(fresh), limit.c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
 
     LegacyImportHooks hooks;
     hooks.reportInterval = std::chrono::milliseconds(0);
@@ -393,7 +395,7 @@ TEST_F(LegacyImport, AFullDiskStopsTheImportAndKeepsWhatWasSaved) {
     EXPECT_EQ(names[0], "Existing");
     // The count reported is the count in the store.
     EXPECT_EQ(static_cast<int>(names.size()) - 1, result.inserted);
-    EXPECT_EQ(sqlite3_get_autocommit(fresh.handle()), 1);  // no transaction left open
+    EXPECT_EQ(sqlite3_get_autocommit(test::StoreHandle(fresh)), 1);  // no transaction left open
   }
 }
 

@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "support/program_fixture.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 #include "support/temp_folder.h"
 
 namespace vt {
@@ -143,7 +144,7 @@ class WaitingLauncher : public ProcessLauncher {
 // A program folder with a client store and a recording stand-in for the mail client on PATH.
 class MailTest : public ::testing::Test {
  protected:
-  MailTest() : store(messages), path(bin.Path().string()) {
+  MailTest() : path(bin.Path().string()) {
     nettest::WriteRecorder(bin.Path() / "xdg-email", record);
     EXPECT_TRUE(store.Open(app.File("Clients.db3")));
     settings.UserName = "Sam Seller";
@@ -155,7 +156,7 @@ class MailTest : public ::testing::Test {
     rec[Field::Client] = contact + " Ltd";
     rec[Field::Contact] = contact;
     rec[Field::Email] = email;
-    const SaveOutcome out = store.SaveClient(rec, false, 0, true);
+    const SaveOutcome out = store.SaveClient(rec, false, 0);
     EXPECT_TRUE(out.saved);
     return out.recNum;
   }
@@ -203,7 +204,7 @@ TEST_F(MailTest, SelectedClientsTableOfStories) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(record);
-    EXPECT_EQ(EmailSelectedClients(mail, store, settings, c.rows), kMailSuccess);
+    EXPECT_EQ(EmailSelectedClients(mail, store, messages, settings, c.rows), kMailSuccess);
     EXPECT_EQ(Calls(), c.calls);
   }
   EXPECT_TRUE(messages.plain.empty());
@@ -337,14 +338,14 @@ TEST_F(MailTest, AllSelectedHaveEmail) {
 
 TEST_F(MailTest, DatabaseErrorsAreShownAndTheWalkGoesOn) {
   const int ann = Add("Ann", "ann@archer.com");
-  ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(test::StoreHandle(store), "DROP TABLE Clients", nullptr, nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(AllSelectedHaveEmail(store, messages, {ann, ann}), 1);
   ASSERT_EQ(messages.plain.size(), 1u);  // once, not once per row
   EXPECT_NE(messages.plain[0].text.find("no such table"), std::string::npos);
 
   messages.plain.clear();
-  EXPECT_EQ(EmailSelectedClients(mail, store, settings, {ann, ann}), kMailSuccess);
+  EXPECT_EQ(EmailSelectedClients(mail, store, messages, settings, {ann, ann}), kMailSuccess);
   EXPECT_EQ(messages.plain.size(), 2u);
   EXPECT_TRUE(Calls().empty());
 }

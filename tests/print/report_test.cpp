@@ -10,6 +10,7 @@
 #include "print/report.h"
 #include "print/report_layout.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 #include "support/temp_folder.h"
 
 namespace vt::print {
@@ -55,11 +56,11 @@ class ReportTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(store.Open(dir.File("Clients.db3")));
     // A scratch database: no need to wait for the disk after every insert.
-    sqlite3_exec(store.handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(test::StoreHandle(store), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   }
 
   int Add(const ClientRecord& rec) {
-    SaveOutcome o = store.SaveClient(rec, false, 0, true);
+    SaveOutcome o = store.SaveClient(rec, false, 0);
     EXPECT_TRUE(o.saved) << rec[Field::Client];
     return o.recNum;
   }
@@ -98,7 +99,7 @@ class ReportTest : public ::testing::Test {
 
   test::TempFolder dir;
   test::RecordingMessages messages;
-  ClientStore store{messages};
+  ClientStore store;
   FixedClock clock{LocalTime{2009, 3, 1, 15, 7, 5}};
   FixedPitchMeasurer measurer;
   KeepingOutput output;
@@ -530,7 +531,7 @@ TEST_F(ReportTest, EngineCannotStart_ShowsDocumentError) {
 
 TEST_F(ReportTest, UnreadableStore_ShowsDatabaseErrorAndEndsWithoutPages) {
   int a = Add(Acme());
-  ASSERT_EQ(sqlite3_exec(store.handle(), "DROP TABLE Clients", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(test::StoreHandle(store), "DROP TABLE Clients", nullptr, nullptr, nullptr),
             SQLITE_OK);
   for (int style : {kStyleByFollowUpDate, kStyleFollowUp}) {
     messages.plain.clear();

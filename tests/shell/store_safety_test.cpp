@@ -17,6 +17,7 @@
 #include "shell/main_window.h"
 #include "support/program_fixture.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 
 namespace vt::test {
 namespace {
@@ -70,7 +71,7 @@ class StoreSafetyTest : public ::testing::Test, public ProgramFixture {
  protected:
   std::string DbPath() const { return folder.File("Data/Clients.db3"); }
   // The program need not wait the full busy time for a lock that will not go.
-  void ShortBusyWait() { sqlite3_busy_timeout(program->store.handle(), 20); }
+  void ShortBusyWait() { sqlite3_busy_timeout(test::StoreHandle(program->store), 20); }
   std::vector<std::string> BoxTexts(const std::string& title) const {
     std::vector<std::string> texts;
     for (const auto& m : tk.MessageBoxes())
@@ -95,7 +96,8 @@ TEST_F(StoreSafetyTest, DeleteWhoseCommitFailsSaysSoKeepsTheClientsAndLeavesNoTr
     EXPECT_EQ(h.MessageBoxes().back().title, "Database Error");
     // The list shows what is stored: nothing went.
     EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Acme", "Beta", "Cobalt"}));
-    EXPECT_NE(sqlite3_get_autocommit(program->store.handle()), 0) << "a transaction was left open";
+    EXPECT_NE(sqlite3_get_autocommit(test::StoreHandle(program->store)), 0)
+        << "a transaction was left open";
 
     // Once the other program lets go, a delete reaches the file at once.
     other.Release();
@@ -174,7 +176,7 @@ TEST_F(StoreSafetyTest, EveryPartReadsAStoredFollowDateAsTheSameDay) {
   });
 
   RecordingMessages messages;
-  ClientStore store(messages);
+  ClientStore store;
   ASSERT_TRUE(store.Open(DbPath()));
   std::map<int, int32_t> scanned;
   for (int32_t hit : FindFollowUps(store, 1, today + 1, today)) scanned[std::abs(hit)] = hit;
@@ -196,7 +198,7 @@ TEST_F(StoreSafetyTest, EveryPartReadsAStoredFollowDateAsTheSameDay) {
       EXPECT_EQ(scanned[recNums[i]] < 0, pastDue) << "scan";
     }
     ClientRecord rec;
-    ASSERT_TRUE(store.LoadClient(recNums[i], rec));
+    ASSERT_TRUE(store.ReadClient(recNums[i], rec));
     EXPECT_EQ(PickerDayFor(rec[Field::FollowDate], today), c.day == 0 ? today : c.day)
         << "contact form";
 

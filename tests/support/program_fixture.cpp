@@ -33,10 +33,10 @@ ProgramFixture::~ProgramFixture() { program.reset(); }
 std::vector<int> ProgramFixture::Seed(const std::vector<ClientRecord>& clients) {
   std::filesystem::create_directories(folder.Path() / "Data");
   RecordingMessages messages;
-  ClientStore store(messages);
+  ClientStore store;
   std::vector<int> recNums;
   if (!store.Open(folder.Str() + "Data/Clients.db3")) return recNums;
-  for (const auto& c : clients) recNums.push_back(store.SaveClient(c, false, 0, true).recNum);
+  for (const auto& c : clients) recNums.push_back(store.SaveClient(c, false, 0).recNum);
   store.Close();
   return recNums;
 }

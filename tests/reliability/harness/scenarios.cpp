@@ -18,12 +18,14 @@
 #include "core/ini_file.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/store_messages.h"
 #include "core/temp_files.h"
 #include "export/csv_export.h"
 #include "export/templates.h"
 #include "followup/followup_scan.h"
 #include "legacy/legacy_import.h"
 #include "legacy/legacy_reader.h"
+#include "support/store_access.h"
 
 namespace vt::rel {
 namespace fs = std::filesystem;
@@ -104,8 +106,7 @@ ClientRecord Rec(const std::string& tag, int i) {
 
 // A database of n clients tagged tag, written in one transaction.
 void MakeDatabase(const std::string& path, const std::string& tag, int n) {
-  QuietMessages quiet;
-  ClientStore store(quiet);
+  ClientStore store;
   static_cast<void>(store.Open(path));
   static_cast<void>(store.BeginBatch());
   for (int i = 0; i < n; ++i) static_cast<void>(store.InsertQuietly(Rec(tag, i)));
@@ -127,8 +128,8 @@ struct Opened {
   std::shared_ptr<ClientStore> store;
 };
 Opened OpenStore(const Case& c, ReportingMessages& messages) {
-  Opened o{messages, PathsOf(c), std::make_shared<ClientStore>(messages)};
-  static_cast<void>(o.store->Open(o.paths.ClientsPath()));
+  Opened o{messages, PathsOf(c), std::make_shared<ClientStore>()};
+  static_cast<void>(OpenClientStore(*o.store, messages, o.paths.ClientsPath()));
   return o;
 }
 
@@ -147,12 +148,13 @@ Scenario SaveScenario() {
     std::vector<Step> steps;
     for (int i = 0; i < 15; ++i) {
       steps.push_back([o, i] {
-        return o.store->IsOpen() && o.store->SaveClient(Rec("New", i), false, 0, false).saved;
+        return o.store->IsOpen() &&
+               SaveClient(*o.store, o.messages, Rec("New", i), false, 0, false).saved;
       });
       steps.push_back([o, i] {
         ClientRecord r = Rec("Old", i);
         r[Field::Notes] = "Changed notes " + std::to_string(i);
-        return o.store->IsOpen() && o.store->SaveClient(r, true, i + 1, false).saved;
+        return o.store->IsOpen() && SaveClient(*o.store, o.messages, r, true, i + 1, false).saved;
       });
     }
     return steps;
@@ -188,13 +190,13 @@ Scenario DeleteScenario() {
       for (int i = 11; i <= 40; ++i) {
         if (o.store->DeleteClient(i) != 0) {
           o.messages.PlainBox(o.store->LastError(), "");
-          sqlite3_exec(o.store->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+          sqlite3_exec(test::StoreHandle(*o.store), "ROLLBACK", nullptr, nullptr, nullptr);
           return false;
         }
       }
       if (o.store->CommitBatch() == SQLITE_OK) return true;
       o.messages.PlainBox(o.store->LastError(), "");
-      sqlite3_exec(o.store->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(test::StoreHandle(*o.store), "ROLLBACK", nullptr, nullptr, nullptr);
       return false;
     });
     // ... and a roll forward of the rest, as the scan results form does.
@@ -384,7 +386,7 @@ Scenario BackupScenario() {
              "001\xB0\r\n");
     QuietMessages quiet;
     {
-      ClientStore store(quiet);
+      ClientStore store;
       static_cast<void>(store.Open(paths.ClientsPath()));
       BackupEnv env{paths, store, quiet, TheClock()};
       static_cast<void>(
@@ -420,7 +422,7 @@ Scenario RestoreScenario() {
              "002\xB0\r\n");
     QuietMessages quiet;
     {
-      ClientStore store(quiet);
+      ClientStore store;
       static_cast<void>(store.Open(from.ClientsPath()));
       BackupEnv env{from, store, quiet, TheClock()};
       static_cast<void>(BackupArchive(env, c.App() + "Backup/chosen.zip", false));
@@ -547,7 +549,7 @@ std::string StateOf(const Scenario& s, const std::string& app) {
 void RecoverAsAtStart(const Scenario& s, const std::string& app) {
   const Paths paths = Paths::ForAppFolder(app);
   QuietMessages quiet;  // "bring the files back"
-  ClientStore store(quiet);
+  ClientStore store;
   BackupEnv env{paths, store, quiet, TheClock()};
   StartupCleanup(paths);
   RecoverFromSafetyArchive(env);

@@ -245,7 +245,7 @@ TEST_F(BackupFormTest, BackupThenRestoreBringsTheBackedUpClientsBack) {
     EXPECT_EQ(Ini("Backup", "LastDate"), kToday);
 
     // A client added after the backup goes again with the restore.
-    ASSERT_TRUE(program->store.SaveClient(MakeClient("Cobalt"), false, 0, true).saved);
+    ASSERT_TRUE(program->store.SaveClient(MakeClient("Cobalt"), false, 0).saved);
     program->Module<MainWindow>().FillClientList();
     program->Module<MainWindow>().ShowClientCount();
     ASSERT_EQ(MainList(), (std::vector<std::string>{"Acme", "Beta", "Cobalt"}));
@@ -334,7 +334,7 @@ TEST_F(BackupFormTest, FailedRecoveryRefreshesTheMainListAndKeepsTheFormOpen) {
       AnswerMsgBox(b, kOk);
       b.Click(BU, BF::kBackupButton);
     });
-    ASSERT_TRUE(program->store.SaveClient(MakeClient("Cobalt"), false, 0, true).saved);
+    ASSERT_TRUE(program->store.SaveClient(MakeClient("Cobalt"), false, 0).saved);
     program->Module<MainWindow>().FillClientList();
 
     ShownMsgBox failed, fatal;

@@ -22,6 +22,7 @@
 #include "support/files.h"
 #include "support/qt_application.h"
 #include "support/recording_messages.h"
+#include "support/store_access.h"
 #include "support/temp_folder.h"
 
 namespace vt::qt {
@@ -43,7 +44,7 @@ class PrintQtTest : public ::testing::Test {
   static void SetUpTestSuite() { vt::test::EnsureQtApplication(); }
   void SetUp() override {
     ASSERT_TRUE(store.Open(dir.File("Clients.db3")));
-    sqlite3_exec(store.handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(test::StoreHandle(store), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   }
 
   // A sample of clients: plain ones, a flagged one with an action, long values, long notes.
@@ -101,7 +102,7 @@ class PrintQtTest : public ::testing::Test {
 
   test::TempFolder dir;
   test::RecordingMessages messages;
-  ClientStore store{messages};
+  ClientStore store;
   FixedClock clock{LocalTime{2009, 3, 1, 15, 7, 5}};
   QtFontMeasurer measurer;
 };

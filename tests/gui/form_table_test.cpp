@@ -1,0 +1,53 @@
+#include "gui/form_table.h"
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+// The check every form's table carries, on a table that repeats an id and on one that does not.
+constexpr ControlRow kDistinct[] = {{.id = 1}, {.id = 2}, {.id = 3}};
+constexpr ControlRow kRepeated[] = {{.id = 1}, {.id = 2}, {.id = 1}};
+static_assert(DistinctIds(kDistinct));
+static_assert(!DistinctIds(kRepeated));
+
+TEST(FormTable, RowsBecomeSpecsInTableOrderWithEveryField) {
+  constexpr ControlRow rows[] = {
+      {.kind = Ctl::Frame, .id = 7, .rect = {1, 0.5, 50, 12.75}},
+      {.kind = Ctl::Label,
+       .id = 9,
+       .caption = "&Name",
+       .rect = {2, 3, 4, 5},
+       .style = style::kMultiLine,
+       .font = 2,
+       .layer = 2,
+       .textColor = 1},
+  };
+  std::vector<ControlSpec> specs = Specs(rows);
+  ASSERT_EQ(specs.size(), 2u);
+  EXPECT_EQ(specs[0].kind, Ctl::Frame);
+  EXPECT_EQ(specs[0].id, 7);
+  EXPECT_EQ(specs[0].caption, "");
+  const ControlSpec& label = specs[1];
+  EXPECT_EQ(label.kind, Ctl::Label);
+  EXPECT_EQ(label.caption, "&Name");
+  EXPECT_EQ(label.rect.col, 2);
+  EXPECT_EQ(label.rect.height, 5);
+  EXPECT_EQ(label.style, style::kMultiLine);
+  EXPECT_EQ(label.font, 2);
+  EXPECT_EQ(label.layer, 2);
+  EXPECT_EQ(label.textColor, 1);
+  EXPECT_EQ(label.backColor, -1);  // what the table does not set keeps ControlSpec's default
+
+  SpecOf(specs, 9).caption = "set when designed";
+  EXPECT_EQ(specs[1].caption, "set when designed");
+
+  const FormSpec form = FormRow{.title = "About", .rect = {0, 0, 52, 16.25}}.Spec("AB");
+  EXPECT_EQ(form.name, "AB");
+  EXPECT_EQ(form.title, "About");
+  EXPECT_EQ(form.rect.width, 52);
+  EXPECT_EQ(form.flags, form::kCentred);
+}
+
+}  // namespace
+}  // namespace vt
