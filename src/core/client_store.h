@@ -84,6 +84,9 @@ class ClientStore {
   [[nodiscard]] bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
+  // Whether the open file holds the history of contacts (its schema is current). A file that
+  // could not be upgraded is still used for the clients.
+  bool HistoryReady() const { return db_ != nullptr && historyReady_; }
   const std::string& path() const { return path_; }
   sqlite3* handle() const { return db_; }
 
@@ -116,7 +119,8 @@ class ClientStore {
   // Name" box, on an insert (unless silent) as on an update.
   [[nodiscard]] SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum,
                                        bool silent);
-  // SQLite result code of the delete; 0 = deleted.
+  // SQLite result code of the delete; 0 = deleted. The client's history goes with it in the
+  // same transaction, so a number handed out again never inherits another client's history.
   [[nodiscard]] int DeleteClient(int recNum);
   // "UPDATE Clients SET FollowDate = day WHERE RecNum = n"; SQLite result code, 0 = done.
   [[nodiscard]] int SetFollowDate(int recNum, int day);
@@ -179,7 +183,8 @@ class ClientStore {
   std::unique_ptr<Statement> insert_, update_, load_;
   std::string lastError_;
   int lastCode_ = SQLITE_OK;
-  bool readOnlyNoticed_ = false;  // the read-only notice has been shown in this run
+  bool readOnlyNoticed_ = false;
+  bool historyReady_ = false;  // the read-only notice has been shown in this run
 };
 
 }  // namespace vt

@@ -193,10 +193,16 @@ int EmailClient(MailHandover& mail, const std::string& subject, const std::strin
   return SendMapiMail(mail, "", "", subject, "", names, addresses, "", "", attachments, 1);
 }
 
+std::string MailedText(const std::string& subject) {
+  return subject.empty() ? std::string("Message handed to the mail client (no subject)")
+                         : "Message handed to the mail client: " + subject;
+}
+
 int EmailSelectedClients(MailHandover& mail, ClientStore& store, const Settings& settings,
-                         const std::vector<int>& recNums) {
+                         const std::vector<int>& recNums, std::vector<int>* recipients) {
   std::string names, addresses;
   int count = 0;
+  if (recipients != nullptr) recipients->clear();
   for (int recNum : recNums) {
     ClientRecord rec;
     if (!store.LoadClient(RecNumOf(recNum), rec)) continue;  // the store has shown its error
@@ -207,6 +213,7 @@ int EmailSelectedClients(MailHandover& mail, ClientStore& store, const Settings&
     }
     names += rec[Field::Contact];
     addresses += rec[Field::Email];
+    if (recipients != nullptr) recipients->push_back(RecNumOf(recNum));
     ++count;
   }
   if (count == 0) return kMailSuccess;
