@@ -442,8 +442,9 @@ void ContactForm::UpdateHistoryButtons() {
 void ContactForm::LogContact() {
   if (!HasClient() || !p_.HasModule<LogForm>() || !p_.store.HistoryReady()) return;
   Activity written;
-  if (!p_.Module<LogForm>().LogContact(p_.contact.RecNum, kForm, &written)) return;
+  const bool logged = p_.Module<LogForm>().LogContact(p_.contact.RecNum, kForm, &written);
   p_.helpContext = helpContext_;
+  if (!logged) return;
   if (written.followDate > 0) {
     // The store has the new follow-up; the form shows it without losing other edits.
     p_.client[Field::FollowFlag] = "1";

@@ -1,5 +1,6 @@
 #include "contact/log_form.h"
 
+#include "about/help_topics.h"
 #include "core/text_util.h"
 #include "gui/picker_day.h"
 #include "shell/program.h"
@@ -123,6 +124,7 @@ void LogForm::OnLoaded() {
   UpdateFollowUp();
   UpdateSave();
   tk.AddAccelerator(kForm, kHelpAccelerator);
+  p_.helpContext = help_context::kLogContact;
 }
 
 void LogForm::UpdateSave() { p_.tk.SetEnabled(kForm, kSave, !Trim(p_.tk.Text(kForm, kText)).empty()); }
