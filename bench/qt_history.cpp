@@ -105,8 +105,8 @@ void OpenBusyClient(benchmark::State& state, bool historyPage) {
       QTimer::singleShot(0, [&] {
         if (historyPage) {
           int value = 0, cancel = 0;
-          p.Events(vt::ContactForm::kForm, vt::ContactForm::kHistorySwitch, vt::Event::Click,
-                   value, cancel);
+          p.Events(vt::ContactForm::kForm, vt::ContactForm::kHistorySwitch, vt::Event::Click, value,
+                   cancel);
           QCoreApplication::processEvents();
         }
         shown = std::chrono::steady_clock::now() - start;
@@ -154,7 +154,10 @@ BENCHMARK(BM_FillClientListWithoutHistory)
 
 // The same list with 201,000 entries whose texts quick find also searches.
 void BM_FillClientListWithHistory(benchmark::State& state) { FillList(state, true); }
-BENCHMARK(BM_FillClientListWithHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FillClientListWithHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

@@ -28,11 +28,13 @@ constexpr double kFormWidth = 62.75, kFormHeight = 23.25;
 constexpr CellRect kDetailFrameRect{0.75, 3.25, 61.25, 10.75};
 // The notes and the history share the room under the details; the buttons of the history
 // stand in a column at the right.
-constexpr CellRect kNotesFrameRect{0.75, 14.25, 49.5, 8.5};
-constexpr CellRect kNotesRect{1.5, 15.5, 48.0, 6.75};
-constexpr CellRect kHistoryListRect{1.5, 15.5, 48.0, 6.75};
-constexpr double kSideCol = 51.0, kSideWidth = 11.0, kSideTop = 14.75, kSideStep = 2.0;
-constexpr CellRect SideButton(int n) { return {kSideCol, kSideTop + n * kSideStep, kSideWidth, 1.5}; }
+constexpr CellRect kNotesFrameRect{0.75, 14.25, 51.0, 8.5};
+constexpr CellRect kNotesRect{1.5, 15.5, 49.5, 6.75};
+constexpr CellRect kHistoryListRect{1.5, 15.5, 49.5, 6.75};
+constexpr double kSideCol = 52.5, kSideWidth = 9.5, kSideTop = 14.75, kSideStep = 2.0;
+constexpr CellRect SideButton(int n) {
+  return {kSideCol, kSideTop + n * kSideStep, kSideWidth, 1.5};
+}
 
 constexpr double kFirstRow = 4.5;  // top of the first row of fields
 constexpr double kRowStep = 1.5;   // from one row of fields to the next
@@ -97,7 +99,7 @@ constexpr const char* kShowHistoryCaption = "Histor&y";
 constexpr const char* kShowNotesCaption = "N&otes";
 constexpr const char* kHistoryCaption = "History";
 constexpr const char* kLogAccelerator = "CTRL+L,260";
-constexpr double kWhenWidth = 12.5, kKindWidth = 10.0;
+constexpr double kWhenWidth = 12.5, kKindWidth = 8.0;
 
 struct ToolPlace {
   const char* caption;

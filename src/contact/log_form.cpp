@@ -9,7 +9,7 @@ namespace vt {
 
 namespace {
 
-constexpr double kWidth = 46, kHeight = 17.5;
+constexpr double kWidth = 46, kHeight = 18.5;
 constexpr CellRect kKindLabelRect{1, 1.2, 9, 1};
 constexpr CellRect kKindRect{10.5, 1, 16, 1.5};
 constexpr CellRect kTextLabelRect{1, 3.2, 9, 1};
@@ -18,8 +18,8 @@ constexpr CellRect kFollowUpRect{10.5, 10.5, 22, 1.3};
 constexpr CellRect kFollowDateRect{10.5, 12.2, 16, 1.3};
 constexpr CellRect kActionLabelRect{1, 14.1, 9, 1};
 constexpr CellRect kActionRect{10.5, 13.9, 34.5, 1.3};
-constexpr CellRect kSaveRect{23.5, 15.6, 10.5, 1.5};
-constexpr CellRect kCancelRect{34.5, 15.6, 10.5, 1.5};
+constexpr CellRect kSaveRect{23.5, 16.25, 10.5, 1.5};
+constexpr CellRect kCancelRect{34.5, 16.25, 10.5, 1.5};
 
 constexpr const char* kNoEntry = "The entry could not be written";
 
@@ -46,13 +46,13 @@ void LogForm::Design(const std::string& form) {
     c.font = font::kRegular;
     tk.AddControl(form, c);
   };
-  add(Ctl::Label, kKindLabel, "&Kind:", kKindLabelRect, style::kRightAligned);
+  add(Ctl::Label, kKindLabel, "Kind:", kKindLabelRect, style::kRightAligned);
   add(Ctl::DropDown, kKind, "", kKindRect);
-  add(Ctl::Label, kTextLabel, "&What:", kTextLabelRect, style::kRightAligned);
+  add(Ctl::Label, kTextLabel, "What:", kTextLabelRect, style::kRightAligned);
   add(Ctl::TextBox, kText, "", kTextRect, style::kMultiLine | style::kVScroll);
   add(Ctl::CheckBox, kFollowUp, "Set the &next follow-up", kFollowUpRect);
   add(Ctl::DatePicker, kFollowDate, "", kFollowDateRect);
-  add(Ctl::Label, kActionLabel, "&Action:", kActionLabelRect, style::kRightAligned);
+  add(Ctl::Label, kActionLabel, "Action:", kActionLabelRect, style::kRightAligned);
   add(Ctl::TextBox, kAction, "", kActionRect);
   add(Ctl::Button, kSave, "&Save", kSaveRect);
   add(Ctl::Button, kCancel, "&Cancel", kCancelRect);
@@ -117,7 +117,8 @@ void LogForm::OnLoaded() {
   tk.SetEnabled(kForm, kKind, !correcting_);
   tk.SetText(kForm, kText, entry_.text);
   // A correction changes the text only; the follow-up of a new entry starts a week ahead.
-  for (int id : {kFollowUp, kFollowDate, kActionLabel, kAction}) tk.SetVisible(kForm, id, !correcting_);
+  for (int id : {kFollowUp, kFollowDate, kActionLabel, kAction})
+    tk.SetVisible(kForm, id, !correcting_);
   tk.SetCheck(kForm, kFollowUp, false);
   SetPickerDay(tk, kForm, kFollowDate, p_.Today() + 7);
   tk.SetText(kForm, kAction, "");
@@ -127,7 +128,9 @@ void LogForm::OnLoaded() {
   p_.helpContext = help_context::kLogContact;
 }
 
-void LogForm::UpdateSave() { p_.tk.SetEnabled(kForm, kSave, !Trim(p_.tk.Text(kForm, kText)).empty()); }
+void LogForm::UpdateSave() {
+  p_.tk.SetEnabled(kForm, kSave, !Trim(p_.tk.Text(kForm, kText)).empty());
+}
 
 void LogForm::UpdateFollowUp() {
   const bool on = p_.tk.Check(kForm, kFollowUp);
@@ -145,8 +148,8 @@ void LogForm::OnSave() {
     entry_.text = text;
   } else {
     const int row = tk.CurrentRow(kForm, kKind);
-    entry_.kind = row >= 0 ? static_cast<ActivityKind>(tk.RowValue(kForm, kKind, row))
-                           : ActivityKind::Note;
+    entry_.kind =
+        row >= 0 ? static_cast<ActivityKind>(tk.RowValue(kForm, kKind, row)) : ActivityKind::Note;
     entry_.text = text;
     entry_.at = 0;
     entry_.followDate = 0;

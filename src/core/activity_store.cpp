@@ -41,7 +41,7 @@ constexpr KindName kKinds[] = {
     {ActivityKind::Created, "created", "Created"},
     {ActivityKind::Imported, "imported", "Imported"},
     {ActivityKind::FollowUp, "followup", "Follow-up"},
-    {ActivityKind::Mailed, "mailed", "E-mail handed"},
+    {ActivityKind::Mailed, "mailed", "Mailed"},
     {ActivityKind::Printed, "printed", "Printed"},
     {ActivityKind::Call, "call", "Call"},
     {ActivityKind::Meeting, "meeting", "Meeting"},
@@ -126,9 +126,11 @@ std::string FollowUpChangeText(const ClientRecord& before, const ClientRecord& a
   if (!was && !is) return std::string();
   if (!was) return "Follow-up set for " + DayOrNone(to) + withAction;
   if (!is) return "Follow-up cleared (was " + DayOrNone(from) + ")";
-  if (from != to) return "Follow-up moved from " + DayOrNone(from) + " to " + DayOrNone(to) + withAction;
+  if (from != to)
+    return "Follow-up moved from " + DayOrNone(from) + " to " + DayOrNone(to) + withAction;
   if (before[Field::Action] != action)
-    return "Follow-up on " + DayOrNone(to) + " now" + (action.empty() ? std::string(" without action") : withAction);
+    return "Follow-up on " + DayOrNone(to) + " now" +
+           (action.empty() ? std::string(" without action") : withAction);
   return std::string();
 }
 

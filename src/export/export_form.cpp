@@ -98,7 +98,6 @@ constexpr CellRect kExportRect{49, 18.75, 24, 3.25};
 constexpr double kButtonTop = 24.6, kButtonWidth = 10.5, kButtonHeight = 1.75;
 constexpr double kHelpLeft = 0.75, kCancelLeft = 40.75, kPreviousLeft = 52, kNextLeft = 63.25;
 
-
 }  // namespace
 
 ExportForm::ExportForm(Program& program)

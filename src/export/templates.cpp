@@ -17,9 +17,9 @@ using xp::EqualsAnsiNoCase;
 using xp::ShowFileError;
 
 const std::array<const char*, kExportFieldCount> ExportFieldNames = {
-    "Client",        "Address",       "City",   "State",  "Zip Code",   "Contact",
-    "Phone",         "Extension",     "Fax",    "Mobile", "Gatekeeper", "Email",
-    "Followup Flag", "Followup Date", "Action", "Notes", "Last Activity Date", "Last Activity"};
+    "Client",        "Address",       "City",   "State",  "Zip Code",           "Contact",
+    "Phone",         "Extension",     "Fax",    "Mobile", "Gatekeeper",         "Email",
+    "Followup Flag", "Followup Date", "Action", "Notes",  "Last Activity Date", "Last Activity"};
 
 namespace {
 

@@ -185,10 +185,10 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
 
   engine.dpEndDoc(doc, request.preview ? EndAction::Preview : EndAction::Print);
   if (request.history != nullptr) {
-    const std::string text = std::string(request.preview ? "Report shown for printing: "
-                                                         : "Report printed: ") +
-                             kStyleCaptions[static_cast<size_t>(
-                                 style >= 0 && style < kStyleCount ? style : kStyleFollowUp)];
+    const std::string text =
+        std::string(request.preview ? "Report shown for printing: " : "Report printed: ") +
+        kStyleCaptions[static_cast<size_t>(style >= 0 && style < kStyleCount ? style
+                                                                             : kStyleFollowUp)];
     for (int recNum : printed) (void)request.history->Add(recNum, ActivityKind::Printed, text);
   }
   return true;

@@ -180,8 +180,8 @@ void Program::MakePath(const std::string& path) {
 bool Program::SaveClient(bool silent) {
   // The follow-up as stored, to tell the history what the save changes.
   ClientRecord before;
-  const bool known = contact.IsExisting && store.HistoryReady() &&
-                     store.ReadClient(contact.RecNum, before).ok();
+  const bool known =
+      contact.IsExisting && store.HistoryReady() && store.ReadClient(contact.RecNum, before).ok();
   SaveOutcome out = store.SaveClient(client, contact.IsExisting, contact.RecNum, silent);
   if (!out.saved) return false;
   // The history is an aid: a save that reached the file stands even when its entry cannot be

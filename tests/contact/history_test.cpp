@@ -246,7 +246,8 @@ TEST(FollowUpChangeText, SaysWhatHappenedToTheFollowUp) {
       {rec("0", d1, ""), rec("0", d2, "x"), ""},
       {rec("", 0, ""), rec("1", d1, "Call"), "Follow-up set for 2026-03-01: Call"},
       {rec("1", d1, "Call"), rec("0", d2, "Call"), "Follow-up cleared (was 2026-03-01)"},
-      {rec("1", d1, "Call"), rec("1", d2, "Call"), "Follow-up moved from 2026-03-01 to 2026-03-09: Call"},
+      {rec("1", d1, "Call"), rec("1", d2, "Call"),
+       "Follow-up moved from 2026-03-01 to 2026-03-09: Call"},
       {rec("1", d1, "Call"), rec("1", d1, "Visit"), "Follow-up on 2026-03-01 now: Visit"},
       {rec("1", d1, "Call"), rec("1", d1, ""), "Follow-up on 2026-03-01 now without action"},
       {rec("1", d1, "Call"), rec("1", d1, "Call"), ""},
@@ -276,8 +277,7 @@ TEST_F(HistoryTest, RollForwardMailAndPrintEachLeaveTheirEntry) {
   EXPECT_EQ(entries[1].kind, ActivityKind::FollowUp);
   EXPECT_EQ(entries[1].text, "Follow-up rolled forward from 2026-06-01 to 2026-06-15");
   EXPECT_EQ(entries[0].kind, ActivityKind::Printed);
-  EXPECT_EQ(entries[0].text,
-            "Report shown for printing: " + std::string(print::kStyleCaptions[2]));
+  EXPECT_EQ(entries[0].text, "Report shown for printing: " + std::string(print::kStyleCaptions[2]));
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ void WriteOldDatabase(const std::string& path, const std::string& extra = "") {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   ASSERT_EQ(Exec(db, kCreateClientsTable), SQLITE_OK);
-  ASSERT_EQ(Exec(db, "INSERT INTO Clients (Client, FollowFlag, FollowDate) VALUES "
-                     "('Acme', '1', '2454889'), ('Beta', '0', '')"),
+  ASSERT_EQ(Exec(db,
+                 "INSERT INTO Clients (Client, FollowFlag, FollowDate) VALUES "
+                 "('Acme', '1', '2454889'), ('Beta', '0', '')"),
             SQLITE_OK);
   if (!extra.empty()) ASSERT_EQ(Exec(db, extra), SQLITE_OK);
   sqlite3_close(db);

@@ -293,8 +293,7 @@ TEST(TemplateFields, LastActivityFieldsAreKnownAndUnknownNumbersAreLeftOutWithAN
   t.OpenTemplate("Calls" + x + "/tmp/c.csv" + x + "001" + o + x + "017" + o + "Last call" + x +
                  "019" + o + "Later field" + x + "018" + o + x + "000" + o);
   EXPECT_EQ(t.FieldNumbers(), (std::vector<int>{1, 17, 18}));
-  EXPECT_EQ(t.HeaderNames(),
-            (std::vector<std::string>{"Client", "Last call", "Last Activity"}));
+  EXPECT_EQ(t.HeaderNames(), (std::vector<std::string>{"Client", "Last call", "Last Activity"}));
   EXPECT_EQ(t.SelectedFieldNames(),
             (std::vector<std::string>{"Client", "Last Activity Date", "Last Activity"}));
   EXPECT_EQ(t.DroppedEntries, (std::vector<std::string>{"019" + o + "Later field", "000" + o}));

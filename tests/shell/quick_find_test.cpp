@@ -93,7 +93,8 @@ TEST_F(QuickFindTest, HistoryTextsAreFoundWordsMayComeFromDifferentEntries) {
   {
     Program& p = NewProgram();
     ASSERT_TRUE(p.store.Open(p.paths.ClientsPath()));
-    ASSERT_TRUE(p.history.Add(recNums[1], ActivityKind::Call, "Promised the Kestrel brochure").ok());
+    ASSERT_TRUE(
+        p.history.Add(recNums[1], ActivityKind::Call, "Promised the Kestrel brochure").ok());
     ASSERT_TRUE(p.history.Add(recNums[1], ActivityKind::Note, "pump").ok());
     ASSERT_TRUE(p.history.Add(recNums[0], ActivityKind::Note, "brochure").ok());
     p.store.Close();
