@@ -29,7 +29,9 @@ void WriteOldDatabase(const std::string& path, const std::string& extra = "") {
                  "INSERT INTO Clients (Client, FollowFlag, FollowDate) VALUES "
                  "('Acme', '1', '2454889'), ('Beta', '0', '')"),
             SQLITE_OK);
-  if (!extra.empty()) ASSERT_EQ(Exec(db, extra), SQLITE_OK);
+  if (!extra.empty()) {
+    ASSERT_EQ(Exec(db, extra), SQLITE_OK);
+  }
   sqlite3_close(db);
 }
 
