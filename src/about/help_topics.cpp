@@ -17,7 +17,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::array<HelpContextInfo, 21> kContexts = {{
+constexpr std::array<HelpContextInfo, 22> kContexts = {{
     {help_context::kMainWindow, "Main window"},
     {help_context::kContactExisting, "Contact Information, existing client"},
     {help_context::kContactNew, "Contact Information, new client"},
@@ -39,6 +39,7 @@ constexpr std::array<HelpContextInfo, 21> kContexts = {{
     {help_context::kExportTarget, "Ventaro Export Wizard, page 4"},
     {help_context::kOptionsCalendar, "Ventaro Options, Calendar"},
     {help_context::kCalendarExport, "Export Follow-ups to Calendar"},
+    {help_context::kLogContact, "Log a Contact"},
 }};
 
 // The help file is our own and small; anything far larger is not a help file.

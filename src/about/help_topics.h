@@ -50,6 +50,7 @@ constexpr int kExportRename = 190;
 constexpr int kExportTarget = 200;
 constexpr int kOptionsCalendar = 510;
 constexpr int kCalendarExport = 520;
+constexpr int kLogContact = 530;  // the log dialog; its topic is the history of contacts
 }  // namespace help_context
 
 struct HelpContextInfo {

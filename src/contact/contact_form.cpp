@@ -1,4 +1,6 @@
 #include "contact/contact_form.h"
+
+#include "contact/log_form.h"
 #include "gui/picker_day.h"
 
 #include <cstdlib>
@@ -25,8 +27,15 @@ constexpr Rgb kFocusBackRgb{255, 250, 205};
 constexpr double kFormWidth = 62.75, kFormHeight = 23.25;
 
 constexpr CellRect kDetailFrameRect{0.75, 3.25, 61.25, 10.75};
-constexpr CellRect kNotesFrameRect{0.75, 14.25, 61.25, 8.5};
-constexpr CellRect kNotesRect{1.5, 15.5, 59.75, 6.75};
+// The notes and the history share the room under the details; the buttons of the history
+// stand in a column at the right.
+constexpr CellRect kNotesFrameRect{0.75, 14.25, 51.0, 8.5};
+constexpr CellRect kNotesRect{1.5, 15.5, 49.5, 6.75};
+constexpr CellRect kHistoryListRect{1.5, 15.5, 49.5, 6.75};
+constexpr double kSideCol = 52.5, kSideWidth = 9.5, kSideTop = 14.75, kSideStep = 2.0;
+constexpr CellRect SideButton(int n) {
+  return {kSideCol, kSideTop + n * kSideStep, kSideWidth, 1.5};
+}
 
 constexpr double kFirstRow = 4.5;  // top of the first row of fields
 constexpr double kRowStep = 1.5;   // from one row of fields to the next
@@ -86,6 +95,12 @@ constexpr const char* kActionCaption = "Action:";
 constexpr const char* kNotesCaption = "Notes";
 constexpr const char* kDetailCaption = "Contact Detail";
 constexpr const char* kFollowDateTip = "Select date for follow up reminder";
+constexpr const char* kLogCaption = "&Log...";
+constexpr const char* kShowHistoryCaption = "Histor&y";
+constexpr const char* kShowNotesCaption = "N&otes";
+constexpr const char* kHistoryCaption = "History";
+constexpr const char* kLogAccelerator = "CTRL+L,260";
+constexpr double kWhenWidth = 12.5, kKindWidth = 8.0;
 
 struct ToolPlace {
   const char* caption;
@@ -196,6 +211,21 @@ void ContactForm::Design(const std::string& form) {
       {kColB.field, RowTop(kFollowRow), kRightEdge - kColB.field, kBoxHeight});
   add(Ctl::TextBox, kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll);
 
+  // The history page lies where the notes are; the notes page shows first.
+  add(Ctl::Frame, kHistoryFrame, kHistoryCaption, kNotesFrameRect);
+  add(Ctl::ReportList, kHistoryList, "", kHistoryListRect, style::kGridLines);
+  tk.SetColumns(form, kHistoryList,
+                {{"Date", kWhenWidth},
+                 {"Kind", kKindWidth},
+                 {"Text", kHistoryListRect.width - kWhenWidth - kKindWidth - 2.5}});
+  for (int id : {kNotesFrame, kNotesBox}) tk.SetControlLayer(form, id, kNotesPage);
+  for (int id : {kHistoryFrame, kHistoryList}) tk.SetControlLayer(form, id, kHistoryPage);
+  add(Ctl::Button, kLogButton, kLogCaption, SideButton(0));
+  add(Ctl::Button, kHistorySwitch, kShowHistoryCaption, SideButton(1));
+  add(Ctl::Button, kCorrectEntry, "Co&rrect...", SideButton(2));
+  add(Ctl::Button, kDeleteEntry, "Dele&te", SideButton(3));
+  for (int id : {kCorrectEntry, kDeleteEntry}) tk.SetControlLayer(form, id, kHistoryPage);
+
   // Nothing to save until something changes.
   tk.SetEnabled(form, kToolSave, false);
 }
@@ -222,6 +252,23 @@ void ContactForm::Events(const std::string& form, int id, Event code, int& value
     return;
   }
   switch (id) {
+    case kLogButton:
+      if (code == Event::Click) LogContact();
+      break;
+    case kHistorySwitch:
+      if (code == Event::Click) ShowPage(page_ == kNotesPage ? kHistoryPage : kNotesPage);
+      break;
+    case kHistoryList:
+      if (code == Event::SelectionChanged || code == Event::Click) UpdateHistoryButtons();
+      if (code == Event::DoubleClick) CorrectEntry();
+      if (code == Event::Key && value == key::kDelete) DeleteEntry();
+      break;
+    case kCorrectEntry:
+      if (code == Event::Click) CorrectEntry();
+      break;
+    case kDeleteEntry:
+      if (code == Event::Click) DeleteEntry();
+      break;
     case kSendEmail:
       if (code == Event::Click) SendEmail();
       if (code == Event::Key) SwallowKey(value);
@@ -274,6 +321,8 @@ void ContactForm::OnLoaded() {
   p_.tk.AddAccelerator(kForm, "CTRL+S," + std::to_string(kToolSave));
   p_.tk.AddAccelerator(kForm, "PGUP," + std::to_string(kToolPrevious));
   p_.tk.AddAccelerator(kForm, "PGDN," + std::to_string(kToolNext));
+  p_.tk.AddAccelerator(kForm, kLogAccelerator);
+  ShowPage(kNotesPage);
 }
 
 void ContactForm::OnClose(int& cancel) {
@@ -338,8 +387,14 @@ void ContactForm::SendEmail() {
   const ClientRecord& rec = p_.client;
   MailHandover mail{p_.clock, launcher_ ? *launcher_ : p_.launcher,
                     MailFailureReporter(p_, p_.handoff.sender())};
-  if (EmailClient(mail, "", rec[Field::Contact], Trim(rec[Field::Email]), "") != kMailSuccess)
+  if (EmailClient(mail, "", rec[Field::Contact], Trim(rec[Field::Email]), "") != kMailSuccess) {
     ShowMailFailure(p_);
+    return;
+  }
+  if (p_.contact.IsExisting && p_.contact.RecNum != 0) {
+    (void)p_.history.Add(p_.contact.RecNum, ActivityKind::Mailed, MailedText(""));
+    ShowHistory();
+  }
 }
 
 void ContactForm::Print() {
@@ -349,6 +404,96 @@ void ContactForm::Print() {
 }
 
 void ContactForm::ShowHelp() { p_.ShowHelpTopic(p_.helpContext); }
+
+// ---- history
+
+bool ContactForm::HasClient() const { return p_.contact.IsExisting && p_.contact.RecNum != 0; }
+
+void ContactForm::ShowPage(int page) {
+  page_ = page;
+  p_.tk.ShowLayer(kForm, page);
+  p_.tk.SetText(kForm, kHistorySwitch,
+                page == kHistoryPage ? kShowNotesCaption : kShowHistoryCaption);
+  ShowHistory();
+}
+
+void ContactForm::ShowHistory() {
+  Toolkit& tk = p_.tk;
+  entries_.clear();
+  tk.SetEnabled(kForm, kLogButton, HasClient() && p_.store.HistoryReady());
+  // Nothing to read while the notes are shown: the page is filled when it is switched to.
+  if (page_ == kHistoryPage) {
+    if (HasClient() && !p_.history.ForClient(p_.contact.RecNum, entries_).ok()) entries_.clear();
+    tk.SetRedraw(kForm, kHistoryList, false);
+    tk.ClearRows(kForm, kHistoryList);
+    for (const Activity& a : entries_) {
+      const int r = tk.AddRow(kForm, kHistoryList, FormatMoment(a.at), static_cast<int32_t>(a.id));
+      tk.SetCell(kForm, kHistoryList, r, 1, KindCaption(a.kind));
+      // One line per entry in the list; the whole text is in the correction dialog.
+      std::string line = a.text;
+      for (char& ch : line)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+      tk.SetCell(kForm, kHistoryList, r, 2, line);
+    }
+    tk.SetRedraw(kForm, kHistoryList, true);
+  }
+  UpdateHistoryButtons();
+}
+
+void ContactForm::UpdateHistoryButtons() {
+  const bool chosen = page_ == kHistoryPage && p_.tk.SelectedCount(kForm, kHistoryList) > 0;
+  p_.tk.SetEnabled(kForm, kCorrectEntry, chosen);
+  p_.tk.SetEnabled(kForm, kDeleteEntry, chosen);
+}
+
+void ContactForm::LogContact() {
+  if (!HasClient() || !p_.HasModule<LogForm>() || !p_.store.HistoryReady()) return;
+  Activity written;
+  const bool logged = p_.Module<LogForm>().LogContact(p_.contact.RecNum, kForm, &written);
+  p_.helpContext = helpContext_;
+  if (!logged) return;
+  if (written.followDate > 0) {
+    // The store has the new follow-up; the form shows it without losing other edits.
+    p_.client[Field::FollowFlag] = "1";
+    p_.client[Field::FollowDate] = std::to_string(written.followDate);
+    p_.client[Field::Action] = written.followAction;
+    state_.ShowCurrentClient();
+    p_.store.clientsChanged = true;
+  }
+  ShowHistory();
+}
+
+void ContactForm::CorrectEntry() {
+  const int row = p_.tk.NextSelected(kForm, kHistoryList, -1);
+  if (row < 0 || static_cast<size_t>(row) >= entries_.size() || !p_.HasModule<LogForm>()) return;
+  const int64_t id = p_.tk.RowValue(kForm, kHistoryList, row);
+  for (const Activity& a : entries_) {
+    if (a.id != id) continue;
+    if (p_.Module<LogForm>().CorrectEntry(a, kForm)) ShowHistory();
+    p_.helpContext = helpContext_;
+    return;
+  }
+}
+
+void ContactForm::DeleteEntry() {
+  Toolkit& tk = p_.tk;
+  const int row = tk.NextSelected(kForm, kHistoryList, -1);
+  if (row < 0) return;
+  MarkupArgs box;
+  box.parent = kForm;
+  box.title = "Delete Entry?";
+  box.message = "Delete the entry of " + MarkupLiteral(tk.Cell(kForm, kHistoryList, row, 0)) +
+                " from the history?{f7,t4}";
+  box.detail = "(Note: this action cannot be undone.){f7}";
+  box.buttons = "*{G,f7}|&Yes|&No";
+  box.preset = 2;
+  box.style = "C";
+  if (p_.MarkupMsgBox(box) != 1) return;
+  const StoreResult removed = p_.history.Remove(tk.RowValue(kForm, kHistoryList, row));
+  if (!removed.ok())
+    p_.PlainBox("Could not delete the entry: " + removed.text + ".", "Database Error");
+  ShowHistory();
+}
 
 // ---- ContactView
 
@@ -377,14 +522,24 @@ void ContactForm::Enable(ContactControl control, bool enabled) {
   p_.tk.SetEnabled(kForm, id, enabled);
 }
 
-void ContactForm::FocusClientName() { p_.tk.SetFocus(kForm, kClientBox); }
+void ContactForm::FocusClientName() {
+  p_.tk.SetFocus(kForm, kClientBox);
+  ShowHistory();  // a new client: nothing yet
+}
 
 // ---- ContactHost
 
-bool ContactForm::LoadClient(int recNum) { return vt::LoadClient(p_.store, p_, recNum, p_.client); }
+bool ContactForm::LoadClient(int recNum) {
+  const bool loaded = vt::LoadClient(p_.store, p_, recNum, p_.client);
+  ShowHistory();
+  return loaded;
+}
 
 bool ContactForm::SaveClient() {
-  if (p_.SaveClient(false)) return true;
+  if (p_.SaveClient(false)) {
+    ShowHistory();  // a new client can be logged from now on; a changed follow-up is listed
+    return true;
+  }
   // Refused for want of a name: the user is taken to where it goes.
   if (Trim(p_.client[Field::Client]).empty()) FocusClientName();
   return false;

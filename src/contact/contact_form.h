@@ -3,6 +3,9 @@
 // the list it was opened from, e-mail, and get help on. Its logic lives in ContactState; this
 // module builds the controls, shows what the logic decides and reports the user's edits.
 #include <string>
+#include <vector>
+
+#include "core/activity_store.h"
 
 #include "contact/contact_state.h"
 #include "core/client_record.h"
@@ -41,6 +44,15 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
   static constexpr int kNotesBox = 245;
   static constexpr int kNotesFrame = 250;
   static constexpr int kDetailFrame = 255;
+
+  // The history of contacts beside the notes: the lower part of the form shows either page.
+  static constexpr int kLogButton = 260;      // "&Log..." (and Ctrl+L): the log dialog
+  static constexpr int kHistorySwitch = 265;  // shows the history page, or the notes again
+  static constexpr int kHistoryFrame = 270;
+  static constexpr int kHistoryList = 275;  // newest first; row value = the entry's Id
+  static constexpr int kCorrectEntry = 280;
+  static constexpr int kDeleteEntry = 285;
+  static constexpr int kNotesPage = 1, kHistoryPage = 2;  // layers
 
   // Colour slots of the focus highlight: text on a light background.
   static constexpr int kFocusText = 0;
@@ -90,6 +102,18 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
   void Print();
   void ShowHelp();
   void SwallowKey(int& value) const;
+  // History page: fills the list for the client shown; the switch, the log command, the
+  // correction and the deletion of an entry.
+  void ShowHistory();
+  void ShowPage(int page);
+  void LogContact();
+  void CorrectEntry();
+  void DeleteEntry();
+  void UpdateHistoryButtons();
+  bool HasClient() const;
+
+  std::vector<Activity> entries_;  // the entries the history list shows, in its order
+  int page_ = kNotesPage;
 
   Program& p_;
   ContactState state_;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/activity_store.h"
 #include "core/client_file.h"
 #include "core/day_serial.h"
 #include "core/text_util.h"
@@ -34,6 +35,7 @@ constexpr const char* kUpdate =
     "Phone = ?, Ext = ?, Fax = ?, Mobile = ?, Gatekeeper = ?, Email = ?, Followflag = ?, "
     "FollowDate = ?, Action = ?, Notes = ? WHERE RecNum = ?;";
 constexpr const char* kDelete = "DELETE FROM Clients WHERE RecNum = ?";
+constexpr const char* kDeleteHistory = "DELETE FROM Activities WHERE RecNum = ?";
 constexpr const char* kSetFollowDate = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
 constexpr const char* kEmailQuery = "SELECT Email FROM Clients WHERE RecNum = ?";
 constexpr const char* kFollowDatesQuery = "SELECT FollowDate FROM Clients WHERE FollowFlag = ?";
@@ -159,6 +161,7 @@ void ClientStore::Close() {
   insert_.reset();
   update_.reset();
   load_.reset();
+  historyReady_ = false;
   changeInBatch_ = false;  // an open batch is rolled back below
   if (db_ != nullptr) {
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -234,6 +237,16 @@ StoreResult ClientStore::Open(const std::string& path) {
 
   // Texts written by the Windows version are Windows-1252 bytes; they are made UTF-8 once.
   notes_.converted = std::max(ConvertWindowsTexts(db_), 0);
+  // An older file gets the tables it lacks. When that fails (a read-only file, a table of
+  // that name from elsewhere) the file stays as it was and serves the clients without history.
+  std::string upgradeFailure;
+  const int upgraded = UpgradeSchema(db_, &upgradeFailure);
+  historyReady_ = upgraded == SQLITE_OK;
+  if (!historyReady_ && (upgraded & 0xFF) != SQLITE_READONLY) {
+    lastCode_ = upgraded;
+    lastError_ = upgradeFailure;
+    notes_.upgradeFailure = FailureReason();
+  }
   changeInBatch_ = false;
   if (onChanged) onChanged();
   return {};
@@ -448,8 +461,26 @@ int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, 
 }
 
 int ClientStore::DeleteClient(int recNum) {
-  const int rc = RunWithNumbers(kDelete, recNum, 0, 1);
+  if (!HistoryReady()) {
+    const int rc = RunWithNumbers(kDelete, recNum, 0, 1);
+    if (rc == SQLITE_OK) Changed();
+    return rc;
+  }
+  const bool own = !InBatch();  // inside a batch the batch holds both deletes
+  if (own) {
+    if (const int rc = BeginBatch(); rc != SQLITE_OK) return rc;
+  }
+  int rc = RunWithNumbers(kDeleteHistory, recNum, 0, 1);
+  if (rc == SQLITE_OK) rc = RunWithNumbers(kDelete, recNum, 0, 1);
   if (rc == SQLITE_OK) Changed();
+  if (!own) return rc;
+  if (rc == SQLITE_OK) return CommitBatch();
+  const int code = lastCode_;
+  const std::string why = lastError_;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  changeInBatch_ = false;
+  lastCode_ = code;
+  lastError_ = why;
   return rc;
 }
 

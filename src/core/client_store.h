@@ -92,6 +92,9 @@ struct OpenNotes {
   // restore, and the user need hear it once).
   std::string readOnly;
   int converted = 0;  // clients whose Windows-1252 texts were made UTF-8 at this open
+  // Why an older file could not be brought up to date ("" when it was, or needed nothing);
+  // the clients are served all the same, without the history of contacts.
+  std::string upgradeFailure;
 };
 
 class ClientStore {
@@ -110,6 +113,9 @@ class ClientStore {
   const OpenNotes& openNotes() const { return notes_; }
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
+  // Whether the open file holds the history of contacts (its schema is current). A file that
+  // could not be upgraded is still used for the clients.
+  bool HistoryReady() const { return db_ != nullptr && historyReady_; }
   const std::string& path() const { return path_; }
   // The one reader of a client by RecNum: fills rec from row recNum without any message.
   // A failed read always leaves rec empty; a missing row is SQLITE_NOTFOUND. Reads share one
@@ -135,7 +141,8 @@ class ClientStore {
   // that is empty or all blanks is refused (NoName), and so is a name another client has
   // (DuplicateName), on an insert as on an update.
   [[nodiscard]] SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum);
-  // SQLite result code of the delete; 0 = deleted.
+  // SQLite result code of the delete; 0 = deleted. The client's history goes with it in the
+  // same transaction, so a number handed out again never inherits another client's history.
   [[nodiscard]] int DeleteClient(int recNum);
   // "UPDATE Clients SET FollowDate = day WHERE RecNum = n"; SQLite result code, 0 = done.
   [[nodiscard]] int SetFollowDate(int recNum, int day);
@@ -198,8 +205,13 @@ class ClientStore {
   std::string lastError_;
   int lastCode_ = SQLITE_OK;
   bool readOnlyNoticed_ = false;  // openNotes() has said read-only once
+  bool historyReady_ = false;     // the open file's schema is current
   OpenNotes notes_;
 
+  // The history of contacts (activity_store.h) is the one other part of the store layer that
+  // works on the same database, inside the same transactions.
+  sqlite3* handle() const { return db_; }
+  friend class ActivityStore;
   // Tests reach the database itself only through this (tests/support/store_access.h), to
   // damage or lock a file on purpose.
   friend struct StoreTestAccess;

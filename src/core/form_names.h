@@ -16,6 +16,7 @@ inline constexpr const char* kBackup = "BU";         // backup and restore
 inline constexpr const char* kAbout = "AB";          // about
 inline constexpr const char* kUpdateCheck = "UC";    // update check
 inline constexpr const char* kCalendar = "CX";       // export follow-ups to a calendar
+inline constexpr const char* kLogEntry = "LG";       // a contact logged in a client's history
 inline constexpr const char* kMsgBox = "DGMSGBOX1";  // the markup message box
 
 }  // namespace vt::form_name

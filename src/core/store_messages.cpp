@@ -55,6 +55,10 @@ bool OpenClientStore(ClientStore& store, Messages& messages, const std::string& 
                           " stored in the Windows character set (Windows-1252) and have been "
                           "converted to UTF-8.",
                       "Clients Converted");
+  if (!notes.upgradeFailure.empty())
+    messages.PlainBox("Error: the client database could not be brought up to date (" +
+                          notes.upgradeFailure + "); the history of contacts is not available.",
+                      kDbErrorTitle);
   return true;
 }
 

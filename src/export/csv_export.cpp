@@ -30,6 +30,16 @@ std::optional<std::string> DayText(int64_t day) {
 
 }  // namespace
 
+std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, ActivityStore* history) {
+  if (k >= 1 && k <= kFieldCount)
+    return k == kFollowDateField ? CsvFollowDate(rec.at(k)) : rec.at(k);
+  if ((k != kLastActivityDateField && k != kLastActivityField) || history == nullptr) return {};
+  Activity last;
+  if (!history->Newest(recNum, last).ok()) return {};
+  if (k == kLastActivityDateField) return FormatMoment(last.at).substr(0, 10);
+  return std::string(KindCaption(last.kind)) + ": " + last.text;
+}
+
 void AppendCsvValue(std::string& line, std::string_view value) {
   line += '"';
   size_t start = 0;
@@ -106,17 +116,11 @@ int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) 
   int written = 0;
   ClientRecord rec;
   for (size_t r = 0; r < job.rowValues.size() && err == 0; ++r) {
-    if (!store_.ReadClient(RecNumOf(job.rowValues[r]), rec).ok()) continue;  // left out
+    const int recNum = static_cast<int>(RecNumOf(job.rowValues[r]));
+    if (!store_.ReadClient(recNum, rec).ok()) continue;  // left out
     for (size_t i = 0; i < job.fieldNumbers.size(); ++i) {
       if (i != 0) line += ',';
-      const int k = job.fieldNumbers[i];
-      if (k < 1 || k > kFieldCount) {
-        line += "\"\"";
-      } else if (k == kFollowDateField) {
-        AppendCsvValue(line, CsvFollowDate(rec.values[k - 1]));
-      } else {
-        AppendCsvValue(line, rec.values[k - 1]);
-      }
+      AppendCsvValue(line, ExportFieldValue(job.fieldNumbers[i], rec, recNum, job.history));
     }
     endLine();
     ++written;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/activity_store.h"
 #include "core/client_store.h"
 #include "core/messages.h"
 
@@ -22,7 +23,14 @@ struct CsvExportJob {
   std::vector<int> fieldNumbers;         // FieldNumbers(), 1..16 each
   std::vector<int> rowValues;            // hidden row values: RecNum, negated when past due
   bool omitHeader = false;               // "Omit Header Row"
+  // Where the "Last Activity" fields (17, 18) come from; none: they are empty.
+  ActivityStore* history = nullptr;
 };
+
+// The text of export field k (1..18) of a client: its stored field (Followup Date as
+// CsvFollowDate), or for 17 and 18 the local day and "Kind: text" of its newest entry in the
+// history ("" when it has none). "" for any other number.
+std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, ActivityStore* history);
 
 // Appends value between quotation marks, each quotation mark inside it doubled.
 void AppendCsvValue(std::string& line, std::string_view value);

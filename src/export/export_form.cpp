@@ -99,8 +99,6 @@ constexpr CellRect kExportRect{49, 18.75, 24, 3.25};
 constexpr double kButtonTop = 24.6, kButtonWidth = 10.5, kButtonHeight = 1.75;
 constexpr double kHelpLeft = 0.75, kCancelLeft = 40.75, kPreviousLeft = 52, kNextLeft = 63.25;
 
-constexpr int kFollowDateNumber = kFollowDateField;
-
 }  // namespace
 
 ExportForm::ExportForm(Program& program)
@@ -517,9 +515,8 @@ void ExportForm::FillGrid() {
     const int column = kFirstSampleColumn + loaded;
     ++loaded;
     for (size_t i = 0; i < numbers.size(); ++i) {
-      const std::string& stored = sample.at(numbers[i]);
       tk.SetCell(kForm, kGrid, static_cast<int>(i), column,
-                 numbers[i] == kFollowDateNumber ? CsvFollowDate(stored) : stored);
+                 ExportFieldValue(numbers[i], sample, static_cast<int>(recNum), &p_.history));
     }
   }
   tk.SetRedraw(kForm, kGrid, true);
@@ -639,6 +636,7 @@ void ExportForm::Export() {
   job.fieldNumbers = templates_.FieldNumbers();
   job.rowValues = p_.Module<MainWindow>().ListRecNums(p_.settings.SelectedOnly);
   job.omitHeader = p_.settings.OmitHeader;
+  job.history = &p_.history;
   CsvExporter exporter(p_.store, p_);
   if (exporter.ExportToFile(templates_.TargetPath, job) == 0) {
     tk.SetText(kForm, kExportedValue, "0");
@@ -656,6 +654,19 @@ void ExportForm::Export() {
 
 // ---------------------------------------------------------------- moving between pages
 
+void ExportForm::NoteDroppedFields() {
+  if (templates_.DroppedEntries.empty()) return;
+  std::string numbers;
+  for (const std::string& entry : templates_.DroppedEntries) {
+    if (!numbers.empty()) numbers += ", ";
+    numbers += entry.substr(0, entry.find(kEntrySeparator));
+  }
+  p_.PlainBox("The template \"" + templates_.TemplateName + "\" names fields this version does " +
+                  "not know (" + numbers + "). They have been left out; the other fields are " +
+                  "ready to export.",
+              "Template Fields");
+}
+
 void ExportForm::Next() {
   if (exportStep_ == kPageTarget) {
     p_.tk.CloseForm(kForm);
@@ -669,6 +680,7 @@ void ExportForm::Next() {
       // Always the template as stored: changes made since are dropped.
       SyncChosenTemplate();
       templates_.OpenTemplate(templates_.SelectedTemplateLine);
+      NoteDroppedFields();
       SetSelectedFieldItems(templates_.SelectedFieldNames());
       break;
     case kPageRename: FillGrid(); break;

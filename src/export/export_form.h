@@ -121,6 +121,8 @@ class ExportForm : public FormModule {
   void Export();
 
   void Next();
+  // A template of fields this program does not know opens without them; the user is told.
+  void NoteDroppedFields();
   void Previous();
   void ShowPage();
   void HighlightCaption(int page, bool current);

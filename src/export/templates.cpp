@@ -17,9 +17,9 @@ using xp::EqualsAnsiNoCase;
 using xp::ShowFileError;
 
 const std::array<const char*, kExportFieldCount> ExportFieldNames = {
-    "Client",        "Address",       "City",   "State",  "Zip Code",   "Contact",
-    "Phone",         "Extension",     "Fax",    "Mobile", "Gatekeeper", "Email",
-    "Followup Flag", "Followup Date", "Action", "Notes"};
+    "Client",        "Address",       "City",   "State",  "Zip Code",           "Contact",
+    "Phone",         "Extension",     "Fax",    "Mobile", "Gatekeeper",         "Email",
+    "Followup Flag", "Followup Date", "Action", "Notes",  "Last Activity Date", "Last Activity"};
 
 namespace {
 
@@ -244,12 +244,17 @@ void ExportTemplates::OpenTemplate(const std::string& line) {
   TemplateName.clear();
   TargetPath.clear();
   FieldEntries.clear();
+  DroppedEntries.clear();
   if (line.empty()) return;
   std::vector<std::string> fields = SplitOn(line, kTemplateSeparator);
   TemplateName = fields[0];
   if (fields.size() > 1) TargetPath = fields[1];
   for (size_t i = 2; i < fields.size(); ++i) {
-    if (EntryFieldNumber(fields[i]) != 0) FieldEntries.push_back(std::move(fields[i]));
+    if (EntryFieldNumber(fields[i]) != 0) {
+      FieldEntries.push_back(std::move(fields[i]));
+    } else if (!fields[i].empty()) {
+      DroppedEntries.push_back(std::move(fields[i]));
+    }
   }
 }
 

@@ -17,16 +17,19 @@
 
 namespace vt {
 
-constexpr int kExportFieldCount = 16;
-// The standard names of the exportable fields; field k is field k of ClientRecord.
+constexpr int kExportFieldCount = 18;
+// The standard names of the exportable fields; fields 1 to 16 are those of ClientRecord, 17
+// and 18 come from the client's history (the day and the text of its newest entry).
 extern const std::array<const char*, kExportFieldCount> ExportFieldNames;
 constexpr int kFollowDateField = 14;
+constexpr int kLastActivityDateField = 17;
+constexpr int kLastActivityField = 18;
 
 inline constexpr std::string_view kTemplateSeparator = "\xC3\x97";  // × between fields
 inline constexpr std::string_view kEntrySeparator = "\xC2\xB0";     // ° after a field number
 inline constexpr const char* kCreateNewTemplate = "Create New Template";
 
-// 1..16 for a standard name (exact comparison), 0 for anything else.
+// 1..18 for a standard name (exact comparison), 0 for anything else.
 int ExportFieldNumber(std::string_view standardName);
 // The standard name of field 1..16; "" outside that range.
 std::string StandardFieldName(int number);
@@ -76,7 +79,8 @@ class ExportTemplates {
   // The line at TemplateLines position 1..N; "" for 0 or a position outside the list.
   std::string Line(int position) const;
   // Sets TemplateName, TargetPath and FieldEntries from a template line. Entries whose field
-  // number is not 1..16 are left out; an empty line gives a new template with no entries.
+  // number this program does not know are left out and listed in DroppedEntries (a template
+  // of a later version still opens); an empty line gives a new template with no entries.
   void OpenTemplate(const std::string& line);
   // The standard names of FieldEntries in order; empty while TemplateName is empty.
   std::vector<std::string> SelectedFieldNames() const;
@@ -116,6 +120,7 @@ class ExportTemplates {
   std::string TemplateName;
   std::string TargetPath;
   std::vector<std::string> FieldEntries;
+  std::vector<std::string> DroppedEntries;  // entries OpenTemplate left out, as stored
 
  private:
   std::string parent() const;

@@ -342,7 +342,7 @@ int FollowUpForms::RollForward(bool ask) {
     rows.push_back(r);
     recNums.push_back(RecNumOf(tk.RowValue(kResultsForm, kList, r)));
   }
-  const RollOutcome outcome = RollFollowDates(p_.store, recNums, today);
+  const RollOutcome outcome = RollFollowDates(p_.store, recNums, today, &p_.history);
   for (int i = 0; i < outcome.rolled; ++i) {
     const size_t k = static_cast<size_t>(i);
     tk.SetRowValue(kResultsForm, kList, rows[k], recNums[k]);

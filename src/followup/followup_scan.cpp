@@ -94,16 +94,22 @@ bool ScanSort::HeaderClicked(int clicked, int columnCount) {
   return true;
 }
 
-RollOutcome RollFollowDates(ClientStore& store, const std::vector<int>& recNums, int today) {
+RollOutcome RollFollowDates(ClientStore& store, const std::vector<int>& recNums, int today,
+                            ActivityStore* history) {
   RollOutcome out;
   if (recNums.empty()) return out;
   const bool batch = store.BeginBatch() == SQLITE_OK;
+  ClientRecord before;
   for (int recNum : recNums) {
+    const bool known = history != nullptr && store.ReadClient(recNum, before).ok();
     if (store.SetFollowDate(recNum, today) != SQLITE_OK) {
       out.ok = false;
       out.error = store.LastError();
       break;
     }
+    if (known)
+      (void)history->Add(recNum, ActivityKind::FollowUp,
+                         RolledForwardText(FollowDay(before[Field::FollowDate]), today));
     ++out.rolled;
   }
   if (batch && store.CommitBatch() != SQLITE_OK) {

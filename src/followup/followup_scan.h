@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/activity_store.h"
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/form_names.h"
@@ -80,7 +81,9 @@ struct RollOutcome {
 
 // Sets FollowDate to today for each RecNum in turn, inside one transaction so the disk is
 // synced once. The first failure stops the roll; the rows before it stay rolled.
-RollOutcome RollFollowDates(ClientStore& store, const std::vector<int>& recNums, int today);
+// With a history, each client rolled gets an entry with its old and new date in the same batch.
+RollOutcome RollFollowDates(ClientStore& store, const std::vector<int>& recNums, int today,
+                            ActivityStore* history = nullptr);
 
 // Turns the first hit equal to -recNum into +recNum.
 void MarkRolled(std::vector<int32_t>& hits, int recNum);

@@ -409,6 +409,7 @@ void ImportForm::RunImport() {
   importing_ = true;
   imported_ = true;
   cancelImport_ = &hooks.cancel;
+  hooks.history = &p_.history;
   const LegacyImportResult result = ImportLegacyClients(reader_, p_.store, hooks);
   cancelImport_ = nullptr;
   importing_ = false;

@@ -1,5 +1,7 @@
 #include "legacy/legacy_import.h"
 
+#include "core/activity_store.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -20,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace vt {
 namespace {
+
+constexpr const char* kImportedText = "Imported from the previous version's client file";
 
 template <std::size_t W>
 std::string Text(const std::array<char, W>& field) {
@@ -224,8 +228,12 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
     const ClientRecord rec =
         Convert(reader, list[static_cast<std::size_t>(i)], notes, &res.notesProblems);
     // A client without a name is refused as a duplicate is: counted, the others go on.
-    const int rc = IsBlankName(rec[Field::Client]) ? SQLITE_CONSTRAINT : store.InsertQuietly(rec);
+    int newRecNum = 0;
+    const int rc =
+        IsBlankName(rec[Field::Client]) ? SQLITE_CONSTRAINT : store.InsertQuietly(rec, &newRecNum);
     res.processed = i;
+    if (rc == SQLITE_OK && hooks.history != nullptr)
+      (void)hooks.history->Add(newRecNum, ActivityKind::Imported, kImportedText);
     if (rc == SQLITE_OK) {
       ++res.inserted;
       ++insertedInBatch;

@@ -11,6 +11,7 @@
 namespace vt {
 
 class ClientStore;
+class ActivityStore;
 
 // How often the import reports progress (and so how often the wizard can pump events).
 constexpr std::chrono::milliseconds kDefaultImportReportInterval{50};
@@ -41,6 +42,8 @@ struct LegacyImportHooks {
   std::chrono::milliseconds reportInterval = kDefaultImportReportInterval;
   std::chrono::milliseconds commitInterval = kDefaultImportCommitInterval;
   bool cancel = false;
+  // Each imported client gets an "Imported" entry in this history, inside the same batch.
+  ActivityStore* history = nullptr;
 };
 
 struct LegacyImportResult {

@@ -194,10 +194,17 @@ int EmailClient(MailHandover& mail, const std::string& subject, const std::strin
   return SendMapiMail(mail, "", "", subject, "", names, addresses, "", "", attachments, 1);
 }
 
+std::string MailedText(const std::string& subject) {
+  return subject.empty() ? std::string("Message handed to the mail client (no subject)")
+                         : "Message handed to the mail client: " + subject;
+}
+
 int EmailSelectedClients(MailHandover& mail, ClientStore& store, Messages& messages,
-                         const Settings& settings, const std::vector<int>& recNums) {
+                         const Settings& settings, const std::vector<int>& recNums,
+                         std::vector<int>* recipients) {
   std::string names, addresses;
   int count = 0;
+  if (recipients != nullptr) recipients->clear();
   for (int recNum : recNums) {
     ClientRecord rec;
     if (!LoadClient(store, messages, RecNumOf(recNum), rec)) continue;  // shown as it failed
@@ -208,6 +215,7 @@ int EmailSelectedClients(MailHandover& mail, ClientStore& store, Messages& messa
     }
     names += rec[Field::Contact];
     addresses += rec[Field::Email];
+    if (recipients != nullptr) recipients->push_back(RecNumOf(recNum));
     ++count;
   }
   if (count == 0) return kMailSuccess;

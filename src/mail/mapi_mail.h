@@ -120,9 +120,13 @@ int EmailClient(MailHandover& mail, const std::string& subject, const std::strin
 // numbers are read as their absolute value). One client is the visible recipient; two or more
 // become blind copies with the user twice as the visible recipient. Returns the hand-over
 // result, or kMailSuccess when no selected client has a valid address (nothing is opened). A
-// client that cannot be read is shown as a database error and left out.
+// client that cannot be read is shown as a database error and left out. recipients, when
+// given, receives the RecNums of the clients the message was addressed to.
 int EmailSelectedClients(MailHandover& mail, ClientStore& store, Messages& messages,
-                         const Settings& settings, const std::vector<int>& recNums);
+                         const Settings& settings, const std::vector<int>& recNums,
+                         std::vector<int>* recipients = nullptr);
+// The history entry of a message handed to the mail client.
+std::string MailedText(const std::string& subject);
 
 // 1 when every given client has a valid address (also for none), else 0. A query that fails
 // shows the database's text in the plain box and the walk goes on.

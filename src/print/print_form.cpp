@@ -138,6 +138,7 @@ void PrintForm::PrintClients(bool selectedOnly) {
   request.scanResults = list.form == kScanResultsForm;
   request.userName = p_.settings.UserName;
   request.preview = p_.settings.Preview;
+  request.history = &p_.history;
 
   print::PrintEngine engine(*p_.services.printMeasurer, *p_.services.printOutput);
   print::PrintClients(engine, p_.store, p_.clock, p_, request);

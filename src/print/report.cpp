@@ -179,18 +179,51 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
     }
   };
 
+  // Style 2 prints each client's history after its notes.
+  const bool withHistory = style == kStyleWithHistory && request.history != nullptr;
+  std::vector<Activity> entries;
+  auto drawClient = [&](int recNum, const ClientRecord& client, bool anotherFollows) {
+    page.history.clear();
+    if (withHistory && request.history->ForClient(recNum, entries).ok())
+      page.history = HistoryText(entries);
+    draw(client, anotherFollows);
+  };
+
   // One client is read ahead so that each block knows whether another follows; clients
   // that cannot be read are left out.
-  std::optional<ClientRecord> pending;
+  std::optional<std::pair<int, ClientRecord>> pending;
+  std::vector<int> printed;
   for (int recNum : recNums) {
     if (!store.ReadClient(recNum, rec).ok()) continue;
-    if (pending) draw(*pending, true);
-    pending = std::move(rec);
+    if (pending) drawClient(pending->first, pending->second, true);
+    pending.emplace(recNum, std::move(rec));
+    printed.push_back(recNum);
   }
-  if (pending) draw(*pending, false);
+  if (pending) drawClient(pending->first, pending->second, false);
 
   engine.dpEndDoc(doc, request.preview ? EndAction::Preview : EndAction::Print);
+  if (request.history != nullptr) {
+    const std::string text =
+        std::string(request.preview ? "Report shown for printing: " : "Report printed: ") +
+        kStyleCaptions[static_cast<size_t>(style >= 0 && style < kStyleCount ? style
+                                                                             : kStyleFollowUp)];
+    for (int recNum : printed) (void)request.history->Add(recNum, ActivityKind::Printed, text);
+  }
   return true;
+}
+
+std::string HistoryText(const std::vector<Activity>& entries) {
+  if (entries.empty()) return std::string();
+  std::string text = "History:";
+  for (const Activity& a : entries) {
+    text += "\n";
+    text += FormatMoment(a.at);
+    text += "  ";
+    text += KindCaption(a.kind);
+    text += "  ";
+    text += a.text;
+  }
+  return text;
 }
 
 }  // namespace vt::print

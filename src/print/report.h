@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/activity_store.h"
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/messages.h"
@@ -48,7 +49,13 @@ struct PrintRequest {
   bool scanResults = false;  // printing from the scan results list: "Scan Results" subtitle
   std::string userName;      // "User" / "Name"
   bool preview = true;       // "Options" / "Preview": preview first, else print directly
+  // The clients' history: style 2 prints it after the notes, and every client of a report
+  // handed to the output gets a "Printed" entry. None: neither happens.
+  ActivityStore* history = nullptr;
 };
+
+// The history as style 2 prints it: a heading, then one line per entry, newest first.
+std::string HistoryText(const std::vector<Activity>& entries);
 
 // Draws the report and ends the document in the preview or on the printer. Shows
 // "Document Error" when the engine cannot start a document and "Database Error" when a

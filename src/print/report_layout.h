@@ -22,6 +22,8 @@ class ReportPage {
 
   double y = 0;    // current line; 0 while the page has no heading yet
   int pageNo = 0;  // number of the page being drawn; the title block counts it up
+  // The history of the client being drawn (HistoryText), "" for none; style 2 prints it.
+  std::string history;
 
   // The title block at the top of every page; leaves y on the first line and the caption font.
   void TitleBlock();

@@ -123,7 +123,10 @@ class ClientPageLayout : public ReportLayout {
 
  private:
   static void Notes(ReportPage& page, const ClientRecord& c) {
-    std::string_view rest = c[Field::Notes];
+    // The history follows the notes in the same flow, so it goes on over the same pages.
+    std::string text = c[Field::Notes];
+    if (!page.history.empty()) text += (text.empty() ? "" : "\n\n") + page.history;
+    std::string_view rest = text;
     bool stuck = false;
     while (!rest.empty()) {
       size_t n = page.WrapNotes(rest);

@@ -2,6 +2,7 @@
 #include "backup/backup_form.h"
 #include "calendar/calendar_form.h"
 #include "contact/contact_form.h"
+#include "contact/log_form.h"
 #include "export/export_form.h"
 #include "export/template_name_form.h"
 #include "followup/followup_form.h"
@@ -25,6 +26,7 @@ void RegisterForms(Program& program) {
   program.AddModule(std::make_unique<ExportForm>(program), {ExportForm::kForm});
   program.AddModule(std::make_unique<TemplateNameForm>(program), {TemplateNameForm::kForm});
   program.AddModule(std::make_unique<ContactForm>(program), {ContactForm::kForm});
+  program.AddModule(std::make_unique<LogForm>(program), {LogForm::kForm});
   program.AddModule(std::make_unique<ImportForm>(program), {ImportForm::kForm});
   program.AddModule(std::make_unique<OptionsForm>(program), {OptionsForm::kForm});
   program.AddModule(std::make_unique<PrintForm>(program), {PrintForm::kForm});

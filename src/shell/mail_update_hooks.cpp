@@ -27,8 +27,13 @@ void WireMailAndUpdate(Program& p) {
   MainWindow& main = p.Module<MainWindow>();
   main.hooks.emailSelected = [&p, &main] {
     MailHandover mail = MakeMailHandover(p);
-    if (EmailSelectedClients(mail, p.store, p, p.settings, main.ListRecNums(true)) != kMailSuccess)
+    std::vector<int> recipients;
+    if (EmailSelectedClients(mail, p.store, p, p.settings, main.ListRecNums(true), &recipients) !=
+        kMailSuccess) {
       ShowMailFailure(p);
+      return;
+    }
+    for (int recNum : recipients) (void)p.history.Add(recNum, ActivityKind::Mailed, MailedText(""));
   };
   main.hooks.allHaveEmail = [&p](const std::vector<int>& recNums) {
     return AllSelectedHaveEmail(p.store, p, recNums) == 1;

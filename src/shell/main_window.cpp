@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include <unordered_map>
+
 #include <cctype>
 #include <cstdlib>
 
@@ -492,13 +494,19 @@ void MainWindow::FillClientList() {
   int pastDue = 0;
   if (p_.store.IsOpen()) {
     const int today = p_.Today();
+    // Quick find also looks through the history: every client's entries in one query. A
+    // history that cannot be read finds nothing there; the list itself is not affected.
+    std::unordered_map<int, std::string> history;
+    if (!p_.history.TextsByClient(history).ok()) history.clear();
+    const std::string none;
     bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
       ClientRow c;
       c.value = ListRowValue(row.recNum, row.followFlag, row.followDate, today);
       if (c.value < 0) ++pastDue;
+      const auto entries = history.find(static_cast<int>(row.recNum));
       index.AddRow({row.client, row.contact, row.phone, row.ext, row.mobile, row.fax, row.email,
                     row.address, row.city, row.state, row.zip, row.gatekeeper, row.action,
-                    row.notes});
+                    row.notes, entries == history.end() ? none : entries->second});
       c.client = row.client;
       c.contact = row.contact;
       c.phone = row.phone;

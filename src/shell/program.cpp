@@ -178,9 +178,23 @@ void Program::MakePath(const std::string& path) {
 }
 
 bool Program::SaveClient(bool silent) {
+  // The follow-up as stored, to tell the history what the save changes.
+  ClientRecord before;
+  const bool known =
+      contact.IsExisting && store.HistoryReady() && store.ReadClient(contact.RecNum, before).ok();
   SaveOutcome out =
       vt::SaveClient(store, *this, client, contact.IsExisting, contact.RecNum, silent);
   if (!out.saved) return false;
+  // The history is an aid: a save that reached the file stands even when its entry cannot be
+  // written (the clients never depend on the history).
+  if (!contact.IsExisting) {
+    (void)history.Add(out.recNum, ActivityKind::Created, "Client created");
+    const std::string followUp = FollowUpChangeText(ClientRecord(), client);
+    if (!followUp.empty()) (void)history.Add(out.recNum, ActivityKind::FollowUp, followUp);
+  } else if (known) {
+    const std::string followUp = FollowUpChangeText(before, client);
+    if (!followUp.empty()) (void)history.Add(out.recNum, ActivityKind::FollowUp, followUp);
+  }
   if (!contact.IsExisting) {
     // The row just inserted is edited from now on, so the next save updates it.
     contact.IsExisting = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contact/contact_context.h"
+#include "core/activity_store.h"
 #include "core/client_record.h"
 #include "core/client_store.h"
 #include "core/clock.h"
@@ -155,6 +156,7 @@ class Program : public Handler, public Messages {
   Paths paths;
   Settings settings;
   ClientStore store;
+  ActivityStore history{store, clock};  // the clients' history of contacts, in the same file
   ClientRecord client;
   ContactContext contact;
   ListRef currentList;

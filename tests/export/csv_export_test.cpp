@@ -65,6 +65,23 @@ TEST_F(CsvExportTest, ExportToFile_writesQuotedValuesInListOrder) {
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Clients.db3", "clients.csv"}));
 }
 
+TEST_F(CsvExportTest, ExportToFile_lastActivityFieldsComeFromTheNewestEntry) {
+  FixedClock clock({2026, 5, 4, 16, 45, 0});
+  ActivityStore history(store_, clock);
+  ASSERT_TRUE(history.Add(acme_, ActivityKind::Call, "older").ok());
+  clock.Set({2026, 5, 6, 8, 5, 0});
+  ASSERT_TRUE(history.Add(acme_, ActivityKind::Meeting, "Demo, \"big\" order").ok());
+  job_.headerNames = {"Client", "Last Activity Date", "Last Activity"};
+  job_.fieldNumbers = {1, 17, 18};
+  job_.rowValues = {acme_, beta_};
+  job_.history = &history;
+  ASSERT_EQ(exporter_.ExportToFile(target_, job_), 1);
+  EXPECT_EQ(test::ReadFile(target_),
+            "\"Client\",\"Last Activity Date\",\"Last Activity\"\r\n"
+            "\"Acme\",\"2026-05-06\",\"Meeting: Demo, \"\"big\"\" order\"\r\n"
+            "\"Beta \"\"B\"\" Ltd\",\"\",\"\"\r\n");
+}
+
 TEST_F(CsvExportTest, ExportToFile_headerRowAndEmptyLists) {
   struct Case {
     const char* label;

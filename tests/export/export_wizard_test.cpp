@@ -91,7 +91,7 @@ TEST_F(ExportWizardTest, OpensOnTheTemplatePageAndKeepsSelectedOnlyWithoutASelec
       EXPECT_TRUE(x.Check(XP, XF::kOmitHeader));
       EXPECT_EQ(x.RowTexts(XP, XF::kTemplateList), Names{"Create New Template"});
       EXPECT_TRUE(x.Selection(XP, XF::kTemplateList).empty());
-      EXPECT_EQ(x.RowCount(XP, XF::kAvailable), 16);
+      EXPECT_EQ(x.RowCount(XP, XF::kAvailable), kExportFieldCount);
       EXPECT_FALSE(x.Enabled(XP, XF::kNext));
       EXPECT_FALSE(x.Enabled(XP, XF::kDelete));
       EXPECT_FALSE(x.Enabled(XP, XF::kPrevious));
@@ -162,7 +162,7 @@ TEST_F(ExportWizardTest, NewTemplateStartsEmptyAndTheFieldListsBuildTheSelection
       // Add all replaces the list and its order; remove all empties it.
       x.Click(XP, XF::kAddAll);
       EXPECT_EQ(x.RowTexts(XP, XF::kSelectedFields), x.RowTexts(XP, XF::kAvailable));
-      EXPECT_EQ(x.Text(XP, XF::kFieldsValue), "16");
+      EXPECT_EQ(x.Text(XP, XF::kFieldsValue), std::to_string(kExportFieldCount));
       x.Click(XP, XF::kRemoveAll);
       EXPECT_TRUE(x.RowTexts(XP, XF::kSelectedFields).empty());
       EXPECT_FALSE(x.Enabled(XP, XF::kNext));

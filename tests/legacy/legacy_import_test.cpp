@@ -10,6 +10,8 @@
 #include "core/day_serial.h"
 #include "core/messages.h"
 #include "legacy/legacy_import.h"
+
+#include "core/activity_store.h"
 #include "legacy/legacy_reader.h"
 #include "legacy_fixture.h"
 #include "support/recording_messages.h"
@@ -52,7 +54,17 @@ class LegacyImport : public ::testing::Test {
   LegacyImportResult Import() {
     LegacyImportHooks hooks;
     hooks.reportInterval = std::chrono::milliseconds(0);
+    hooks.history = &history;
     return ImportLegacyClients(reader, store, hooks);
+  }
+
+  // The kinds of a client's history entries, newest first.
+  std::vector<ActivityKind> Kinds(int recNum) {
+    std::vector<Activity> entries;
+    EXPECT_TRUE(history.ForClient(recNum, entries).ok());
+    std::vector<ActivityKind> kinds;
+    for (const Activity& a : entries) kinds.push_back(a.kind);
+    return kinds;
   }
 
   std::vector<ClientRecord> StoredClients() {
@@ -72,6 +84,8 @@ class LegacyImport : public ::testing::Test {
   fs::path oldFolder;
   RecordingMessages messages;
   ClientStore store;
+  FixedClock clock;
+  ActivityStore history{store, clock};
   LegacyReader reader;
 };
 
@@ -162,6 +176,14 @@ TEST_F(LegacyImport, DuplicatesAreRefusedSilentlyAndStoredClientsStay) {
   EXPECT_EQ(rows[2][Field::Client], "Beta");
   EXPECT_TRUE(messages.boxes.empty());
   EXPECT_TRUE(messages.plain.empty());
+  // Each client taken in says so in its history; the client already there and the refused
+  // ones leave nothing.
+  EXPECT_TRUE(Kinds(1).empty());
+  EXPECT_EQ(Kinds(2), std::vector<ActivityKind>{ActivityKind::Imported});
+  EXPECT_EQ(Kinds(3), std::vector<ActivityKind>{ActivityKind::Imported});
+  Statement count(test::StoreHandle(store), "SELECT count(*) AS n FROM Activities");
+  ASSERT_EQ(count.Step(), SQLITE_ROW);
+  EXPECT_EQ(count.Int("n"), 2);
 }
 
 TEST_F(LegacyImport, NamesOfOnlyControlBytesOrBlanksAreRefused) {

@@ -425,6 +425,48 @@ TEST_F(ReportTest, Style2_NotesFlowOntoContinuationPages) {
   }
 }
 
+TEST_F(ReportTest, Style2_HistoryFollowsTheNotesNewestFirst_OtherStylesLeaveItOut) {
+  const int a = AddNamed("Acme", {{Field::Notes, "Met at the fair."}});
+  const int b = AddNamed("Beta");
+  ActivityStore history(store, clock);
+  ASSERT_TRUE(history.Add(a, ActivityKind::Call, "Asked for prices").ok());
+  clock.Set({2009, 3, 2, 9, 15, 0});
+  ASSERT_TRUE(history.Add(a, ActivityKind::Meeting, "Signed the order").ok());
+
+  PrintRequest req;
+  req.style = kStyleWithHistory;
+  req.recNums = {a, b};
+  req.history = &history;
+  output.finished.clear();
+  ASSERT_TRUE(PrintClients(engine, store, clock, messages, req));
+  ASSERT_EQ(output.finished.size(), 1u);
+  const Document& doc = output.finished.back().document;
+  ASSERT_EQ(doc.pages.size(), 2u);
+  std::vector<std::pair<std::string, double>> lines;
+  for (const auto* t : TextsOf(doc.pages[0]))
+    if (t->y > 0.9 + 5 * kLh - 1e-9) lines.emplace_back(t->text, t->y);
+  // The notes, a blank line, then the history in the same flow.
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].first, "Met at the fair.");
+  EXPECT_EQ(lines[1].first, "History:");
+  EXPECT_GT(lines[1].second - lines[0].second, 1.5 * kNotesStep);
+  // Beta has no history: its page shows no heading for one.
+  EXPECT_EQ(FindText(doc.pages[1], "History:"), nullptr);
+  EXPECT_NE(FindText(doc.pages[0], "History:"), nullptr);
+  const Item* newest = FindText(doc.pages[0], "2009-03-02 09:15  Meeting  Signed the order");
+  const Item* oldest = FindText(doc.pages[0], "2009-03-01 15:07  Call  Asked for prices");
+  ASSERT_NE(newest, nullptr);
+  ASSERT_NE(oldest, nullptr);
+  EXPECT_LT(newest->y, oldest->y);
+  // Both clients got a "Printed" entry; style 3 prints no history.
+  std::vector<Activity> entries;
+  ASSERT_TRUE(history.ForClient(b, entries).ok());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].kind, ActivityKind::Printed);
+  const Document& plain = Print(kStyleNoHistory, {a});
+  EXPECT_EQ(FindText(plain.pages[0], "History:"), nullptr);
+}
+
 TEST_F(ReportTest, Style2_LongParagraphWrapsWithinTheBox) {
   ClientRecord r = Acme();
   std::string notes;

@@ -88,6 +88,28 @@ TEST_F(QuickFindTest, EveryWordInAnyFieldIgnoringCaseAndAccents) {
   });
 }
 
+TEST_F(QuickFindTest, HistoryTextsAreFoundWordsMayComeFromDifferentEntries) {
+  const std::vector<int> recNums = Seed({MakeClient("Acme"), MakeClient("Beta")});
+  {
+    Program& p = NewProgram();
+    ASSERT_TRUE(p.store.Open(p.paths.ClientsPath()));
+    ASSERT_TRUE(
+        p.history.Add(recNums[1], ActivityKind::Call, "Promised the Kestrel brochure").ok());
+    ASSERT_TRUE(p.history.Add(recNums[1], ActivityKind::Note, "pump").ok());
+    ASSERT_TRUE(p.history.Add(recNums[0], ActivityKind::Note, "brochure").ok());
+    p.store.Close();
+  }
+  RunMain([&](HeadlessToolkit& h) {
+    h.Type(VT, MW::kFind, "kestrel");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Beta"});
+    h.Type(VT, MW::kFind, "brochure");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Acme", "Beta"}));
+    h.Type(VT, MW::kFind, "brochure pump");  // two entries of the same client
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Beta"});
+    h.Close(VT);
+  });
+}
+
 TEST_F(QuickFindTest, CommandsActOnTheRowsShown) {
   SeedClients();
   RunMain([&](HeadlessToolkit& h) {

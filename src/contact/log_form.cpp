@@ -1,0 +1,192 @@
+#include "contact/log_form.h"
+
+#include "about/help_topics.h"
+#include "core/text_util.h"
+#include "gui/picker_day.h"
+#include "shell/program.h"
+
+namespace vt {
+
+namespace {
+
+constexpr double kWidth = 46, kHeight = 18.5;
+constexpr CellRect kKindLabelRect{1, 1.2, 9, 1};
+constexpr CellRect kKindRect{10.5, 1, 16, 1.5};
+constexpr CellRect kTextLabelRect{1, 3.2, 9, 1};
+constexpr CellRect kTextRect{10.5, 3, 34.5, 7};
+constexpr CellRect kFollowUpRect{10.5, 10.5, 22, 1.3};
+constexpr CellRect kFollowDateRect{10.5, 12.2, 16, 1.3};
+constexpr CellRect kActionLabelRect{1, 14.1, 9, 1};
+constexpr CellRect kActionRect{10.5, 13.9, 34.5, 1.3};
+constexpr CellRect kSaveRect{23.5, 16.25, 10.5, 1.5};
+constexpr CellRect kCancelRect{34.5, 16.25, 10.5, 1.5};
+
+constexpr const char* kNoEntry = "The entry could not be written";
+
+}  // namespace
+
+FormSpec LogForm::Spec(const std::string& form) const {
+  FormSpec desc;
+  desc.name = form;
+  desc.title = correcting_ ? kCorrectTitle : kLogTitle;
+  desc.rect = {0, 0, kWidth, kHeight};
+  desc.flags = form::kCentred;
+  return desc;
+}
+
+void LogForm::Design(const std::string& form) {
+  Toolkit& tk = p_.tk;
+  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, unsigned st = 0) {
+    ControlSpec c;
+    c.kind = kind;
+    c.id = id;
+    c.caption = caption;
+    c.rect = rect;
+    c.style = st;
+    c.font = font::kRegular;
+    tk.AddControl(form, c);
+  };
+  add(Ctl::Label, kKindLabel, "Kind:", kKindLabelRect, style::kRightAligned);
+  add(Ctl::DropDown, kKind, "", kKindRect);
+  add(Ctl::Label, kTextLabel, "What:", kTextLabelRect, style::kRightAligned);
+  add(Ctl::TextBox, kText, "", kTextRect, style::kMultiLine | style::kVScroll);
+  add(Ctl::CheckBox, kFollowUp, "Set the &next follow-up", kFollowUpRect);
+  add(Ctl::DatePicker, kFollowDate, "", kFollowDateRect);
+  add(Ctl::Label, kActionLabel, "Action:", kActionLabelRect, style::kRightAligned);
+  add(Ctl::TextBox, kAction, "", kActionRect);
+  add(Ctl::Button, kSave, "&Save", kSaveRect);
+  add(Ctl::Button, kCancel, "&Cancel", kCancelRect);
+}
+
+void LogForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
+  (void)form;
+  (void)cancel;
+  Toolkit& tk = p_.tk;
+  switch (id) {
+    case 0:
+      if (code == Event::Loaded) OnLoaded();
+      if (code == Event::Shown) tk.SetFocus(kForm, kText);
+      break;
+    case kText:
+      if (code == Event::Change) UpdateSave();
+      break;
+    case kFollowUp:
+      if (code == Event::Click) UpdateFollowUp();
+      break;
+    case kAction:
+      // Enter in the one-line box saves as the Save button does; Escape still cancels.
+      if (code == Event::Key && value == key::kEnter) {
+        value = key::kNone;
+        if (tk.Enabled(kForm, kSave)) OnSave();
+      }
+      break;
+    case kSave:
+      if (code == Event::Click) OnSave();
+      break;
+    case kCancel:
+      if (code == Event::Click) tk.CloseForm(kForm);
+      break;
+    case kHelpCommand:
+      if (code == Event::Click) p_.ShowHelpTopic(p_.helpContext);
+      break;
+    default: break;
+  }
+}
+
+void LogForm::OnLoaded() {
+  Toolkit& tk = p_.tk;
+  tk.SetTitle(kForm, correcting_ ? kCorrectTitle : kLogTitle);
+  tk.ClearRows(kForm, kKind);
+  int current = 0;
+  int row = 0;
+  for (ActivityKind kind : kLoggedKinds) {
+    tk.AddRow(kForm, kKind, KindCaption(kind), static_cast<int32_t>(kind));
+    if (kind == entry_.kind) current = row;
+    ++row;
+  }
+  if (correcting_) {
+    // An entry of the program's own keeps its kind: it is shown, not offered.
+    bool logged = false;
+    for (ActivityKind kind : kLoggedKinds) logged = logged || kind == entry_.kind;
+    if (!logged) {
+      tk.AddRow(kForm, kKind, KindCaption(entry_.kind), static_cast<int32_t>(entry_.kind));
+      current = row;
+    }
+  }
+  tk.SetCurrentRow(kForm, kKind, current);
+  tk.SetEnabled(kForm, kKind, !correcting_);
+  tk.SetText(kForm, kText, entry_.text);
+  // A correction changes the text only; the follow-up of a new entry starts a week ahead.
+  for (int id : {kFollowUp, kFollowDate, kActionLabel, kAction})
+    tk.SetVisible(kForm, id, !correcting_);
+  tk.SetCheck(kForm, kFollowUp, false);
+  SetPickerDay(tk, kForm, kFollowDate, p_.Today() + 7);
+  tk.SetText(kForm, kAction, "");
+  UpdateFollowUp();
+  UpdateSave();
+  tk.AddAccelerator(kForm, kHelpAccelerator);
+  p_.helpContext = help_context::kLogContact;
+}
+
+void LogForm::UpdateSave() {
+  p_.tk.SetEnabled(kForm, kSave, !Trim(p_.tk.Text(kForm, kText)).empty());
+}
+
+void LogForm::UpdateFollowUp() {
+  const bool on = p_.tk.Check(kForm, kFollowUp);
+  p_.tk.SetEnabled(kForm, kFollowDate, on);
+  p_.tk.SetEnabled(kForm, kAction, on);
+}
+
+void LogForm::OnSave() {
+  Toolkit& tk = p_.tk;
+  const std::string text = Trim(tk.Text(kForm, kText));
+  if (text.empty()) return;
+  StoreResult result;
+  if (correcting_) {
+    result = p_.history.SetText(entry_.id, text);
+    entry_.text = text;
+  } else {
+    const int row = tk.CurrentRow(kForm, kKind);
+    entry_.kind =
+        row >= 0 ? static_cast<ActivityKind>(tk.RowValue(kForm, kKind, row)) : ActivityKind::Note;
+    entry_.text = text;
+    entry_.at = 0;
+    entry_.followDate = 0;
+    entry_.followAction.clear();
+    if (tk.Check(kForm, kFollowUp)) {
+      entry_.followDate = GetPickerDay(tk, kForm, kFollowDate);
+      entry_.followAction = Trim(tk.Text(kForm, kAction));
+    }
+    result = p_.history.AddWithFollowUp(entry_);
+  }
+  if (!result.ok()) {
+    // The dialog stays open with what was typed, so nothing is lost.
+    p_.PlainBox(std::string(kNoEntry) + ": " + result.text + ".", "Database Error");
+    return;
+  }
+  written_ = true;
+  tk.CloseForm(kForm);
+}
+
+bool LogForm::LogContact(int recNum, const std::string& parent, Activity* written) {
+  correcting_ = false;
+  entry_ = Activity();
+  entry_.recNum = recNum;
+  entry_.kind = ActivityKind::Call;
+  written_ = false;
+  p_.OpenForm(kForm, parent);
+  if (written_ && written != nullptr) *written = entry_;
+  return written_;
+}
+
+bool LogForm::CorrectEntry(const Activity& entry, const std::string& parent) {
+  correcting_ = true;
+  entry_ = entry;
+  written_ = false;
+  p_.OpenForm(kForm, parent);
+  correcting_ = false;
+  return written_;
+}
+
+}  // namespace vt

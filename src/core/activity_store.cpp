@@ -1,0 +1,315 @@
+#include "core/activity_store.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/day_serial.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE Activities (Id INTEGER PRIMARY KEY, RecNum INTEGER NOT NULL, "
+    "At INTEGER NOT NULL, Kind TEXT NOT NULL, Text TEXT NOT NULL DEFAULT '', "
+    "FollowDate INTEGER, FollowAction TEXT)";
+constexpr const char* kCreateIndex = "CREATE INDEX ActivitiesByClient ON Activities (RecNum, At)";
+
+constexpr const char* kInsert =
+    "INSERT INTO Activities (RecNum, At, Kind, Text, FollowDate, FollowAction) "
+    "SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM Clients WHERE RecNum = ?1)";
+constexpr const char* kSetFollowUp =
+    "UPDATE Clients SET FollowFlag = '1', FollowDate = ?, Action = ? WHERE RecNum = ?";
+// Newest first; entries of the same second in the order they were written, newest first too.
+constexpr const char* kForClient =
+    "SELECT * FROM Activities WHERE RecNum = ? ORDER BY At DESC, Id DESC";
+constexpr const char* kNewest =
+    "SELECT * FROM Activities WHERE RecNum = ? ORDER BY At DESC, Id DESC LIMIT 1";
+constexpr const char* kSetText = "UPDATE Activities SET Text = ? WHERE Id = ?";
+constexpr const char* kRemove = "DELETE FROM Activities WHERE Id = ?";
+constexpr const char* kTexts =
+    "SELECT RecNum, group_concat(Text, char(10)) AS Texts FROM Activities GROUP BY RecNum";
+
+constexpr const char* kNotReady = "the history of contacts is not available in this database";
+
+struct KindName {
+  ActivityKind kind;
+  const char* key;
+  const char* caption;
+};
+constexpr KindName kKinds[] = {
+    {ActivityKind::Created, "created", "Created"},
+    {ActivityKind::Imported, "imported", "Imported"},
+    {ActivityKind::FollowUp, "followup", "Follow-up"},
+    {ActivityKind::Mailed, "mailed", "Mailed"},
+    {ActivityKind::Printed, "printed", "Printed"},
+    {ActivityKind::Call, "call", "Call"},
+    {ActivityKind::Meeting, "meeting", "Meeting"},
+    {ActivityKind::Email, "email", "E-mail"},
+    {ActivityKind::Note, "note", "Note"},
+};
+
+const KindName& NameOf(ActivityKind kind) {
+  for (const KindName& k : kKinds)
+    if (k.kind == kind) return k;
+  return kKinds[std::size(kKinds) - 1];
+}
+
+Activity ReadActivity(const Statement& st) {
+  Activity a;
+  a.id = st.Int("Id");
+  a.recNum = static_cast<int>(st.Int("RecNum"));
+  a.at = st.Int("At");
+  (void)KindFromKey(st.Text("Kind"), a.kind);
+  a.text = st.Text("Text");
+  a.followDate = static_cast<int>(st.Int("FollowDate"));
+  a.followAction = st.Text("FollowAction");
+  return a;
+}
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+}  // namespace
+
+const char* KindKey(ActivityKind kind) { return NameOf(kind).key; }
+const char* KindCaption(ActivityKind kind) { return NameOf(kind).caption; }
+
+bool KindFromKey(const std::string& key, ActivityKind& kind) {
+  for (const KindName& k : kKinds) {
+    if (key == k.key) {
+      kind = k.kind;
+      return true;
+    }
+  }
+  kind = ActivityKind::Note;
+  return false;
+}
+
+int64_t UtcSeconds(const LocalTime& local) {
+  std::tm tm{};
+  tm.tm_year = local.year - 1900;
+  tm.tm_mon = local.month - 1;
+  tm.tm_mday = local.day;
+  tm.tm_hour = local.hour;
+  tm.tm_min = local.minute;
+  tm.tm_sec = local.second;
+  tm.tm_isdst = -1;  // the zone decides whether summer time applies
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+LocalTime LocalFromUtc(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string FormatMoment(int64_t seconds) {
+  const LocalTime t = LocalFromUtc(seconds);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute);
+  return text;
+}
+
+namespace {
+std::string DayOrNone(int day) { return day > 0 ? FormatDay(day) : std::string("no date"); }
+}  // namespace
+
+std::string FollowUpChangeText(const ClientRecord& before, const ClientRecord& after) {
+  const bool was = before[Field::FollowFlag] == "1";
+  const bool is = after[Field::FollowFlag] == "1";
+  const int from = FollowDay(before[Field::FollowDate]);
+  const int to = FollowDay(after[Field::FollowDate]);
+  const std::string& action = after[Field::Action];
+  const std::string withAction = action.empty() ? std::string() : ": " + action;
+  if (!was && !is) return std::string();
+  if (!was) return "Follow-up set for " + DayOrNone(to) + withAction;
+  if (!is) return "Follow-up cleared (was " + DayOrNone(from) + ")";
+  if (from != to)
+    return "Follow-up moved from " + DayOrNone(from) + " to " + DayOrNone(to) + withAction;
+  if (before[Field::Action] != action)
+    return "Follow-up on " + DayOrNone(to) + " now" +
+           (action.empty() ? std::string(" without action") : withAction);
+  return std::string();
+}
+
+std::string RolledForwardText(int from, int to) {
+  return "Follow-up rolled forward from " + DayOrNone(from) + " to " + DayOrNone(to);
+}
+
+int SchemaVersion(sqlite3* db) {
+  Statement st(db, "PRAGMA user_version");
+  return st.Step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : -1;
+}
+
+int UpgradeSchema(sqlite3* db, std::string* why) {
+  const int version = SchemaVersion(db);
+  if (version < 0) {
+    if (why != nullptr) *why = sqlite3_errmsg(db);
+    return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
+  }
+  if (version >= kSchemaVersion) return SQLITE_OK;
+  // IMMEDIATE takes the write lock at once, so a file that cannot be written fails here,
+  // before anything has changed.
+  int rc = Exec(db, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) {
+    if (why != nullptr) *why = sqlite3_errmsg(db);
+    return rc;
+  }
+  const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  for (const char* step : {kCreateTable, kCreateIndex, setVersion.c_str()}) {
+    rc = Exec(db, step);
+    if (rc != SQLITE_OK) break;
+  }
+  if (rc == SQLITE_OK) rc = Exec(db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    // Keep the reason of the failing step: the rollback replaces the database's message.
+    if (why != nullptr) *why = sqlite3_errmsg(db);
+    if (sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
+  }
+  return rc;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+StoreResult ActivityStore::NotReady() const {
+  return {store_.IsOpen() ? SQLITE_ERROR : SQLITE_MISUSE, kNotReady};
+}
+
+StoreResult ActivityStore::Insert(Activity& a) {
+  Statement st(store_.handle(), kInsert);
+  if (!st.ok()) return store_.Failed();
+  if (a.at == 0) a.at = Now();
+  st.Bind(1, static_cast<int64_t>(a.recNum));
+  st.Bind(2, a.at);
+  st.Bind(3, std::string(KindKey(a.kind)));
+  st.Bind(4, a.text);
+  if (a.followDate > 0) {
+    st.Bind(5, static_cast<int64_t>(a.followDate));
+    st.Bind(6, a.followAction);
+  } else {
+    st.BindNull(5);
+    st.BindNull(6);
+  }
+  if (st.Step() != SQLITE_DONE) return store_.Failed();
+  if (sqlite3_changes(store_.handle()) == 0)
+    return {SQLITE_NOTFOUND, "the client was not found in the database"};
+  a.id = sqlite3_last_insert_rowid(store_.handle());
+  return {};
+}
+
+StoreResult ActivityStore::Add(Activity& a) {
+  if (!store_.HistoryReady()) return NotReady();
+  return Insert(a);
+}
+
+StoreResult ActivityStore::Add(int recNum, ActivityKind kind, const std::string& text) {
+  Activity a;
+  a.recNum = recNum;
+  a.kind = kind;
+  a.text = text;
+  return Add(a);
+}
+
+StoreResult ActivityStore::AddWithFollowUp(Activity& a) {
+  if (!store_.HistoryReady()) return NotReady();
+  if (a.followDate <= 0) return Insert(a);
+  sqlite3* db = store_.handle();
+  const bool own = sqlite3_get_autocommit(db) != 0;  // inside a batch the batch holds both
+  if (own && Exec(db, "BEGIN IMMEDIATE") != SQLITE_OK) return store_.Failed();
+  StoreResult result = Insert(a);
+  if (result.ok()) {
+    Statement st(db, kSetFollowUp);
+    st.Bind(1, std::to_string(a.followDate));  // as text, the way the client store writes it
+    st.Bind(2, a.followAction);
+    st.Bind(3, static_cast<int64_t>(a.recNum));
+    if (!st.ok() || st.Step() != SQLITE_DONE) {
+      result = store_.Failed();
+    } else if (sqlite3_changes(db) == 0) {
+      result = {SQLITE_NOTFOUND, "the client was not found in the database"};
+    }
+  }
+  if (own) {
+    if (result.ok() && Exec(db, "COMMIT") != SQLITE_OK) result = store_.Failed();
+    if (!result.ok() && sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
+  }
+  if (!result.ok()) a.id = 0;
+  if (result.ok() && store_.onChanged) store_.onChanged();
+  return result;
+}
+
+StoreResult ActivityStore::ForClient(int recNum, std::vector<Activity>& out) {
+  out.clear();
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kForClient);
+  if (!st.ok()) return store_.Failed();
+  st.Bind(1, static_cast<int64_t>(recNum));
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) out.push_back(ReadActivity(st));
+  if (rc != SQLITE_DONE) {
+    out.clear();
+    return store_.Failed();
+  }
+  return {};
+}
+
+StoreResult ActivityStore::Newest(int recNum, Activity& out) {
+  out = Activity();
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kNewest);
+  if (!st.ok()) return store_.Failed();
+  st.Bind(1, static_cast<int64_t>(recNum));
+  const int rc = st.Step();
+  if (rc == SQLITE_ROW) {
+    out = ReadActivity(st);
+    return {};
+  }
+  if (rc == SQLITE_DONE) return {SQLITE_NOTFOUND, "the client has no history"};
+  return store_.Failed();
+}
+
+StoreResult ActivityStore::SetText(int64_t id, const std::string& text) {
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kSetText);
+  if (!st.ok()) return store_.Failed();
+  st.Bind(1, text);
+  st.Bind(2, id);
+  if (st.Step() != SQLITE_DONE) return store_.Failed();
+  if (sqlite3_changes(store_.handle()) == 0)
+    return {SQLITE_NOTFOUND, "the entry was not found in the history"};
+  return {};
+}
+
+StoreResult ActivityStore::Remove(int64_t id) {
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kRemove);
+  if (!st.ok()) return store_.Failed();
+  st.Bind(1, id);
+  if (st.Step() != SQLITE_DONE) return store_.Failed();
+  if (sqlite3_changes(store_.handle()) == 0)
+    return {SQLITE_NOTFOUND, "the entry was not found in the history"};
+  return {};
+}
+
+StoreResult ActivityStore::TextsByClient(std::unordered_map<int, std::string>& out) {
+  out.clear();
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kTexts);
+  if (!st.ok()) return store_.Failed();
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(st.get(), 1);
+    if (text == nullptr) continue;
+    out.emplace(sqlite3_column_int(st.get(), 0),
+                std::string(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(st.get(), 1))));
+  }
+  if (rc != SQLITE_DONE) {
+    out.clear();
+    return store_.Failed();
+  }
+  return {};
+}
+
+}  // namespace vt

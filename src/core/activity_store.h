@@ -1,0 +1,114 @@
+#pragma once
+// The history of contacts with each client: the Activities table in Clients.db3, beside the
+// Clients table (which it never changes).
+//
+//   Activities (Id INTEGER PRIMARY KEY, RecNum INTEGER NOT NULL, At INTEGER NOT NULL,
+//               Kind TEXT NOT NULL, Text TEXT NOT NULL, FollowDate INTEGER, FollowAction TEXT)
+//   index ActivitiesByClient on (RecNum, At)
+//
+// At is the moment of the entry in whole seconds since 1970-01-01 00:00 UTC; it is shown in
+// local time. Kind is one of the keys of KindKey. FollowDate (a DaySerial) and FollowAction
+// are the follow-up that was set with the entry, NULL when none was.
+//
+// PRAGMA user_version holds the schema version: 0 for a file of the Clients table alone,
+// kSchemaVersion once the history is there. Opening an older file upgrades it in one
+// transaction; a failed upgrade leaves the file as it was.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/client_store.h"
+#include "core/clock.h"
+
+namespace vt {
+
+inline constexpr int kSchemaVersion = 1;
+
+enum class ActivityKind {
+  // written by the program itself
+  Created,
+  Imported,
+  FollowUp,
+  Mailed,
+  Printed,
+  // logged by the user
+  Call,
+  Meeting,
+  Email,
+  Note
+};
+
+// The kinds the user logs, in the order the log dialog offers them.
+inline constexpr ActivityKind kLoggedKinds[] = {ActivityKind::Call, ActivityKind::Meeting,
+                                                ActivityKind::Email, ActivityKind::Note};
+
+const char* KindKey(ActivityKind kind);      // as stored: "call", "followup", ...
+const char* KindCaption(ActivityKind kind);  // as shown: "Call", "Follow-up", ...
+// The kind of a stored key; false (and Note) for a key this program does not know.
+bool KindFromKey(const std::string& key, ActivityKind& kind);
+
+struct Activity {
+  int64_t id = 0;
+  int recNum = 0;
+  int64_t at = 0;  // seconds since 1970-01-01 00:00 UTC
+  ActivityKind kind = ActivityKind::Note;
+  std::string text;
+  int followDate = 0;  // DaySerial of the follow-up set with the entry; 0 for none
+  std::string followAction;
+};
+
+// Local time and the seconds of At, through the system's time zone.
+int64_t UtcSeconds(const LocalTime& local);
+LocalTime LocalFromUtc(int64_t seconds);
+// "YYYY-MM-DD HH:MM" in local time.
+std::string FormatMoment(int64_t seconds);
+
+// The entry text for a follow-up that went from `before` to `after` (FollowFlag, FollowDate and
+// Action of the two records); "" when the follow-up did not change.
+std::string FollowUpChangeText(const ClientRecord& before, const ClientRecord& after);
+// The entry text of a roll forward from day `from` to day `to`.
+std::string RolledForwardText(int from, int to);
+
+// PRAGMA user_version of an open database.
+int SchemaVersion(sqlite3* db);
+// Brings db up to kSchemaVersion in one transaction (nothing when it is there already).
+// SQLITE_OK, or the failing code (and the database's message in why); the transaction is then
+// rolled back.
+int UpgradeSchema(sqlite3* db, std::string* why = nullptr);
+
+class ActivityStore {
+ public:
+  ActivityStore(ClientStore& store, const Clock& clock) : store_(store), clock_(clock) {}
+
+  // Adds an entry; a zero `at` becomes now. Sets a.id. An entry for a client that is not in
+  // the store is refused (SQLITE_NOTFOUND), so no history lies in wait for a number that is
+  // handed out again.
+  StoreResult Add(Activity& a);
+  // Adds an entry stamped now.
+  StoreResult Add(int recNum, ActivityKind kind, const std::string& text);
+  // Adds the entry and, when it carries a follow-up date, sets that follow-up on its client
+  // (FollowFlag "1", FollowDate, Action), both in one transaction.
+  StoreResult AddWithFollowUp(Activity& a);
+  // The client's entries, newest first.
+  StoreResult ForClient(int recNum, std::vector<Activity>& out);
+  // The client's newest entry; SQLITE_NOTFOUND when it has none.
+  StoreResult Newest(int recNum, Activity& out);
+  StoreResult SetText(int64_t id, const std::string& text);
+  StoreResult Remove(int64_t id);
+  // Every client's entry texts, one line each, by RecNum: one query for the whole list.
+  StoreResult TextsByClient(std::unordered_map<int, std::string>& out);
+
+  int64_t Now() const { return UtcSeconds(clock_.Now()); }
+
+ private:
+  StoreResult Insert(Activity& a);
+  StoreResult NotReady() const;
+
+  ClientStore& store_;
+  const Clock& clock_;
+};
+
+}  // namespace vt
