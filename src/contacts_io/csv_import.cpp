@@ -323,11 +323,36 @@ ImportedContact RowToContact(const std::vector<std::string>& row, const std::vec
   }
   for (const std::string& v : rec.values) {
     if (v.size() > maxFieldBytes) {
-      out.skipped = "a value is longer than " + SizeText(maxFieldBytes);
+      out.skipped = "has a value longer than " + SizeText(maxFieldBytes);
       return out;
     }
   }
   return out;
+}
+
+ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mapping,
+                            bool firstRowIsHeader, std::size_t maxFieldBytes) {
+  ContactList list;
+  list.problems = table.problems;
+  list.error = table.error;
+  const std::size_t first = firstRowIsHeader ? 1 : 0;
+  if (table.rows.size() > first) {
+    list.records.reserve(table.rows.size() - first);
+    list.lines.reserve(table.rows.size() - first);
+  }
+  for (std::size_t i = first; i < table.rows.size(); ++i) {
+    ImportedContact c = RowToContact(table.rows[i], mapping, maxFieldBytes);
+    const std::string place =
+        "Row " + std::to_string(i + 1) + " (line " + std::to_string(table.rowLines[i]) + ")";
+    for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+    if (!c.skipped.empty()) {
+      list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
+      continue;
+    }
+    list.records.push_back(std::move(c.record));
+    list.lines.push_back(table.rowLines[i]);
+  }
+  return list;
 }
 
 }  // namespace vt

@@ -49,4 +49,9 @@ int MappingField(std::string_view text);
 ImportedContact RowToContact(const std::vector<std::string>& row, const std::vector<int>& mapping,
                              std::size_t maxFieldBytes);
 
+// Every row of the table as a client (the first one left out when it holds the column names),
+// with the table's problems.
+ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mapping,
+                            bool firstRowIsHeader, std::size_t maxFieldBytes);
+
 }  // namespace vt

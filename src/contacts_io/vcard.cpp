@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "contacts_io/text_decode.h"
@@ -24,6 +25,12 @@ constexpr const char* kLabelProperty = "X-ABLABEL";  // a grouped label ("item1.
 constexpr std::array<std::string_view, 13> kKept = {
     "FN",   "N",          kLabelProperty,      "ORG",         "TEL",         "EMAIL",        "ADR",
     "NOTE", kExtProperty, kGatekeeperProperty, kFlagProperty, kDateProperty, kActionProperty};
+
+// A type word worth keeping: printable ASCII only (parameters are not decoded, so anything
+// else is noise that could not be shown).
+bool PlainWord(std::string_view t) {
+  return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
 
 bool Kept(std::string_view name) {
   return std::find(kKept.begin(), kKept.end(), name) != kKept.end();
@@ -92,23 +99,40 @@ std::optional<std::string> DecodeBase64(std::string_view s) {
   return out;
 }
 
-// The value in UTF-8 whatever its character set said; a note when it had to be guessed.
-std::string ToUtf8(std::string bytes, const std::string& charset, const std::string& name, int line,
-                   std::vector<std::string>& notes) {
-  std::erase(bytes, '\0');
-  const std::string cs = Upper(charset);
-  if (cs == "ISO-8859-1" || cs == "WINDOWS-1252" || cs == "CP1252" || cs == "LATIN1" ||
-      cs == "ISO-8859-15" || cs == "US-ASCII") {
-    return Cp1252ToUtf8(bytes);
+// The value made UTF-8 in place whatever its character set said; a note when it had to be
+// guessed.
+void MakeUtf8(std::string& bytes, std::string_view charset, const std::string& name, int line,
+              std::vector<std::string>& notes) {
+  if (bytes.find('\0') != std::string::npos) std::erase(bytes, '\0');
+  if (!charset.empty()) {
+    for (const char* latin :
+         {"ISO-8859-1", "WINDOWS-1252", "CP1252", "LATIN1", "ISO-8859-15", "US-ASCII"}) {
+      if (EqualsNoCase(charset, latin)) {
+        bytes = Cp1252ToUtf8(bytes);
+        return;
+      }
+    }
+    if (!EqualsNoCase(charset, "UTF-8") && !EqualsNoCase(charset, "UTF8")) {
+      notes.push_back("The character set " + std::string(charset) + " of " + name + " (line " +
+                      std::to_string(line) + ") is not known; it was read as UTF-8.");
+    }
   }
-  if (!cs.empty() && cs != "UTF-8" && cs != "UTF8") {
-    notes.push_back("The character set " + charset + " of " + name + " (line " +
-                    std::to_string(line) + ") is not known; it was read as UTF-8.");
-  }
-  if (IsValidUtf8(bytes)) return bytes;
+  if (IsValidUtf8(bytes)) return;
   notes.push_back("The " + name + " value at line " + std::to_string(line) +
                   " was not valid UTF-8 and was read as Windows-1252.");
-  return Cp1252ToUtf8(bytes);
+  bytes = Cp1252ToUtf8(bytes);
+}
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::string_view UnquoteView(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
 }
 
 // Position of the ":" that ends the name and parameters, skipping quoted parameter values.
@@ -122,8 +146,8 @@ std::size_t ValueColon(std::string_view line) {
 }
 
 // The parameters of "NAME;A=B;C:value" split at ";" outside quotes.
-std::vector<std::string_view> SplitParams(std::string_view head) {
-  std::vector<std::string_view> parts;
+void SplitParams(std::string_view head, std::vector<std::string_view>& parts) {
+  parts.clear();
   bool quoted = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= head.size(); ++i) {
@@ -133,12 +157,6 @@ std::vector<std::string_view> SplitParams(std::string_view head) {
       start = i + 1;
     }
   }
-  return parts;
-}
-
-std::string Unquote(std::string_view s) {
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
-  return std::string(s);
 }
 
 bool IsQuotedPrintableHead(std::string_view line) {
@@ -149,17 +167,27 @@ bool IsQuotedPrintableHead(std::string_view line) {
 
 bool IsBase64Head(std::string_view line) {
   const std::size_t colon = ValueColon(line);
-  for (std::string_view p : SplitParams(line.substr(0, colon))) {
+  std::vector<std::string_view> params;
+  SplitParams(line.substr(0, colon), params);
+  for (std::string_view p : params) {
     const std::string u = Upper(Trim(p));
     if (u == "BASE64" || u == "ENCODING=BASE64" || u == "ENCODING=B") return true;
   }
   return false;
 }
 
+std::string CardPlace(int number, int line) {
+  return "Card " + std::to_string(number) + " (line " + std::to_string(line) + ")";
+}
+
 // Reads cards from logical lines.
 class CardReader {
  public:
-  CardReader(VCardFile& file, const ContactLimits& limits) : file_(file), limits_(limits) {}
+  CardReader(VCardFile& file, const ContactLimits& limits,
+             const std::function<void(const VCard&)>& onCard)
+      : file_(file), limits_(limits), onCard_(onCard) {
+    card_.properties.reserve(32);
+  }
 
   // One unfolded line; tooLong when it was cut at the line limit.
   void Line(std::string_view line, int number, bool tooLong) {
@@ -171,19 +199,24 @@ class CardReader {
                               " is not a property and was left out.");
       return;
     }
-    const std::vector<std::string_view> params = SplitParams(line.substr(0, colon));
-    std::string name = Upper(Trim(params[0]));
-    std::string group;
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
-      group = Trim(params[0]).substr(0, dot);
-      name.erase(0, dot + 1);
+    SplitParams(line.substr(0, colon), params_);
+    const std::string_view head = TrimView(params_[0]);
+    std::string_view groupView;
+    std::string_view nameView = head;
+    if (const std::size_t dot = head.rfind('.'); dot != std::string_view::npos) {
+      groupView = head.substr(0, dot);
+      nameView = head.substr(dot + 1);
     }
+    name_.assign(nameView);
+    for (char& c : name_)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string& name = name_;
     const std::string_view rawValue = line.substr(colon + 1);
-    if (name == "BEGIN" && Upper(Trim(rawValue)) == "VCARD") {
+    if (name == "BEGIN" && EqualsNoCase(TrimView(rawValue), "VCARD")) {
       Begin(number);
       return;
     }
-    if (name == "END" && Upper(Trim(rawValue)) == "VCARD") {
+    if (name == "END" && EqualsNoCase(TrimView(rawValue), "VCARD")) {
       End();
       return;
     }
@@ -193,7 +226,7 @@ class CardReader {
       return;
     }
     if (name == "VERSION") {
-      card_.version = std::string(Trim(rawValue));
+      card_.version = std::string(TrimView(rawValue));
       return;
     }
     if (!Kept(name)) return;
@@ -203,42 +236,51 @@ class CardReader {
                             " and was left out.");
       return;
     }
-    VCardProperty prop;
-    prop.group = group;
-    prop.name = name;
+    // The card's property objects are used again for the next card, keeping their room.
+    if (used_ == card_.properties.size()) card_.properties.emplace_back();
+    VCardProperty& prop = card_.properties[used_];
+    prop.group.assign(groupView);
+    prop.name.assign(name);
     prop.line = number;
-    std::string encoding, charset;
-    for (std::size_t k = 1; k < params.size(); ++k) {
-      const std::string trimmed = Trim(params[k]);
-      if (trimmed.empty()) continue;
-      const std::string_view p = trimmed;
+    prop.types.clear();
+    std::string_view encoding, charset;
+    std::string upper;
+    for (std::size_t k = 1; k < params_.size(); ++k) {
+      const std::string_view p = TrimView(params_[k]);
+      if (p.empty()) continue;
       const std::size_t eq = p.find('=');
       if (eq == std::string_view::npos) {
-        const std::string u = Upper(Trim(p));
-        if (u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT") {
-          encoding = u;
-        } else {
-          prop.types.push_back(ToLowerAscii(Trim(p)));
+        if (EqualsNoCase(p, "QUOTED-PRINTABLE") || EqualsNoCase(p, "BASE64") ||
+            EqualsNoCase(p, "8BIT") || EqualsNoCase(p, "7BIT")) {
+          encoding = p;
+        } else if (PlainWord(p)) {
+          prop.types.push_back(ToLowerAscii(p));
         }
         continue;
       }
-      const std::string key = Upper(Trim(p.substr(0, eq)));
-      const std::string value = Unquote(Trim(p.substr(eq + 1)));
-      if (key == "TYPE") {
-        for (const std::string& t : Split(value, ','))
-          if (!Trim(t).empty()) prop.types.push_back(ToLowerAscii(Unquote(Trim(t))));
-      } else if (key == "ENCODING") {
-        encoding = Upper(value);
-      } else if (key == "CHARSET") {
+      const std::string_view key = TrimView(p.substr(0, eq));
+      const std::string_view value = UnquoteView(TrimView(p.substr(eq + 1)));
+      if (EqualsNoCase(key, "TYPE")) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= value.size(); ++i) {
+          if (i < value.size() && value[i] != ',') continue;
+          const std::string_view word = UnquoteView(TrimView(value.substr(start, i - start)));
+          if (PlainWord(word)) prop.types.push_back(ToLowerAscii(word));
+          start = i + 1;
+        }
+      } else if (EqualsNoCase(key, "ENCODING")) {
+        encoding = value;
+      } else if (EqualsNoCase(key, "CHARSET")) {
         charset = value;
-      } else if (key == "PREF") {
+      } else if (EqualsNoCase(key, "PREF")) {
         prop.types.emplace_back("pref");
       }
     }
-    std::string bytes(rawValue);
-    if (encoding == "QUOTED-PRINTABLE") {
+    std::string& bytes = prop.value;
+    bytes.assign(rawValue);
+    if (EqualsNoCase(encoding, "QUOTED-PRINTABLE")) {
       bytes = DecodeQuotedPrintable(bytes);
-    } else if (encoding == "BASE64" || encoding == "B") {
+    } else if (EqualsNoCase(encoding, "BASE64") || EqualsNoCase(encoding, "B")) {
       std::optional<std::string> decoded = DecodeBase64(bytes);
       if (!decoded) {
         card_.notes.push_back("The " + name + " value at line " + std::to_string(number) +
@@ -247,8 +289,8 @@ class CardReader {
       }
       bytes = std::move(*decoded);
     }
-    prop.value = ToUtf8(std::move(bytes), charset, name, number, card_.notes);
-    card_.properties.push_back(std::move(prop));
+    MakeUtf8(bytes, charset, name, number, card_.notes);
+    ++used_;
   }
 
   void Finish() {
@@ -263,9 +305,7 @@ class CardReader {
   bool stopped() const { return stopped_; }
 
  private:
-  std::string Where() const {
-    return "Card " + std::to_string(cardNumber_) + " (line " + std::to_string(card_.line) + ")";
-  }
+  std::string Where() const { return CardPlace(cardNumber_, card_.line); }
 
   void Begin(int number) {
     if (inCard_) {  // a card inside a card (2.1's AGENT): passed over with the one holding it
@@ -284,8 +324,11 @@ class CardReader {
     depth_ = 0;
     propertyCount_ = 0;
     ++cardNumber_;
-    card_ = VCard();
+    card_.version.clear();
+    used_ = 0;  // the property objects stay, to be used again
+    card_.notes.clear();
     card_.line = number;
+    card_.number = cardNumber_;
   }
 
   void End() {
@@ -295,24 +338,34 @@ class CardReader {
       return;
     }
     inCard_ = false;
-    if (!skipCard_) file_.cards.push_back(std::move(card_));
-    card_ = VCard();
+    if (!skipCard_) {
+      card_.properties.resize(used_);
+      onCard_(card_);
+    }
   }
 
   void Skip(const std::string& why) {
     skipCard_ = true;
     file_.problems.push_back(Where() + " " + why + "; it was not imported.");
-    card_.properties.clear();
+    used_ = 0;
   }
 
   VCardFile& file_;
   const ContactLimits& limits_;
+  const std::function<void(const VCard&)>& onCard_;
+  std::size_t used_ = 0;  // properties of card_ in use
+  std::vector<std::string_view> params_;
+  std::string name_;
   VCard card_;
   bool inCard_ = false, skipCard_ = false, sawCard_ = false, stopped_ = false;
   int depth_ = 0;
   int cardNumber_ = 0;
   std::size_t propertyCount_ = 0;
 };
+
+bool IsBlank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
 
 bool IsEndLine(std::string_view line) { return Upper(Trim(line)) == "END:VCARD"; }
 bool IsCardMarker(std::string_view line) {
@@ -332,6 +385,50 @@ bool LooksLikeVCard(std::string_view bytes) {
 
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
   VCardFile file;
+  VCardFile read =
+      ReadVCards(bytes, limits, [&](const VCard& card) { file.cards.push_back(card); });
+  file.problems = std::move(read.problems);
+  file.error = std::move(read.error);
+  return file;
+}
+
+namespace {
+
+void AddContact(ContactList& list, ImportedContact&& c, const std::string& place) {
+  for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+  if (!c.skipped.empty()) {
+    list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
+    return;
+  }
+  list.records.push_back(std::move(c.record));
+  list.lines.push_back(c.line);
+}
+
+}  // namespace
+
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits) {
+  ContactList list;
+  // Room for every card at once: growing a list of 100,000 clients step by step costs more
+  // than reading them.
+  std::size_t expected = 0;
+  for (std::size_t at = bytes.find("BEGIN:VCARD"); at != std::string_view::npos;
+       at = bytes.find("BEGIN:VCARD", at + 11))
+    ++expected;
+  list.records.reserve(std::min(expected, limits.maxRecords));
+  list.lines.reserve(std::min(expected, limits.maxRecords));
+  VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
+    AddContact(list, CardToContact(card, limits.maxFieldBytes), CardPlace(card.number, card.line));
+  });
+  // The cards that could not be read come first: they are the file's own problems.
+  file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
+  list.problems = std::move(file.problems);
+  list.error = std::move(file.error);
+  return list;
+}
+
+VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
+                     const std::function<void(const VCard&)>& onCard) {
+  VCardFile file;
   if (bytes.size() > limits.maxFileBytes) {
     file.error = "The file is larger than " + SizeText(limits.maxFileBytes) + ".";
     return file;
@@ -344,7 +441,7 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
     bytes.remove_prefix(3);
   }
 
-  CardReader reader(file, limits);
+  CardReader reader(file, limits, onCard);
   std::string logical;
   int logicalLine = 0;
   bool tooLong = false;
@@ -403,7 +500,7 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
       continue;
     }
     flush();
-    if (Trim(line).empty()) continue;
+    if (IsBlank(line)) continue;
     have = true;
     logicalLine = number;
     append(line);
@@ -524,6 +621,42 @@ std::string OneLine(std::string_view text) {
   return JoinNonEmpty(lines, ", ");
 }
 
+// A text value as one line: unescaped, line breaks made ", ", blanks at the ends removed.
+std::string LineText(std::string_view escaped) {
+  std::string out;
+  out.reserve(escaped.size());
+  bool pendingBreak = false;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    char c = escaped[i];
+    if (c == '\\' && i + 1 < escaped.size()) {
+      const char e = escaped[i + 1];
+      if (e == 'n' || e == 'N') {
+        c = '\n';
+        ++i;
+      } else if (e == ',' || e == ';' || e == '\\' || e == ':') {
+        c = e;
+        ++i;
+      }
+    } else if (c == '\r') {
+      c = '\n';
+    }
+    if (c == '\n') {
+      pendingBreak = true;
+      continue;
+    }
+    if (pendingBreak && !out.empty()) {
+      while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+      out += ", ";
+      if (c == ' ' || c == '\t') continue;
+    }
+    pendingBreak = false;
+    if ((c == ' ' || c == '\t') && out.empty()) continue;
+    out += c;
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
+}
+
 std::string PartOr(const std::vector<std::string>& parts, std::size_t i) {
   return i < parts.size() ? parts[i] : std::string();
 }
@@ -543,12 +676,12 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
 
   for (const VCardProperty& prop : card.properties) {
     if (prop.value.size() > maxFieldBytes) {
-      out.skipped = "its " + prop.name + " value is longer than " + SizeText(maxFieldBytes);
+      out.skipped = "has a " + prop.name + " value longer than " + SizeText(maxFieldBytes);
       return out;
     }
     const std::string& n = prop.name;
     if (n == "FN") {
-      if (fn.empty()) fn = Trim(OneLine(UnescapeText(prop.value)));
+      if (fn.empty()) fn = LineText(prop.value);
     } else if (n == "ORG") {
       if (org.empty()) {
         const std::vector<std::string> parts = SplitStructured(prop.value);
@@ -565,9 +698,9 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
     } else if (n == "TEL") {
       Candidate c;
       c.types = TypesOf(prop, card);
-      std::string value = Trim(UnescapeText(prop.value));
+      std::string value = LineText(prop.value);
       std::string ext;
-      if (StartsWith(ToLowerAscii(value), "tel:")) {
+      if (value.size() >= 4 && EqualsNoCase(std::string_view(value).substr(0, 4), "tel:")) {
         value.erase(0, 4);
         const std::size_t semi = value.find(';');
         if (semi != std::string::npos) {
@@ -577,27 +710,28 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
         }
       }
       if (value.empty()) continue;
-      c.value = value;
+      c.value = std::move(value);
       const bool pref = Has(c.types, "pref");
       if (Has(c.types, "cell") || Has(c.types, "mobile")) {
         c.rank = pref ? 1 : 0;
-        mobiles.push_back(c);
+        mobiles.push_back(std::move(c));
       } else if (Has(c.types, "fax")) {
         c.rank = (Has(c.types, "work") ? 2 : 0) + (pref ? 1 : 0);
-        faxes.push_back(c);
+        faxes.push_back(std::move(c));
       } else {
         c.rank = (Has(c.types, "work") ? 2 : 0) + (pref ? 1 : 0) - (Has(c.types, "pager") ? 4 : 0);
         if (!ext.empty()) c.types.push_back("ext=" + ext);
-        phones.push_back(c);
+        phones.push_back(std::move(c));
       }
     } else if (n == "EMAIL") {
       Candidate c;
       c.types = TypesOf(prop, card);
-      c.value = Trim(UnescapeText(prop.value));
-      if (StartsWith(ToLowerAscii(c.value), "mailto:")) c.value.erase(0, 7);
+      c.value = LineText(prop.value);
+      if (c.value.size() >= 7 && EqualsNoCase(std::string_view(c.value).substr(0, 7), "mailto:"))
+        c.value.erase(0, 7);
       if (c.value.empty()) continue;
       c.rank = (Has(c.types, "work") ? 2 : 0) + (Has(c.types, "pref") ? 1 : 0);
-      emails.push_back(c);
+      emails.push_back(std::move(c));
     } else if (n == "ADR") {
       const std::vector<std::string> p = SplitStructured(prop.value);
       if (JoinNonEmpty(p, "").empty()) continue;
@@ -605,8 +739,11 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
       c.types = TypesOf(prop, card);
       c.rank = (Has(c.types, "work") ? 2 : 0) + (Has(c.types, "pref") ? 1 : 0);
       // pobox; extended; street; locality; region; code; country, kept whole for now
-      for (const std::string& part : p) c.value += OneLine(part) + '\x1f';
-      addresses.push_back(c);
+      for (const std::string& part : p) {
+        c.value += OneLine(part);
+        c.value += '\x1f';
+      }
+      addresses.push_back(std::move(c));
     } else if (n == "NOTE") {
       const std::string text = UnescapeText(prop.value);
       if (Trim(text).empty()) continue;
@@ -675,7 +812,7 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
   rec[Field::Notes] = notes;
   for (const std::string& v : rec.values) {
     if (v.size() > maxFieldBytes) {
-      out.skipped = "a value is longer than " + SizeText(maxFieldBytes);
+      out.skipped = "has a value longer than " + SizeText(maxFieldBytes);
       return out;
     }
   }

@@ -2,6 +2,7 @@
 // vCard files (versions 2.1, 3.0 and 4.0): reading cards into client records and writing
 // clients as cards.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ struct VCardProperty {
 struct VCard {
   std::string version;  // "2.1", "3.0", "4.0", or "" when the card says none
   int line = 0;         // of its BEGIN:VCARD
+  int number = 0;       // 1 for the first card of the file
   std::vector<VCardProperty> properties;
   std::vector<std::string> notes;  // what was left out of the card, one sentence each
 };
@@ -40,13 +42,12 @@ struct VCard {
 struct ImportedContact {
   ClientRecord record;
   int line = 0;                    // the card's first line (or the CSV row's)
-  std::string where;               // "card 3 (line 17)", "row 5 (line 6)"
   std::string skipped;             // why the card or row is not imported; "" when it is
   std::vector<std::string> notes;  // what was read differently from the file
 };
 
 struct VCardFile {
-  std::vector<VCard> cards;
+  std::vector<VCard> cards;  // empty when the cards were handed to a callback
   // Cards that could not be read at all (no END:VCARD, too many properties, ...).
   std::vector<std::string> problems;
   std::string error;  // the file as a whole cannot be read; "" when it can
@@ -59,6 +60,23 @@ bool LooksLikeVCard(std::string_view bytes);
 // quoted-printable values (with soft line breaks), base64 values of text properties and
 // CHARSET parameters are decoded, and every value comes out as valid UTF-8.
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits = {});
+// The same, handing each card to onCard as soon as it has been read (the card lives only for
+// the call), so that a large file is never held as cards.
+VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
+                     const std::function<void(const VCard&)>& onCard);
+
+// Clients read from a file, with what could not be read.
+struct ContactList {
+  std::vector<ClientRecord> records;  // the clients to import, in file order
+  std::vector<int> lines;             // the line each of them starts on
+  // What was read differently from the file ("Card 3 (line 17): ..."), one sentence each.
+  std::vector<std::string> notes;
+  // Cards or rows left out, one sentence each.
+  std::vector<std::string> problems;
+  std::string error;  // the file as a whole cannot be read; "" when it can
+};
+// Every card of the file as a client (ReadVCards, then CardToContact).
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits = {});
 
 // The structured value split at its unescaped ";" with each part unescaped.
 std::vector<std::string> SplitStructured(std::string_view value);

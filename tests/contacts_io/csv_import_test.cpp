@@ -152,7 +152,7 @@ TEST(CsvMapping, RowsBecomeClients) {
 
   EXPECT_EQ(RowToContact({"", " ", ""}, mapping, 1000).skipped, "has no client or contact name");
   EXPECT_EQ(RowToContact({"", "", "Acme", "0123456789012"}, mapping, 10).skipped,
-            "a value is longer than 10 bytes");
+            "has a value longer than 10 bytes");
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(VCardRead, LimitsGiveMessagesPerCard) {
   EXPECT_EQ(file.cards[0].notes[0],
             "The NOTE value at line 3 is longer than 100 bytes and was left out.");
   EXPECT_EQ(CardToContact(file.cards[1], limits.maxFieldBytes).skipped,
-            "its NOTE value is longer than 50 bytes");
+            "has a NOTE value longer than 50 bytes");
   ASSERT_EQ(file.problems.size(), 2u);
   EXPECT_EQ(file.problems[0], "Card 3 (line 12) has more than 5 properties; it was not imported.");
   EXPECT_EQ(file.problems[1], "Only the first 3 cards were read; the rest of the file was not.");
