@@ -2,6 +2,7 @@
 // The About dialog "AB": name, version, the maker's notice and link, and the program history.
 #include <string>
 
+#include "core/form_names.h"
 #include "shell/form_module.h"
 
 namespace vt {
@@ -10,7 +11,7 @@ class Program;
 
 class AboutForm : public FormModule {
  public:
-  static constexpr const char* kForm = "AB";
+  static constexpr const char* kForm = form_name::kAbout;
 
   static constexpr int kName = 100;
   static constexpr int kVersionLine = 105;

@@ -11,11 +11,13 @@
 #include <memory>
 #include <utility>
 
+#include "core/text_util.h"
+
 namespace vt {
 
 namespace {
 
-constexpr std::array<HelpContextInfo, 19> kContexts = {{
+constexpr std::array<HelpContextInfo, 21> kContexts = {{
     {help_context::kMainWindow, "Main window"},
     {help_context::kContactExisting, "Contact Information, existing client"},
     {help_context::kContactNew, "Contact Information, new client"},
@@ -35,6 +37,8 @@ constexpr std::array<HelpContextInfo, 19> kContexts = {{
     {help_context::kExportFields, "Ventaro Export Wizard, page 2"},
     {help_context::kExportRename, "Ventaro Export Wizard, page 3"},
     {help_context::kExportTarget, "Ventaro Export Wizard, page 4"},
+    {help_context::kOptionsCalendar, "Ventaro Options, Calendar"},
+    {help_context::kCalendarExport, "Export Follow-ups to Calendar"},
 }};
 
 // The help file is our own and small; anything far larger is not a help file.
@@ -68,24 +72,6 @@ std::string TrimBlanks(std::string_view s) {
   while (b < e && IsSpace(s[b])) ++b;
   while (e > b && IsSpace(s[e - 1])) --e;
   return std::string(s.substr(b, e - b));
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The tag at pos (which holds '<'): where it ends (one past '>'), quotes respected.

@@ -48,6 +48,8 @@ constexpr int kExportTemplate = 170;
 constexpr int kExportFields = 180;
 constexpr int kExportRename = 190;
 constexpr int kExportTarget = 200;
+constexpr int kOptionsCalendar = 510;
+constexpr int kCalendarExport = 520;
 }  // namespace help_context
 
 struct HelpContextInfo {

@@ -1,5 +1,6 @@
 #include "about/update_check_form.h"
 
+#include "core/form_names.h"
 #include "core/ini_file.h"
 #include "shell/program.h"
 
@@ -7,7 +8,7 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kMainForm = "VT";
+constexpr const char* kMainForm = form_name::kMain;
 
 std::string StatusText(const UpdateServer& server) {
   return "Asking " + server.host + " for the newest version of " + kProgramName + "...";

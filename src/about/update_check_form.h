@@ -8,6 +8,7 @@
 #include <string>
 
 #include "about/update_check.h"
+#include "core/form_names.h"
 #include "shell/form_module.h"
 
 namespace vt {
@@ -16,7 +17,7 @@ class Program;
 
 class UpdateCheckForm : public FormModule {
  public:
-  static constexpr const char* kForm = "UC";
+  static constexpr const char* kForm = form_name::kUpdateCheck;
   static constexpr int kStatus = 100;
   static constexpr int kCancel = 105;
   static constexpr int kBusy = 110;  // a progress bar without an end: it moves while waiting

@@ -6,17 +6,20 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QString>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "calendar/calendar_form.h"
 #include "core/clock.h"
 #include "core/paths.h"
 #include "gui/qt/help_window.h"
 #include "gui/qt/print_output.h"
 #include "gui/qt/print_render.h"
 #include "gui/qt/qt_instance_guard.h"
+#include "gui/qt/qt_notifier.h"
 #include "gui/qt/qt_toolkit.h"
 #include "shell/program.h"
 
@@ -62,6 +65,8 @@ bool AsksForTextOnly(int argc, char** argv) {
   return false;
 }
 
+constexpr const char* kDesktopEntry = "example.kestrion.Ventaro";
+
 void Describe() {
   QCoreApplication::setApplicationName("Ventaro");
   QCoreApplication::setOrganizationName("Kestrion");
@@ -81,7 +86,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   Describe();
-  QGuiApplication::setDesktopFileName("example.kestrion.Ventaro");
+  QGuiApplication::setDesktopFileName(kDesktopEntry);
   const vt::PathOptions options = ReadOptions(app);
 
   vt::QtToolkit toolkit;
@@ -93,6 +98,9 @@ int main(int argc, char** argv) {
   services.help = &help;
   vt::qt::QtFontMeasurer printMeasurer;
   services.printMeasurer = &printMeasurer;
+  // Follow-up reminders go to the desktop's notification service, when one runs.
+  vt::qt::QtNotifier notifier(QDBusConnection::sessionBus(), kDesktopEntry);
+  services.notifier = &notifier;
 
   const std::string exeFolder =
       QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString();
@@ -109,5 +117,11 @@ int main(int argc, char** argv) {
   // Reports show their messages through the program's own boxes, so the output comes after it.
   vt::qt::QtPrintOutput printOutput(program);
   program.services.printOutput = &printOutput;
+  // While the program runs, reminders come when the day changes and at the time of day set.
+  QTimer reminderTimer;
+  constexpr int kReminderCheckMs = 30 * 1000;
+  reminderTimer.setInterval(kReminderCheckMs);
+  QObject::connect(&reminderTimer, &QTimer::timeout, [&program] { vt::CalendarTick(program); });
+  reminderTimer.start();
   return program.Run();
 }

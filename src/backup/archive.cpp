@@ -15,29 +15,6 @@
 namespace vt {
 namespace {
 
-struct FileErrorRow {
-  int code;
-  const char* text;
-};
-constexpr FileErrorRow kFileErrors[] = {
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File is open"},
-    {57, "Device I/O error"},
-    {58, "File already exists"},
-    {61, "Disk full"},
-    {62, "Input past end"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk media error"},
-    {75, "Path/file access error"},
-    {76, "Path not found"},
-};
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -108,12 +85,6 @@ struct Deflater {
 };
 
 }  // namespace
-
-std::string FileErrorText(int code) {
-  for (const auto& row : kFileErrors)
-    if (row.code == code) return row.text;
-  return "";
-}
 
 ArchiveWriter::~ArchiveWriter() { static_cast<void>(Close(false)); }
 
@@ -230,18 +201,6 @@ void ShowBackupError(Messages& messages, int code, const std::string& detail) {
   a.preset = 1;
   a.style = "C";
   messages.MarkupMsgBox(a);
-}
-
-bool ConfirmOverwrite(Messages& messages, const std::string& path) {
-  MarkupArgs a;
-  a.parent = messages.CurrentForm();
-  a.title = "Warning!";
-  a.message = "You are about to overwrite the file|\"" + MarkupLiteral(path) + "\".{f10,t4}";
-  a.detail = "Are you SURE you want to proceed?{f7}";
-  a.buttons = "*{G,f7}|&Yes|&No|";
-  a.preset = 2;
-  a.style = "C";
-  return messages.MarkupMsgBox(a) == 1;
 }
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_error.h"
 #include "core/messages.h"
 
 namespace vt {
@@ -20,10 +21,6 @@ inline constexpr const char* kExportsEntry = "Data/Exports.dat";
 
 // Files are copied into the archive in pieces of this size.
 constexpr size_t kCopyPiece = 32768;
-
-// The text of a file-error code (52 "Bad file name or number" .. 76 "Path not found");
-// "" for a code the table does not have.
-std::string FileErrorText(int code);
 
 // Writes one archive at a time. The archive is written under a hidden temporary name in the
 // folder of zipPath and renamed to zipPath only when it is complete, so a failed backup never
@@ -59,7 +56,5 @@ class ArchiveWriter {
 // "Backup Error" with the text of code (-18 or the file-error table); detail (markup) says
 // what failed when the text alone does not.
 void ShowBackupError(Messages& messages, int code, const std::string& detail = "");
-// "Warning!" before replacing path; true only for "&Yes".
-bool ConfirmOverwrite(Messages& messages, const std::string& path);
 
 }  // namespace vt

@@ -4,7 +4,6 @@
 #include "backup/backup_names.h"
 #include "backup/reminder.h"
 #include "backup/restore.h"
-#include "shell/main_window.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -13,7 +12,6 @@ namespace {
 
 using F = BackupForm;
 
-constexpr const char* kHelpAccelerator = "F1,911";
 constexpr int kMainHelpContext = 100;  // the main window's topic, back in front after the form
 
 // ---- texts
@@ -229,16 +227,8 @@ void BackupForm::DoRestore() {
   busy_ = false;
   // After a failed recovery the store is a new, empty one: the list must not go on showing
   // clients that are gone, even though the form stays open.
-  if (result.restored > 0 || result.outcome == RestoreOutcome::Fatal) RefreshMainWindow();
+  if (result.restored > 0 || result.outcome == RestoreOutcome::Fatal) p_.NotifyClientsChanged();
   if (result.restored > 0) p_.tk.CloseForm(kForm);
-}
-
-void BackupForm::RefreshMainWindow() {
-  if (!p_.HasModule<MainWindow>()) return;
-  MainWindow& main = p_.Module<MainWindow>();
-  main.FillClientList();
-  main.ShowClientCount();
-  main.UpdateSelectionState();
 }
 
 void RunBackupReminder(Program& program) {
@@ -246,7 +236,7 @@ void RunBackupReminder(Program& program) {
       CheckBackupReminder(program.settings, program.paths.IniPath, program.clock, program);
   if (answer != ReminderAnswer::BackupNow) return;
   program.restoreMode = F::kModeBackup;
-  program.OpenForm(F::kForm, MainWindow::kForm);
+  program.OpenForm(F::kForm, form_name::kMain);
   program.helpContext = kMainHelpContext;
 }
 

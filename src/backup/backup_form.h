@@ -3,6 +3,7 @@
 // writer and the restore, and the start-up backup reminder that opens it.
 #include <string>
 
+#include "core/form_names.h"
 #include "shell/form_module.h"
 
 namespace vt {
@@ -11,7 +12,7 @@ class Program;
 
 class BackupForm : public FormModule {
  public:
-  static constexpr const char* kForm = "BU";
+  static constexpr const char* kForm = form_name::kBackup;
   static constexpr const char* kBackupTitle = "Backup Client List";
   static constexpr const char* kRestoreTitle = "Restore Client List";
 
@@ -54,7 +55,6 @@ class BackupForm : public FormModule {
   void BrowseRestore();
   void DoBackup();
   void DoRestore();
-  void RefreshMainWindow();
 
   Program& p_;
   int page_ = kPageBackup;

@@ -9,33 +9,6 @@
 
 namespace vt {
 
-int FileErrorCode(int e) {
-  switch (e) {
-    case ENOENT: return 53;   // File not found
-    case ENOTDIR: return 76;  // Path not found
-    case EACCES:
-    case EPERM:
-    case EROFS: return 70;  // Permission denied
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return 61;   // Disk full
-    case EIO: return 57;     // Device I/O error
-    case EEXIST: return 58;  // File already exists
-    case EMFILE:
-    case ENFILE: return 67;  // Too many files
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ: return 64;  // Bad file name
-    case ENXIO:
-    case ENODEV: return 68;     // Device unavailable
-    case ENOMEDIUM: return 71;  // Disk not ready
-    case EBUSY:
-    case ETXTBSY: return 55;  // File is open
-    case EBADF: return 52;    // Bad file name or number
-    default: return 75;       // Path/file access error
-  }
-}
-
 bool PathExists(const std::string& path) {
   struct stat st;
   return !path.empty() && lstat(path.c_str(), &st) == 0;
@@ -59,34 +32,6 @@ std::string FolderOf(const std::string& path) {
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-namespace {
-
-int SyncPath(const std::string& path, bool folder) {
-  const int fd = open(path.empty() ? "." : path.c_str(),
-                      (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int rc = fsync(fd) == 0 ? 0 : errno;
-  // Some file systems cannot flush a folder; that does not make the rename unsafe.
-  if (folder && rc == EINVAL) rc = 0;
-  close(fd);
-  return rc;
-}
-
-}  // namespace
-
-int SyncFile(const std::string& path) { return SyncPath(path, false); }
-
-int RenameInto(const std::string& tempPath, const std::string& target) {
-  if (rename(tempPath.c_str(), target.c_str()) != 0) return errno;
-  SyncPath(FolderOf(target), true);  // best effort: the data are already complete on disk
-  return 0;
-}
-
-int CommitTemp(const std::string& tempPath, const std::string& target) {
-  if (int rc = SyncFile(tempPath)) return rc;
-  return RenameInto(tempPath, target);
 }
 
 FileStamp LocalStamp(std::time_t t) {

@@ -1,15 +1,14 @@
 #pragma once
-// Small file operations the backup and the restore share: error codes of the file-error
-// table from errno, temporary files beside their target, atomic replacement and file times.
+// Small file operations the backup and the restore share: existence checks, file times and
+// path parts. Temporary files and atomic replacement come from core/atomic_file.h, the
+// file-error table from core/file_error.h.
 #include <ctime>
 #include <string>
 
-#include "core/temp_files.h"
+#include "core/atomic_file.h"
+#include "core/file_error.h"
 
 namespace vt {
-
-// The file-error code (52..76 of the table) that best describes an errno value.
-int FileErrorCode(int errnoValue);
 
 // True when something (a file, a folder, a link, even a dangling one) has that name.
 bool PathExists(const std::string& path);
@@ -17,16 +16,6 @@ bool PathExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // Removes a file if it is there; false only when it is there and could not be removed.
 bool RemoveFile(const std::string& path);
-
-// CreateTempBeside and TempFile come from core/temp_files.h.
-
-// Flushes the file at tempPath to disk and renames it over target (same folder), then flushes
-// the folder. 0 or the errno of the failing step.
-[[nodiscard]] int CommitTemp(const std::string& tempPath, const std::string& target);
-// The two halves of CommitTemp, for replacing several files: flush them all first, so that
-// what can fail for want of room fails before anything is replaced. 0 or the errno.
-[[nodiscard]] int SyncFile(const std::string& path);
-[[nodiscard]] int RenameInto(const std::string& tempPath, const std::string& target);
 
 // Local calendar time of a file time and back. Seconds may be 0..59.
 struct FileStamp {

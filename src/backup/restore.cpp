@@ -13,12 +13,13 @@
 #include "backup/backup_names.h"
 #include "backup/file_ops.h"
 #include "core/client_file.h"
+#include "core/form_names.h"
 #include "msgbox/markup.h"
 
 namespace vt {
 namespace {
 
-constexpr const char* kBackupForm = "BU";
+constexpr const char* kBackupForm = form_name::kBackup;
 
 int Box(Messages& messages, const std::string& title, const std::string& message,
         const std::string& detail, const std::string& buttons, int preset,

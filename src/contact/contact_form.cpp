@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/day_serial.h"
+#include "core/form_names.h"
 #include "core/text_util.h"
 #include "mail/mapi_mail.h"
 #include "shell/main_window.h"
@@ -13,9 +14,8 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kMainForm = "VT";
-constexpr const char* kPrintForm = "PC";
-constexpr const char* kHelpAccelerator = "F1,911";
+constexpr const char* kMainForm = form_name::kMain;
+constexpr const char* kPrintForm = form_name::kPrint;
 
 // The highlight behind the text box being edited: a pale yellow that black text reads well on.
 constexpr Rgb kFocusBackRgb{255, 250, 205};
@@ -107,10 +107,6 @@ constexpr const char* kAskTitle = "Changes Not Saved";
 constexpr const char* kAskMessage = "Do you want to save this client before continuing?{f10}";
 constexpr const char* kAskDetail = "(Unsaved changes will be permanently lost.){f6}";
 constexpr const char* kAskButtons = "*{G,f7}|&Yes, Save It|&No, Don't Save|&Continue Editing";
-
-int AbsValue(int32_t value) {
-  return value < 0 ? static_cast<int>(-static_cast<int64_t>(value)) : value;
-}
 
 }  // namespace
 
@@ -281,13 +277,10 @@ void ContactForm::OnClose(int& cancel) {
     cancel = 1;
     return;
   }
+  if (p_.store.clientsChanged) p_.NotifyClientsChanged();
   if (!p_.HasModule<MainWindow>()) return;
   MainWindow& main = p_.Module<MainWindow>();
   Toolkit& tk = p_.tk;
-  if (p_.store.clientsChanged) {
-    main.FillClientList();
-    main.ShowClientCount();
-  }
   if (p_.currentList.form == kMainForm) {
     const int list = p_.currentList.id;
     const int rows = tk.RowCount(kMainForm, list);
@@ -296,7 +289,7 @@ void ContactForm::OnClose(int& cancel) {
     int row = -1;
     if (p_.contact.IsExisting && p_.contact.RecNum != 0) {
       for (int r = 0; r < rows && row < 0; ++r)
-        if (AbsValue(tk.RowValue(kMainForm, list, r)) == p_.contact.RecNum) row = r;
+        if (RecNumOf(tk.RowValue(kMainForm, list, r)) == p_.contact.RecNum) row = r;
     }
     if (row < 0 && p_.contact.ListIndex >= 0 && p_.contact.ListIndex < rows)
       row = p_.contact.ListIndex;
@@ -411,7 +404,7 @@ int ContactForm::ListRowCount() const {
 }
 
 int ContactForm::ListRecNum(int row) const {
-  return AbsValue(p_.tk.RowValue(p_.currentList.form, p_.currentList.id, row));
+  return RecNumOf(p_.tk.RowValue(p_.currentList.form, p_.currentList.id, row));
 }
 
 void ContactForm::SelectListRow(int row) {

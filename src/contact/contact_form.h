@@ -6,6 +6,7 @@
 
 #include "contact/contact_state.h"
 #include "core/client_record.h"
+#include "core/form_names.h"
 #include "core/process_launcher.h"
 #include "shell/form_module.h"
 
@@ -15,7 +16,7 @@ class Program;
 
 class ContactForm : public FormModule, private ContactView, private ContactHost {
  public:
-  static constexpr const char* kForm = "CD";
+  static constexpr const char* kForm = form_name::kContact;
   static constexpr const char* kTitle = "Contact Information";
 
   // Toolbar: button k reports as kToolbar + k.

@@ -185,6 +185,7 @@ void ClientStore::Close() {
   update_.reset();
   fill_.reset();
   load_.reset();
+  changeInBatch_ = false;  // an open batch is rolled back below
   if (db_ != nullptr) {
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
@@ -269,6 +270,8 @@ bool ClientStore::Open(const std::string& path) {
                            " stored in the Windows character set (Windows-1252) and have been "
                            "converted to UTF-8.",
                        "Clients Converted");
+  changeInBatch_ = false;
+  if (onChanged) onChanged();
   return true;
 }
 
@@ -308,6 +311,8 @@ std::string ClientStore::FailureReason() const {
   return why;
 }
 
+StoreResult ClientStore::Failed() const { return {LastErrorCode(), FailureReason()}; }
+
 void ClientStore::ShowFailure(const std::string& doing) {
   messages_.PlainBox("Could not " + doing + ": " + FailureReason() + ".", kFailedTitle);
 }
@@ -322,41 +327,67 @@ std::string ClientStore::SqlQuote(const std::string& text) {
   return out;
 }
 
-bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
-  // Whatever makes the load fail, the record must not keep the client it held before: a save
-  // of it would write that client's fields over row recNum.
-  rec.Clear();
+StoreResult ClientStore::ReadyToRead() {
+  load_.reset();  // prepared afresh: a statement kept from before may have gone stale
+  return ReadStatement();
+}
+
+StoreResult ClientStore::ReadStatement() {
   if (db_ == nullptr) {
     lastCode_ = SQLITE_MISUSE;
     lastError_ = kNoDatabase;
-    ShowFailure("read client " + std::to_string(recNum));
-    return false;
+    return Failed();
   }
   Statement& st = Prepared(load_, kLoadQuery);
   if (!st.ok()) {
     Remember(st.prepareCode());
-    ShowFailure("read client " + std::to_string(recNum));
-    return false;
+    return Failed();
   }
+  return {};
+}
+
+StoreResult ClientStore::ReadClient(int recNum, ClientRecord& rec) {
+  // Whatever makes the read fail, the record must not keep the client it held before: a save
+  // of it would write that client's fields over row recNum.
+  rec.Clear();
+  if (StoreResult ready = ReadStatement(); !ready.ok()) return ready;
+  Statement& st = *load_;
   st.Bind(1, static_cast<int64_t>(recNum));
   const int rc = st.Step();
   if (rc == SQLITE_ROW) {
     ReadRecord(st, RecordColumns(st), rec);
     st.Reset();
-    return true;
+    return {};
   }
   if (rc == SQLITE_DONE) {
-    // The row has gone: an empty record, and no pretending that it was loaded.
+    // The row has gone: an empty record, and no pretending that it was read.
     st.Reset();
     lastCode_ = SQLITE_NOTFOUND;
     lastError_ = kNotFound;
-    ShowFailure("read client " + std::to_string(recNum));
-    return false;
+    return Failed();
   }
   Remember(rc);
   st.Reset();
-  ShowFailure("read client " + std::to_string(recNum));
-  return false;
+  return Failed();
+}
+
+bool ClientStore::LoadClient(int recNum, ClientRecord& rec) {
+  const StoreResult read = ReadClient(recNum, rec);
+  if (!read.ok()) ShowFailure("read client " + std::to_string(recNum));
+  return read.ok();
+}
+
+ClientStore::ReadSnapshot::ReadSnapshot(ClientStore& store) {
+  if (store.db_ != nullptr && sqlite3_get_autocommit(store.db_) != 0 &&
+      sqlite3_exec(store.db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    db_ = store.db_;
+  }
+}
+
+ClientStore::ReadSnapshot::~ReadSnapshot() {
+  if (db_ != nullptr && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK &&
+      sqlite3_get_autocommit(db_) == 0)
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, int recNum,
@@ -431,6 +462,7 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     return out;
   }
   clientsChanged = true;
+  Changed();
   out.saved = true;
   out.recNum = recNum;
   return out;
@@ -470,6 +502,7 @@ int ClientStore::InsertQuietly(const ClientRecord& rec, int* newRecNum) {
   st.Reset();
   if (newRecNum != nullptr) *newRecNum = static_cast<int>(sqlite3_last_insert_rowid(db_));
   clientsChanged = true;
+  Changed();
   return SQLITE_OK;
 }
 
@@ -548,10 +581,24 @@ int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, 
   return SQLITE_OK;
 }
 
-int ClientStore::DeleteClient(int recNum) { return RunWithNumbers(kDelete, recNum, 0, 1); }
+int ClientStore::DeleteClient(int recNum) {
+  const int rc = RunWithNumbers(kDelete, recNum, 0, 1);
+  if (rc == SQLITE_OK) Changed();
+  return rc;
+}
 
 int ClientStore::SetFollowDate(int recNum, int day) {
-  return RunWithNumbers(kSetFollowDate, day, recNum, 2);
+  const int rc = RunWithNumbers(kSetFollowDate, day, recNum, 2);
+  if (rc == SQLITE_OK) Changed();
+  return rc;
+}
+
+void ClientStore::Changed() {
+  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) {
+    changeInBatch_ = true;
+    return;
+  }
+  if (onChanged) onChanged();
 }
 
 std::string ClientStore::EmailOf(int recNum) {
@@ -577,22 +624,32 @@ bool ClientStore::ForEachListRow(const std::function<void(const ListRow&)>& row)
   }
   const int cRecNum = st.ColumnIndex("RecNum");
   const int cFollowDate = st.ColumnIndex("FollowDate");
-  const int cClient = st.ColumnIndex("Client");
-  const int cContact = st.ColumnIndex("Contact");
-  const int cPhone = st.ColumnIndex("Phone");
-  const int cExt = st.ColumnIndex("Ext");
-  const int cGatekeeper = st.ColumnIndex("Gatekeeper");
+  const int cFollowFlag = st.ColumnIndex("FollowFlag");
+  const std::pair<std::string ListRow::*, const char*> texts[] = {
+      {&ListRow::client, "Client"},
+      {&ListRow::contact, "Contact"},
+      {&ListRow::phone, "Phone"},
+      {&ListRow::ext, "Ext"},
+      {&ListRow::gatekeeper, "Gatekeeper"},
+      {&ListRow::mobile, "Mobile"},
+      {&ListRow::fax, "Fax"},
+      {&ListRow::email, "Email"},
+      {&ListRow::address, "Address"},
+      {&ListRow::city, "City"},
+      {&ListRow::state, "State"},
+      {&ListRow::zip, "Zip"},
+      {&ListRow::action, "Action"},
+      {&ListRow::notes, "Notes"}};
+  std::vector<std::pair<std::string ListRow::*, int>> columns;
+  for (const auto& [member, name] : texts) columns.emplace_back(member, st.ColumnIndex(name));
   sqlite3_stmt* s = st.get();
   ListRow r;
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     r.recNum = cRecNum < 0 ? 0 : sqlite3_column_int64(s, cRecNum);
     r.followDate = FollowDay(ColumnText(s, cFollowDate));
-    r.client = ColumnText(s, cClient);
-    r.contact = ColumnText(s, cContact);
-    r.phone = ColumnText(s, cPhone);
-    r.ext = ColumnText(s, cExt);
-    r.gatekeeper = ColumnText(s, cGatekeeper);
+    r.followFlag = ColumnText(s, cFollowFlag);
+    for (const auto& [member, column] : columns) r.*member = ColumnText(s, column);
     row(r);
   }
   if (rc != SQLITE_DONE) {
@@ -624,6 +681,8 @@ bool ClientStore::ForEachClient(const std::function<void(int recNum, const Clien
   return true;
 }
 
+bool ClientStore::InBatch() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
 int ClientStore::BeginBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
@@ -634,7 +693,12 @@ int ClientStore::BeginBatch() {
 int ClientStore::CommitBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) return rc;
+  const bool changed = changeInBatch_;
+  changeInBatch_ = false;
+  if (rc == SQLITE_OK) {
+    if (changed && onChanged) onChanged();
+    return rc;
+  }
   Remember(rc);
   // A commit that fails (another program holds the file past the busy wait, a full disk, an
   // I/O error) can leave the transaction open; every later save would then go into it and be

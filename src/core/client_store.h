@@ -46,11 +46,23 @@ class Statement {
   int prepare_rc_ = SQLITE_OK;
 };
 
-// One row of the list query, as the main list shows it.
+// One row of the list query: what the main list shows, and the other texts quick find
+// looks through.
 struct ListRow {
   int64_t recNum = 0;
   int followDate = 0;  // the day FollowDay reads from the stored value; 0 for none
+  std::string followFlag;
   std::string client, contact, phone, ext, gatekeeper;
+  std::string mobile, fax, email, address, city, state, zip, action, notes;
+};
+
+// What a store operation came to: SQLITE_OK, or the failing SQLite result code with the reason
+// in words as FailureReason gives it (SQLITE_NOTFOUND for a row that is not there,
+// SQLITE_MISUSE for a closed store, with the store's own text).
+struct [[nodiscard]] StoreResult {
+  int code = SQLITE_OK;
+  std::string text;
+  bool ok() const { return code == SQLITE_OK; }
 };
 
 struct SaveOutcome {
@@ -78,6 +90,25 @@ class ClientStore {
   // Fills rec from row recNum; false (after a plain box with the error) when the query fails
   // or the row does not exist. A failed load always leaves rec empty.
   [[nodiscard]] bool LoadClient(int recNum, ClientRecord& rec);
+  // The one reader of a client by RecNum: fills rec from row recNum without any message.
+  // A failed read always leaves rec empty; a missing row is SQLITE_NOTFOUND. Reads share one
+  // prepared statement, so reading many clients one after another is quick.
+  StoreResult ReadClient(int recNum, ClientRecord& rec);
+  // Prepares the reader of ReadClient: its failure is what every read would report.
+  StoreResult ReadyToRead();
+  // Holds a read transaction open while it lives (nothing when one is already open or the
+  // store is closed), so that many reads see one state of the database and SQLite takes its
+  // file lock once.
+  class ReadSnapshot {
+   public:
+    explicit ReadSnapshot(ClientStore& store);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+   private:
+    sqlite3* db_ = nullptr;
+  };
   // Inserts (isExisting false) or updates row recNum. silent suppresses the insert
   // failure messages. Sets ClientsChanged on success. An update that matches no row is a
   // failure (plain box), not a silent success. A name that is empty or all blanks is refused
@@ -99,6 +130,8 @@ class ClientStore {
 
   // Bulk inserts (the import): one prepared insert inside transactions committed in batches.
   // A refused row fails only its own statement. Returns SQLITE_OK or the error code.
+  // Whether a batch (a transaction) is open.
+  bool InBatch() const;
   [[nodiscard]] int BeginBatch();
   // Commits the batch. On failure the whole batch is rolled back (no transaction is left
   // open) and the commit's error code is returned; LastError() gives its message.
@@ -124,18 +157,29 @@ class ClientStore {
   // The box of a failed client operation: "Could not <doing>: <reason>.", titled "Database
   // Error" (doing: "save Acme Supplies", "delete Acme Supplies", ...).
   void ShowFailure(const std::string& doing);
+  // The failure just met as a value: its code and FailureReason.
+  StoreResult Failed() const;
 
   bool clientsChanged = false;  // set by every successful SaveClient
+
+  // Called after every change that reached the file (a save, an insert, a delete, a follow-up
+  // date; inside a batch once the batch is committed) and after a file is opened (a restore
+  // puts a new one in place). Never called for a change that was rolled back.
+  std::function<void()> onChanged;
 
   // SqlQuote: every apostrophe doubled (kept for texts shown in SQL-shaped messages).
   static std::string SqlQuote(const std::string& text);
 
  private:
   Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
-  void Remember(int code);  // keeps the code and the database's message for LastError
+  StoreResult ReadStatement();  // prepares load_ unless it is ready
+  void Remember(int code);      // keeps the code and the database's message for LastError
   void ShowDuplicateName(const std::string& name);
   bool FailOpen(sqlite3* db, int code);
   int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);
+  void Changed();  // onChanged now, or at the commit of the batch that is open
+
+  bool changeInBatch_ = false;
 
   Messages& messages_;
   sqlite3* db_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "core/text_util.h"
@@ -135,5 +136,19 @@ int FollowDay(std::string_view stored) {
 }
 
 bool IsPastDue(int day, int today) { return day >= 1 && day < today; }
+
+bool IsFollowUpPastDue(std::string_view followFlag, int day, int today) {
+  return followFlag == "1" && IsPastDue(day, today);
+}
+
+int32_t ListRowValue(int64_t recNum, std::string_view followFlag, int followDate, int today) {
+  const auto value = static_cast<int32_t>(recNum);
+  return IsFollowUpPastDue(followFlag, followDate, today) ? -value : value;
+}
+
+int RecNumOf(int64_t rowValue) {
+  const int64_t recNum = rowValue < 0 ? -rowValue : rowValue;
+  return recNum > std::numeric_limits<int32_t>::max() ? 0 : static_cast<int>(recNum);
+}
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 #pragma once
 // Day serials: a date as its Julian Day Number (1 January 2000 is 2451545); 0 means no date.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,14 @@ std::string SystemDateText(const Clock& clock);
 int FollowDay(std::string_view stored);
 // Whether a follow-up day lies before today; a client without a date (0) never is.
 bool IsPastDue(int day, int today);
+// Whether a client is past due: its follow-up is on (FollowFlag exactly "1") and its day lies
+// before today. A client whose follow-up is off keeps its stored date but is never past due.
+bool IsFollowUpPastDue(std::string_view followFlag, int day, int today);
+
+// The hidden value of a client's row in a list: its RecNum, negated when the client is past due
+// as IsFollowUpPastDue says (the lists draw such rows in the past-due colour).
+int32_t ListRowValue(int64_t recNum, std::string_view followFlag, int followDate, int today);
+// The RecNum of a row value (its sign dropped); 0 for a value no RecNum can have.
+int RecNumOf(int64_t rowValue);
 
 }  // namespace vt

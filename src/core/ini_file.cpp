@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/temp_files.h"
+#include "core/atomic_file.h"
 #include "core/text_util.h"
 
 namespace vt {
@@ -124,47 +124,13 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     if (ec) return false;
     target = resolved.string();
   }
-  mode_t mode = 0666;
   struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists) {
+  if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return false;
     // A write-protected settings file stays as it is.
     if (::access(target.c_str(), W_OK) != 0) return false;
-    mode = st.st_mode & 07777;
   }
-  TempFile temp = CreateTempBeside(target);
-  if (temp.fd < 0) return false;
-  const int fd = temp.fd;
-  const std::string& tmp = temp.path;
-  bool ok = true;
-  if (exists && ::fchmod(fd, mode) != 0) ok = false;
-  size_t done = 0;
-  while (ok && done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  std::string dir = fs::path(target).parent_path().string();
-  if (dir.empty()) dir = ".";
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return WriteFileAtomically(target, data) == 0;
 }
 
 // The watches that are alive. Only the GUI thread writes settings (one Program at a time), so

@@ -45,4 +45,7 @@ class Messages {
   virtual std::string CurrentForm() const { return ""; }
 };
 
+// The "Warning!" question before an existing file at path is replaced; true only for "&Yes".
+bool ConfirmOverwrite(Messages& messages, const std::string& path);
+
 }  // namespace vt

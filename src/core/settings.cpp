@@ -117,4 +117,27 @@ bool WriteGeometry(const std::string& iniPath, const std::string& formName,
                              {formName, "FormHgt", IniNumber(g.height)}});
 }
 
+PixelRect KeepOnScreens(const PixelRect& outer, const std::vector<PixelRect>& screens) {
+  if (screens.empty()) return outer;
+  auto overlap = [&](const PixelRect& s) {
+    const long long w = std::min(outer.x + outer.width, s.x + s.width) - std::max(outer.x, s.x);
+    const long long h = std::min(outer.y + outer.height, s.y + s.height) - std::max(outer.y, s.y);
+    return w > 0 && h > 0 ? w * h : 0;
+  };
+  auto distance = [&](const PixelRect& s) {
+    const long long dx = std::max({0, s.x - outer.x, outer.x - (s.x + s.width)});
+    const long long dy = std::max({0, s.y - outer.y, outer.y - (s.y + s.height)});
+    return dx * dx + dy * dy;
+  };
+  const PixelRect* best = &screens.front();
+  for (const PixelRect& s : screens) {
+    const long long a = overlap(s), b = overlap(*best);
+    if (a > b || (a == 0 && b == 0 && distance(s) < distance(*best))) best = &s;
+  }
+  PixelRect r = outer;
+  r.x = std::max(std::min(r.x, best->x + best->width - r.width), best->x);
+  r.y = std::max(std::min(r.y, best->y + best->height - r.height), best->y);
+  return r;
+}
+
 }  // namespace vt

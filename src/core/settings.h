@@ -2,6 +2,7 @@
 // The user's options, loaded once at start-up from VT3.ini.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -55,5 +56,11 @@ SavedGeometry ClampToScreen(const PixelRect& outer, const ScreenSize& screen, do
                             double formHeightCells);
 // The four keys in one rewrite; false when the file could not be written.
 bool WriteGeometry(const std::string& iniPath, const std::string& formName, const SavedGeometry& g);
+
+// Where a window goes among the screens attached (desktop pixels): onto the screen that holds
+// most of it, or the nearest one when none holds any of it, moved so that it lies within that
+// screen; a window larger than the screen keeps its top-left corner (its title bar) on it.
+// Without screens the rectangle is returned as it is.
+PixelRect KeepOnScreens(const PixelRect& outer, const std::vector<PixelRect>& screens);
 
 }  // namespace vt

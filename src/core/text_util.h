@@ -14,6 +14,10 @@ std::string ToLowerAscii(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWith(std::string_view s, std::string_view prefix);
 
+// Appends the UTF-8 bytes of one code point (1 to 4 bytes). Anything that is no character (past
+// U+10FFFF, or half of a surrogate pair) becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // The leading number of a text: leading blanks skipped, anything after the number ignored,
 // no number at all gives 0. Accepts a sign, digits, a fraction and an exponent.
 double LeadingNumber(std::string_view s);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/day_serial.h"
 #include "core/ini_file.h"
 #include "core/text_util.h"
 #include "export/compact_path.h"
@@ -17,7 +18,6 @@
 namespace vt {
 namespace {
 
-constexpr const char* kHelpAccelerator = "F1,911";
 constexpr const char* kSettingsSection = "Export";
 constexpr const char* kSelectedOnlyKey = "SelectedOnly";
 constexpr const char* kOmitHeaderKey = "OmitHeader";
@@ -511,8 +511,7 @@ void ExportForm::FillGrid() {
        r >= 0 && r < rows && loaded < kSampleCount;
        r = selectedOnly ? tk.NextSelected(MainWindow::kForm, MainWindow::kList, r) : r + 1) {
     // Past-due rows carry their RecNum negated.
-    const int64_t value = tk.RowValue(MainWindow::kForm, MainWindow::kList, r);
-    const int64_t recNum = value < 0 ? -value : value;
+    const int64_t recNum = RecNumOf(tk.RowValue(MainWindow::kForm, MainWindow::kList, r));
     if (recNum > INT32_MAX || !p_.store.LoadClient(static_cast<int>(recNum), sample)) continue;
     const int column = kFirstSampleColumn + loaded;
     ++loaded;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/form_names.h"
 #include "export/templates.h"
 #include "shell/form_module.h"
 
@@ -22,7 +23,7 @@ class Program;
 
 class ExportForm : public FormModule {
  public:
-  static constexpr const char* kForm = "XP";
+  static constexpr const char* kForm = form_name::kExport;
   static constexpr const char* kTitle = "Ventaro Export Wizard";
   static constexpr double kFormWidth = 75.5;
   static constexpr double kFormHeight = 27.25;

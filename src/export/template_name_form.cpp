@@ -8,7 +8,6 @@ namespace vt {
 namespace {
 
 constexpr Rgb kFocusBackRgb{255, 250, 205};
-constexpr const char* kHelpAccelerator = "F1,911";
 
 // Captions while the dialog is built, and once it has loaded.
 constexpr const char* kPromptCreated = "Change the name";

@@ -3,6 +3,7 @@
 // Save) and the small dialog "EN" that asks for the name of a new template.
 #include <string>
 
+#include "core/form_names.h"
 #include "shell/form_module.h"
 
 namespace vt {
@@ -12,7 +13,7 @@ class Program;
 
 class TemplateNameForm : public FormModule {
  public:
-  static constexpr const char* kForm = "EN";
+  static constexpr const char* kForm = form_name::kTemplateName;
   static constexpr const char* kCreatedTitle = "Edit";
   static constexpr const char* kTitle = "Save Template";
   static constexpr double kFormWidth = 47.75;

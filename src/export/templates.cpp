@@ -14,9 +14,7 @@ namespace vt {
 
 using xp::AnsiUpper;
 using xp::EqualsAnsiNoCase;
-using xp::FileErrorFromErrno;
 using xp::ShowFileError;
-using xp::WriteFileAtomically;
 
 const std::array<const char*, kExportFieldCount> ExportFieldNames = {
     "Client",        "Address",       "City",   "State",  "Zip Code",   "Contact",
@@ -360,7 +358,8 @@ int ExportTemplates::WriteTemplates() {
     if (err == 0) err = WriteFileAtomically(exportsPath_, bytes);
   }
   if (err != 0) {
-    ShowFileError(messages_, parent(), "Write Templates", FileErrorFromErrno(err), exportsPath_);
+    ShowFileError(messages_, parent(), "Write Templates",
+                  FileErrorFromErrno(err, FileAccess::kCreate), exportsPath_);
     return 0;
   }
   return 1;

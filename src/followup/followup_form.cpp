@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/day_serial.h"
+#include "core/form_names.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 
@@ -11,11 +12,10 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kMainForm = "VT";
+constexpr const char* kMainForm = form_name::kMain;
 constexpr int kMainList = 100;
-constexpr const char* kContactForm = "CD";
-constexpr const char* kPrintForm = "PC";
-constexpr const char* kHelpAccelerator = "F1,911";
+constexpr const char* kContactForm = form_name::kContact;
+constexpr const char* kPrintForm = form_name::kPrint;
 
 // The roll-forward routine named in its error text.
 constexpr const char* kRollRoutine = "RollForward";
@@ -154,7 +154,8 @@ void FollowUpForms::ScanEvents(int id, Event code) {
 }
 
 void FollowUpForms::OnScanLoaded() {
-  LoadScanDates(state_, p_.paths.IniPath, p_.settings.ScanDates, p_.Today());
+  LoadScanDates(state_, p_.paths.IniPath, p_.settings.ScanDates, p_.Today(),
+                [this] { return EarliestFollowUp(p_.store); });
   SetPickerDay(kStartPicker, state_.ScanStart);
   SetPickerDay(kEndPicker, state_.ScanEnd);
   p_.tk.AddAccelerator(kScanForm, kHelpAccelerator);
@@ -339,7 +340,7 @@ int FollowUpForms::RollForward(bool ask) {
   for (int r = tk.NextSelected(kResultsForm, kList, -1); r >= 0;
        r = tk.NextSelected(kResultsForm, kList, r)) {
     rows.push_back(r);
-    recNums.push_back(std::abs(tk.RowValue(kResultsForm, kList, r)));
+    recNums.push_back(RecNumOf(tk.RowValue(kResultsForm, kList, r)));
   }
   const RollOutcome outcome = RollFollowDates(p_.store, recNums, today);
   for (int i = 0; i < outcome.rolled; ++i) {
@@ -355,20 +356,12 @@ int FollowUpForms::RollForward(bool ask) {
   return 1;
 }
 
-void FollowUpForms::RefreshMainList() {
-  if (!p_.HasModule<MainWindow>()) return;
-  MainWindow& main = p_.Module<MainWindow>();
-  main.FillClientList();
-  main.ShowClientCount();
-  main.UpdateSelectionState();
-}
-
 void FollowUpForms::OnRollForwardClicked() {
   // Rows rolled before a failure are shown as they now stand, too.
   if (RollForward(true) == 1 || lastRolled_ > 0) {
     p_.tk.SetEnabled(kResultsForm, kEdit, false);
     p_.tk.SetEnabled(kResultsForm, kRollForward, false);
-    RefreshMainList();
+    p_.NotifyClientsChanged();
     FillScanResults();
   }
 }
@@ -376,7 +369,7 @@ void FollowUpForms::OnRollForwardClicked() {
 void FollowUpForms::OnExitClicked() {
   if (state_.RollAllOnExit) {
     p_.tk.SelectAll(kResultsForm, kList, true);
-    if (RollForward(false) == 1 || lastRolled_ > 0) RefreshMainList();
+    if (RollForward(false) == 1 || lastRolled_ > 0) p_.NotifyClientsChanged();
   }
   p_.tk.CloseForm(kResultsForm);
 }
@@ -395,7 +388,7 @@ void FollowUpForms::EditSelected() {
     FillScanResults();
     const int count = tk.RowCount(kResultsForm, kList);
     for (int r = 0; r < count; ++r) {
-      if (std::abs(tk.RowValue(kResultsForm, kList, r)) == recNum) {
+      if (RecNumOf(tk.RowValue(kResultsForm, kList, r)) == recNum) {
         tk.SelectRow(kResultsForm, kList, r, true);
         break;
       }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/form_names.h"
 #include "followup/followup_scan.h"
 #include "shell/form_module.h"
 
@@ -14,8 +15,8 @@ class Program;
 
 class FollowUpForms : public FormModule {
  public:
-  static constexpr const char* kScanForm = "SF";
-  static constexpr const char* kResultsForm = "SR";
+  static constexpr const char* kScanForm = form_name::kScan;
+  static constexpr const char* kResultsForm = form_name::kScanResults;
   static constexpr const char* kScanTitle = "Scan for Follow-ups";
   static constexpr const char* kResultsTitle = "Scan Results";
   static constexpr double kScanWidth = 29.75, kScanHeight = 9.625;
@@ -73,7 +74,6 @@ class FollowUpForms : public FormModule {
   void PrintResults();
   void OpenResults();
   void UpdateButtons();
-  void RefreshMainList();
 
   int PickerDay(int id) const;
   void SetPickerDay(int id, int day);

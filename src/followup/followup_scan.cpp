@@ -11,7 +11,12 @@ namespace vt {
 namespace {
 
 constexpr const char* kFlagOn = "1";
-constexpr const char* kLoadQuery = "SELECT * FROM Clients WHERE RecNum = ?";
+constexpr const char* kEarliestQuery = "SELECT FollowDate FROM Clients WHERE FollowFlag = ?";
+
+std::string ColumnTextOf(const Statement& st, int column) {
+  const unsigned char* text = sqlite3_column_text(st.get(), column);
+  return text ? reinterpret_cast<const char*>(text) : std::string();
+}
 
 constexpr const char* kNoneTitle = "No Followups Found";
 constexpr const char* kNoneMessage = "No followups have been found for the specified period.{f10}";
@@ -25,17 +30,13 @@ constexpr const char* kStartupTitle = "Scan Results for Today, ";
 int FirstPickerDay() { return DayToSerial(1, 1, 1601); }
 int LastPickerDay() { return DayToSerial(12, 31, 9999); }
 
-int32_t HitValue(int recNum, int followDate, int today) {
-  return IsPastDue(followDate, today) ? -recNum : recNum;
-}
-
 std::vector<int32_t> FindFollowUps(ClientStore& store, int start, int end, int today) {
   std::vector<int32_t> hits;
   const bool ok = store.ForEachClient([&](int recNum, const ClientRecord& rec) {
     if (rec[Field::FollowFlag] != kFlagOn) return;
     const int day = FollowDay(rec[Field::FollowDate]);
     if (day < start || day > end) return;
-    hits.push_back(HitValue(recNum, day, today));
+    hits.push_back(ListRowValue(recNum, rec[Field::FollowFlag], day, today));
   });
   if (!ok) hits.clear();  // a query that fails part-way finds nothing, as one failing at once
   return hits;
@@ -60,25 +61,22 @@ std::string FollowDayText(int day) {
 std::vector<ScanRow> ReadScanRows(ClientStore& store, std::vector<int32_t>& hits, int today) {
   std::vector<ScanRow> rows;
   if (!store.IsOpen()) return rows;
-  Statement st(store.handle(), kLoadQuery);
-  if (!st.ok()) return rows;
   rows.reserve(hits.size());
+  ClientRecord rec;
   for (int32_t& hit : hits) {
-    const int recNum = std::abs(hit);
-    st.Bind(1, static_cast<int64_t>(recNum));
-    if (st.Step() == SQLITE_ROW) {
-      const int day = FollowDay(st.Text("FollowDate"));
-      hit = HitValue(recNum, day, today);
-      ScanRow row;
-      row.value = hit;
-      row.client = st.Text("Client");
-      row.contact = st.Text("Contact");
-      row.phone = st.Text("Phone");
-      row.date = FollowDayText(day);
-      row.action = st.Text("Action");
-      rows.push_back(std::move(row));
-    }
-    st.Reset();
+    const int recNum = RecNumOf(hit);
+    if (!store.ReadClient(recNum, rec).ok()) continue;
+    const int day = FollowDay(rec[Field::FollowDate]);
+    // A hit whose follow-up has since been switched off stays listed but is not past due.
+    hit = ListRowValue(recNum, rec[Field::FollowFlag], day, today);
+    ScanRow row;
+    row.value = hit;
+    row.client = rec[Field::Client];
+    row.contact = rec[Field::Contact];
+    row.phone = rec[Field::Phone];
+    row.date = FollowDayText(day);
+    row.action = rec[Field::Action];
+    rows.push_back(std::move(row));
   }
   return rows;
 }
@@ -152,17 +150,36 @@ int ScanFollowUps(ScanState& state, ClientStore& store, Messages& messages, int 
   return 0;
 }
 
-void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today) {
+int EarliestFollowUp(ClientStore& store) {
+  if (!store.IsOpen()) return 0;
+  Statement st(store.handle(), kEarliestQuery);
+  if (!st.ok()) return 0;
+  st.Bind(1, std::string(kFlagOn));
+  int earliest = 0;
+  // FollowDay reads every stored form of a date, so the minimum is taken here, not in SQL.
+  while (st.Step() == SQLITE_ROW) {
+    const int day = FollowDay(ColumnTextOf(st, 0));
+    if (day >= FirstPickerDay() && day <= LastPickerDay() && (earliest == 0 || day < earliest))
+      earliest = day;
+  }
+  return earliest;
+}
+
+void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today,
+                   const std::function<int()>& earliest) {
   if (rememberDates) {
     state.ScanStart = ReadDaySetting(iniPath, kLastStartDateKey);
     state.ScanEnd = ReadDaySetting(iniPath, kLastEndDateKey);
   }
   // A day the date pickers cannot show (a damaged file) counts as not set.
-  auto settle = [&](int& day) {
-    if (day < FirstPickerDay() || day > LastPickerDay()) day = today;
-  };
-  settle(state.ScanStart);
-  settle(state.ScanEnd);
+  auto unset = [](int day) { return day < FirstPickerDay() || day > LastPickerDay(); };
+  if (unset(state.ScanStart)) {
+    // Nothing to go by: the scan reaches back to the earliest follow-up on file, so that it
+    // finds the past-due ones; today when there is none before today.
+    const int first = earliest ? earliest() : 0;
+    state.ScanStart = first >= 1 && first < today ? first : today;
+  }
+  if (unset(state.ScanEnd)) state.ScanEnd = today;
 }
 
 }  // namespace vt

@@ -4,19 +4,21 @@
 // dates to today. Plain logic over the client store and the settings file; the forms "SF" and
 // "SR" (followup_form.h) only collect dates, show rows and pass on button presses.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/client_store.h"
 #include "core/clock.h"
+#include "core/form_names.h"
 #include "core/messages.h"
 #include "core/settings.h"
 
 namespace vt {
 
 // FormNames that start a scan (ScanCaller).
-inline constexpr const char* kScanCallerManual = "SF";
-inline constexpr const char* kScanCallerStartup = "VT";
+inline constexpr const char* kScanCallerManual = form_name::kScan;
+inline constexpr const char* kScanCallerStartup = form_name::kMain;
 
 // Settings file keys of the scan.
 inline constexpr const char* kScanSection = "Scan";
@@ -27,10 +29,6 @@ inline constexpr const char* kLastDateKey = "LastDate";
 // The days a date picker can show; a remembered day outside them is treated as not set.
 int FirstPickerDay();
 int LastPickerDay();
-
-// A hit as ScanHits holds it: the RecNum, negated when the follow-up date lies before today.
-// A client due today is not past due; a client without a date (0) never is.
-int32_t HitValue(int recNum, int followDate, int today);
 
 // Every client whose FollowFlag is exactly "1" and whose FollowDate lies from start to end,
 // both days included, in the order the table returns them. A failing query finds nothing.
@@ -55,8 +53,8 @@ struct ScanRow {
 std::string FollowDayText(int day);
 
 // The rows of the hits, in the order of hits. A client that cannot be read is left out.
-// The past-due sign of each hit follows the client's follow-up date as it now stands (after a
-// roll forward or an edit), and hits is updated to match.
+// The past-due sign of each hit follows the client's follow-up as it now stands (after a roll
+// forward or an edit, which may also switch it off), and hits is updated to match.
 std::vector<ScanRow> ReadScanRows(ClientStore& store, std::vector<int32_t>& hits, int today);
 
 // Titles of the results form.
@@ -101,8 +99,13 @@ struct ScanState {
 int ScanFollowUps(ScanState& state, ClientStore& store, Messages& messages, int today, int start,
                   int end, bool announceNone, const std::string& parent);
 
-// The days the scan form opens with: the remembered days when rememberDates is on, then today
-// for any day that is not set.
-void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today);
+// The earliest day among the clients whose follow-up is on; 0 when there is none.
+int EarliestFollowUp(ClientStore& store);
+
+// The days the scan form opens with: the remembered days when rememberDates is on; a first day
+// that is still not set becomes the earliest follow-up on file (asked of `earliest` only then)
+// when that lies before today, else today; a last day not set becomes today.
+void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today,
+                   const std::function<int()>& earliest = nullptr);
 
 }  // namespace vt

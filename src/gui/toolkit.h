@@ -39,6 +39,8 @@ enum class Event : int {
 
 constexpr int kRightButtonDown = 516;
 constexpr int kHelpCommand = 911;  // F1 is bound to a click on this id
+// The accelerator that binds F1 to kHelpCommand; every form with help adds it.
+constexpr const char* kHelpAccelerator = "F1,911";
 
 // Key codes in Key events.
 namespace key {
@@ -46,6 +48,12 @@ constexpr int kNone = 0;
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
+constexpr int kPageUp = 33;
+constexpr int kPageDown = 34;
+constexpr int kEnd = 35;
+constexpr int kHome = 36;
+constexpr int kUp = 38;
+constexpr int kDown = 40;
 constexpr int kDelete = 46;
 constexpr int kF1 = 112;
 }  // namespace key
@@ -93,6 +101,10 @@ constexpr unsigned kNoHeader = 1u << 9;     // report list without column header
 constexpr unsigned kLinkLabel = 1u << 10;   // label shown as a clickable link (Click event)
 constexpr unsigned kBorder = 1u << 11;      // label or picture with a sunken border
 constexpr unsigned kStretch = 1u << 12;     // picture scaled to the control
+// On a resizable form: the control's right (bottom) edge keeps its distance from the form's
+// right (bottom) edge, so the control takes the room the form gains beyond its designed size.
+constexpr unsigned kGrowWidth = 1u << 13;
+constexpr unsigned kGrowHeight = 1u << 14;
 }  // namespace style
 
 // Looks of owner-drawn buttons.
@@ -110,13 +122,19 @@ struct ControlSpec {
   ButtonLook look = ButtonLook::Flat;
   int textColor = 0;
   int backColor = -1;  // -1 = default
+  // Text boxes: a hint shown in grey while the box is empty ("" for none).
+  std::string placeholder = std::string();
+  // A text box inside a toolbar: the toolbar's id. It sits at the toolbar's right end,
+  // rect.width cells wide; its position and height follow the toolbar. 0: on the form.
+  int toolbar = 0;
 };
 
 // Form property bits.
 namespace form {
 constexpr unsigned kCentred = 1u << 0;     // centred over the parent (or the screen)
 constexpr unsigned kMainWindow = 1u << 1;  // the top-level main window: menu bar, minimise box
-constexpr unsigned kResizable = 1u << 2;
+constexpr unsigned kResizable = 1u << 2;   // the user may resize and maximise it, down to its
+                                           // designed size
 constexpr unsigned kNoCloseBox = 1u << 3;
 constexpr unsigned kTopLevel = 1u << 4;  // a window of its own without an owner (help)
 }  // namespace form
@@ -141,6 +159,11 @@ struct FormSpec {
   unsigned flags = form::kCentred;
   std::vector<Menu> menus;  // menu bar (main window)
   int backColor = -1;       // colour slot of the form background, -1 = default
+};
+
+// One screen of the desktop, in pixels.
+struct ScreenArea {
+  int x = 0, y = 0, width = 0, height = 0;
 };
 
 struct Column {
@@ -218,6 +241,11 @@ class Toolkit {
   virtual void FormPixels(const std::string& form, int& x, int& y, int& width,
                           int& height) const = 0;  // outer rectangle in pixels
   virtual void ScreenPixels(int& width, int& height) const = 0;
+  // Every screen attached (the primary first), in desktop pixels.
+  virtual std::vector<ScreenArea> Screens() const = 0;
+  // The inside of a form, where its controls sit, in cells: its designed size until the user
+  // or ResizeForm changes it.
+  virtual void ClientSize(const std::string& form, double& width, double& height) const = 0;
   virtual void SetFormIcon(const std::string& form, const std::string& path) = 0;
   virtual void BringToFront(const std::string& form) = 0;  // restore and raise
   virtual void ShowLayer(const std::string& form, int layer) = 0;

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "core/text_util.h"
-#include "shell/main_window.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -13,8 +12,6 @@ namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kHelpAccelerator = "F1,911";
 
 // ---- texts
 constexpr const char* kIntroCaption =
@@ -417,14 +414,14 @@ void ImportForm::RunImport() {
   importing_ = false;
 
   if (closeAfterImport_) {
-    RefreshMainWindow();
+    p_.NotifyClientsChanged();
     if (Alive()) tk.CloseForm(kForm);
     return;
   }
   if (!Alive()) return;
   ShowResult(result);
   tk.SetText(kForm, kImportHint, kCompleteHint);
-  RefreshMainWindow();
+  p_.NotifyClientsChanged();
   tk.SetFocus(kForm, kNext);
 }
 
@@ -451,14 +448,6 @@ void ImportForm::ShowResult(const LegacyImportResult& result) {
     box.style = "C";
     p_.MarkupMsgBox(box);
   }
-}
-
-void ImportForm::RefreshMainWindow() {
-  if (!p_.HasModule<MainWindow>()) return;
-  MainWindow& main = p_.Module<MainWindow>();
-  main.FillClientList();
-  main.ShowClientCount();
-  main.UpdateSelectionState();
 }
 
 }  // namespace vt

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/form_names.h"
 #include "legacy/legacy_import.h"
 #include "legacy/legacy_reader.h"
 #include "shell/form_module.h"
@@ -14,7 +15,7 @@ class Program;
 
 class ImportForm : public FormModule {
  public:
-  static constexpr const char* kForm = "IC";
+  static constexpr const char* kForm = form_name::kImport;
   static constexpr const char* kTitle = "Import Clients";
 
   // Pages are the layers of the form; layer 0 shows on every page.
@@ -65,7 +66,6 @@ class ImportForm : public FormModule {
   void Browse();
   void RunImport();
   void ShowResult(const LegacyImportResult& result);
-  void RefreshMainWindow();
   int AskQuit();
   std::string HomeFolder() const;
   bool Alive() const;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <limits>
 
+#include "core/day_serial.h"
 #include "core/ini_file.h"
 #include "core/text_util.h"
 #include "mail/valid_email.h"
@@ -77,12 +77,6 @@ bool IsExistingFile(const std::string& path) {
 }
 
 // Line breaks as the mail client expects them in a text argument.
-// A list row's value: RecNum, negated for a past-due client.
-int RecNumOf(int rowValue) {
-  if (rowValue == std::numeric_limits<int>::min()) return 0;
-  return rowValue < 0 ? -rowValue : rowValue;
-}
-
 std::string WithUnixLineBreaks(const std::string& s) {
   std::string out;
   out.reserve(s.size());
@@ -227,22 +221,19 @@ int EmailSelectedClients(MailHandover& mail, ClientStore& store, const Settings&
 int AllSelectedHaveEmail(ClientStore& store, Messages& messages, const std::vector<int>& recNums) {
   if (recNums.empty()) return 1;
   if (!store.IsOpen()) return 0;
-  Statement query(store.handle(), "SELECT Email FROM Clients WHERE RecNum = ?");
-  if (!query.ok()) {
+  if (StoreResult ready = store.ReadyToRead(); !ready.ok()) {
     // Every row would fail alike: the text is shown once and, as after failed rows, the
     // answer stays 1.
-    messages.PlainBox("Could not read the e-mail addresses: " + store.FailureReason() + ".",
-                      "Database Error");
+    messages.PlainBox("Could not read the e-mail addresses: " + ready.text + ".", "Database Error");
     return 1;
   }
+  ClientRecord rec;
   for (int recNum : recNums) {
-    query.Reset();
-    query.Bind(1, static_cast<int64_t>(RecNumOf(recNum)));
-    const int rc = query.Step();
-    if (rc == SQLITE_ROW) {
-      if (ValidEmail(query.Text("Email")) != 1) return 0;
-    } else if (rc != SQLITE_DONE) {
-      messages.PlainBox("Could not read the e-mail addresses: " + store.FailureReason() + ".",
+    const StoreResult read = store.ReadClient(RecNumOf(recNum), rec);
+    if (read.ok()) {
+      if (ValidEmail(rec[Field::Email]) != 1) return 0;
+    } else if (read.code != SQLITE_NOTFOUND) {
+      messages.PlainBox("Could not read the e-mail addresses: " + read.text + ".",
                         "Database Error");
     }
   }

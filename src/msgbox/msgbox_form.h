@@ -8,6 +8,7 @@
 // too and are ignored.
 #include <string>
 
+#include "core/form_names.h"
 #include "core/messages.h"
 #include "gui/toolkit.h"
 #include "msgbox/markup.h"
@@ -17,7 +18,7 @@ namespace vt {
 
 class MsgBox : public FormModule {
  public:
-  static constexpr const char* kForm = "DGMSGBOX1";
+  static constexpr const char* kForm = form_name::kMsgBox;
 
   // pictureFolder: where picture names without a folder are looked up ("" = as given).
   explicit MsgBox(Toolkit& tk, std::string pictureFolder = "");

@@ -12,16 +12,15 @@ namespace {
 
 using F = OptionsForm;
 
-constexpr const char* kHelpAccelerator = "F1,911";
-
 // The highlight behind the text field being edited: a pale yellow that black text reads well
 // on (the same one the contact form uses for this colour slot).
 constexpr Rgb kFocusBackRgb{255, 250, 205};
 
 // ---- texts
-constexpr const char* kPageNames[F::kPageCount] = {"Preferences", "Backups", "User", "Print Style"};
+constexpr const char* kPageNames[F::kPageCount] = {"Preferences", "Backups", "User", "Print Style",
+                                                   CalendarOptionsPage::kPageName};
 constexpr int kPageHelp[F::kPageCount] = {F::kHelpPreferences, F::kHelpBackups, F::kHelpUser,
-                                          F::kHelpPrintStyle};
+                                          F::kHelpPrintStyle, F::kHelpCalendar};
 constexpr const char* kPageFrameCaption = "Options";
 constexpr const char* kPreferencesCaption = "Preferences";
 constexpr const char* kBackupCaption = "Backup Settings";
@@ -184,7 +183,7 @@ bool TakesEnterAsTab(int id) {
 
 }  // namespace
 
-OptionsForm::OptionsForm(Program& program) : p_(program) {}
+OptionsForm::OptionsForm(Program& program) : p_(program), calendar_(program) {}
 
 FormSpec OptionsForm::Spec(const std::string& form) const {
   FormSpec desc;
@@ -257,6 +256,9 @@ void OptionsForm::Design(const std::string& form) {
     add(Ctl::OptionButton, kFirstStyle + 5 * k, kStyleCaptions[k],
         {kBoxCol, RowTop(k), kBoxWidth, kBoxHeight}, kPagePrintStyle);
 
+  // Page 5: its frame and controls.
+  calendar_.Design(form, kPageCalendar, kPagesRect);
+
   // The button row, left to right.
   auto button = [&](int id, const char* caption, double col) {
     add(Ctl::Button, id, caption, {col, kButtonRow, kButtonWidth, kButtonHeight}, 0);
@@ -274,7 +276,7 @@ void OptionsForm::Events(const std::string& form, int id, Event code, int& value
     if (code == Event::Close) OnClose(cancel);
     return;
   }
-  if (code == Event::Key && TakesEnterAsTab(id)) {
+  if (code == Event::Key && (TakesEnterAsTab(id) || calendar_.TakesEnterAsTab(id))) {
     if (value == key::kEnter) value = key::kTab;
     if (value == key::kEscape) value = key::kNone;
     return;
@@ -305,7 +307,9 @@ void OptionsForm::Events(const std::string& form, int id, Event code, int& value
       break;
     default: break;
   }
-  if (FlagBoxOf(id)) {
+  if (calendar_.Owns(id)) {
+    if (loaded_ && calendar_.Events(kForm, id, code, value)) MarkChanged();
+  } else if (FlagBoxOf(id)) {
     if (code == Event::Click) OnCheckBox(id);
   } else if (ChoiceListOf(id)) {
     if (code == Event::Change) OnDropDown(id, value);
@@ -340,6 +344,7 @@ void OptionsForm::OnLoaded() {
   tk.SetText(kForm, kEmailBox, working_.UserEmail);
   tk.SetEnabled(kForm, kScanOnce, working_.DoScan);
   ShowBackupControls();
+  calendar_.Load(kForm);
 
   tk.SetEnabled(kForm, kSave, false);
   tk.SetText(kForm, kDone, kDoneCaption);
@@ -429,6 +434,7 @@ void OptionsForm::ShowBackupControls() {
 
 void OptionsForm::SaveAll() {
   SaveSettings(p_.paths.IniPath, working_, p_.settings);
+  calendar_.Save();
   if (p_.HasModule<MainWindow>()) {
     MainWindow& main = p_.Module<MainWindow>();
     main.ApplyUserTitle();

@@ -1,8 +1,10 @@
 #pragma once
-// The options dialog "PS": four pages (preferences, backup reminder, user, default print
-// style) over a working copy of the settings, which only Save commits to VT3.ini.
+// The options dialog "PS": five pages (preferences, backup reminder, user, default print
+// style, calendar) over a working copy of the settings, which only Save commits to VT3.ini.
 #include <string>
 
+#include "calendar/calendar_options_form.h"
+#include "core/form_names.h"
 #include "core/settings.h"
 #include "shell/form_module.h"
 
@@ -12,12 +14,13 @@ class Program;
 
 class OptionsForm : public FormModule {
  public:
-  static constexpr const char* kForm = "PS";
+  static constexpr const char* kForm = form_name::kOptions;
   static constexpr const char* kTitle = "Ventaro Options";
 
   // Pages are the layers of the form, in the order of the page list.
-  static constexpr int kPagePreferences = 1, kPageBackups = 2, kPageUser = 3, kPagePrintStyle = 4;
-  static constexpr int kPageCount = 4;
+  static constexpr int kPagePreferences = 1, kPageBackups = 2, kPageUser = 3, kPagePrintStyle = 4,
+                       kPageCalendar = 5;
+  static constexpr int kPageCount = 5;
 
   // Page 1 "Preferences".
   static constexpr int kDoScan = 100, kScanOnce = 105, kRollPastDue = 110, kScanDates = 115,
@@ -36,7 +39,7 @@ class OptionsForm : public FormModule {
 
   // Help topics of the pages.
   static constexpr int kHelpPreferences = 400, kHelpBackups = 310, kHelpUser = 490,
-                       kHelpPrintStyle = 420;
+                       kHelpPrintStyle = 420, kHelpCalendar = 510;
 
   // Colours of the text field being edited.
   static constexpr int kFocusText = 0;
@@ -51,7 +54,7 @@ class OptionsForm : public FormModule {
   void Design(const std::string& form) override;
   void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
 
-  // The working copy the dialog edits, and the page shown (1 to 4).
+  // The working copy the dialog edits, and the page shown (1 to 5).
   const Settings& working() const { return working_; }
   int page() const { return page_; }
 
@@ -69,6 +72,7 @@ class OptionsForm : public FormModule {
 
   Program& p_;
   Settings working_;
+  CalendarOptionsPage calendar_;  // page 5, with its own section of the settings file
   int page_ = kPagePreferences;
   bool loaded_ = false;  // on once the controls are filled: only then do changes count
 };

@@ -1,5 +1,6 @@
 #include "print/print_form.h"
 
+#include "core/form_names.h"
 #include "core/ini_file.h"
 #include "print/document.h"
 #include "print/report.h"
@@ -8,10 +9,10 @@
 namespace vt {
 namespace {
 
-constexpr const char* kHelpAccelerator = "F1,911";
 constexpr const char* kOptionsSection = "Options";
 constexpr const char* kPreviewKey = "Preview";
-constexpr const char* kScanResultsForm = "SR";  // its list prints with the "Scan Results" subtitle
+constexpr const char* kScanResultsForm =
+    form_name::kScanResults;  // its list prints with the "Scan Results" subtitle
 
 // Geometry in character cells.
 constexpr double kLeft = 0.75;

@@ -3,6 +3,7 @@
 // all rows or only the selected rows of the list in use are printed.
 #include <string>
 
+#include "core/form_names.h"
 #include "shell/form_module.h"
 
 namespace vt {
@@ -11,7 +12,7 @@ class Program;
 
 class PrintForm : public FormModule {
  public:
-  static constexpr const char* kForm = "PC";
+  static constexpr const char* kForm = form_name::kPrint;
   static constexpr const char* kTitle = "Print Clients";
   static constexpr double kFormWidth = 34.75;
   static constexpr double kFormHeight = 19.875;

@@ -20,57 +20,11 @@ const char* const kNoticeLine =
 
 namespace {
 
-constexpr char kSelectClient[] = "SELECT * FROM Clients WHERE RecNum = ?";
 // Right end of the user's title: short of "Scan Results" or of the page number.
 constexpr double kTitleLimitWithSubtitle = 3.65;
 constexpr double kTitleLimit = 7.2;
 constexpr double kNoticeLimit = 6.0;
-
-// A list row's value without its past-due sign.
-int RecNumOf(int64_t value) { return static_cast<int>(value < 0 ? -value : value); }
-
-std::string DatabaseMessage(const ClientStore& store) {
-  if (store.handle() == nullptr) return "The client database is not open.";
-  return sqlite3_errmsg(store.handle());
-}
-
-// Reads clients by RecNum through one prepared statement, the columns found by name once.
-class ClientReader {
- public:
-  explicit ClientReader(ClientStore& store) : select_(store.handle(), kSelectClient) {
-    for (size_t i = 0; i < columns_.size(); ++i)
-      columns_[i] = select_.ColumnIndex(kFieldColumns[i]);
-  }
-  bool ok() const { return select_.ok(); }
-
-  // The record, or nullopt when there is no such row; error is set when the query fails.
-  std::optional<ClientRecord> Read(int recNum, bool& error) {
-    error = false;
-    select_.Reset();
-    select_.Bind(1, static_cast<int64_t>(recNum));
-    const int rc = select_.Step();
-    std::optional<ClientRecord> rec;
-    if (rc == SQLITE_ROW) {
-      rec.emplace();
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        if (columns_[i] < 0) continue;
-        const auto* text = sqlite3_column_text(select_.get(), columns_[i]);
-        if (text != nullptr)
-          rec->values[i].assign(
-              reinterpret_cast<const char*>(text),
-              static_cast<size_t>(sqlite3_column_bytes(select_.get(), columns_[i])));
-      }
-    } else {
-      error = rc != SQLITE_DONE;
-    }
-    select_.Reset();
-    return rec;
-  }
-
- private:
-  Statement select_;
-  std::array<int, kFieldCount> columns_{};
-};
+constexpr const char* kStoreNotOpen = "The client database is not open.";
 
 }  // namespace
 
@@ -159,12 +113,15 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
                   PrintedStamp(clock));
   const int style = request.style;
 
-  ClientReader reader(store);
-  if (!reader.ok()) {
-    messages.PlainBox(DatabaseMessage(store), "Database Error");
+  // Every read goes through one prepared statement; one that cannot be prepared ends here.
+  const StoreResult ready =
+      store.IsOpen() ? store.ReadyToRead() : StoreResult{SQLITE_MISUSE, kStoreNotOpen};
+  if (!ready.ok()) {
+    messages.PlainBox(ready.text, "Database Error");
     engine.dpEndDoc(doc, EndAction::Discard);
     return false;
   }
+  ClientRecord rec;
 
   // The clients in print order.
   std::vector<int> recNums;
@@ -173,15 +130,14 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
     std::vector<std::pair<int, int>> dated;  // follow-up day, RecNum
     for (int r : request.recNums) {
       const int recNum = RecNumOf(r);
-      bool error = false;
-      auto rec = reader.Read(recNum, error);
-      if (error) {
-        messages.PlainBox(DatabaseMessage(store), "Database Error");
+      const StoreResult read = store.ReadClient(recNum, rec);
+      if (!read.ok() && read.code != SQLITE_NOTFOUND) {
+        messages.PlainBox(read.text, "Database Error");
         engine.dpEndDoc(doc, EndAction::Discard);
         return false;
       }
-      if (rec && (*rec)[Field::FollowFlag] == "1")
-        dated.emplace_back(FollowDay((*rec)[Field::FollowDate]), recNum);
+      if (read.ok() && rec[Field::FollowFlag] == "1")
+        dated.emplace_back(FollowDay(rec[Field::FollowDate]), recNum);
     }
     // Earliest first; clients of the same day keep their list order.
     std::stable_sort(dated.begin(), dated.end(),
@@ -209,9 +165,7 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
   // that cannot be read are left out.
   std::optional<ClientRecord> pending;
   for (int recNum : recNums) {
-    bool error = false;
-    auto rec = reader.Read(recNum, error);
-    if (!rec) continue;
+    if (!store.ReadClient(recNum, rec).ok()) continue;
     if (pending) draw(*pending, true);
     pending = std::move(rec);
   }

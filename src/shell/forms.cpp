@@ -1,5 +1,6 @@
 #include "about/about_form.h"
 #include "backup/backup_form.h"
+#include "calendar/calendar_form.h"
 #include "contact/contact_form.h"
 #include "export/export_form.h"
 #include "export/template_name_form.h"
@@ -37,6 +38,7 @@ void RegisterForms(Program& program) {
   program.Module<MainWindow>().hooks.startupScan = [&program] {
     program.Module<FollowUpForms>().StartupScan();
   };
+  RegisterCalendar(program);
 }
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 
 #include "backup/restore.h"
 #include "core/day_serial.h"
+#include "core/form_names.h"
 #include "core/ini_file.h"
 #include "core/launch.h"
 #include "core/settings.h"
@@ -15,13 +16,13 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kContactForm = "CD";
-constexpr const char* kPrintForm = "PC";
-constexpr const char* kOptionsForm = "PS";
-constexpr const char* kImportForm = "IC";
-constexpr const char* kExportForm = "XP";
-constexpr const char* kBackupForm = "BU";
-constexpr const char* kAboutForm = "AB";
+constexpr const char* kContactForm = form_name::kContact;
+constexpr const char* kPrintForm = form_name::kPrint;
+constexpr const char* kOptionsForm = form_name::kOptions;
+constexpr const char* kImportForm = form_name::kImport;
+constexpr const char* kExportForm = form_name::kExport;
+constexpr const char* kBackupForm = form_name::kBackup;
+constexpr const char* kAboutForm = form_name::kAbout;
 
 constexpr int kMainHelpContext = 100;
 constexpr int kExitYes = 1;        // "&Yes" of the exit question
@@ -30,20 +31,36 @@ constexpr const char* kDeleteNotSaved =
     "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDatabaseErrorTitle = "Database Error";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
+constexpr double kFindWidth = 22;  // cells
+// The window as designed, in cells: also its smallest size.
+constexpr double kDesignWidth = 71.5, kDesignHeight = 23;
+constexpr double kCellPixelsX = 8, kCellPixelsY = 16;  // a character cell in pixels
+
+std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
+  std::vector<PixelRect> out;
+  for (const ScreenArea& a : tk.Screens()) out.push_back({a.x, a.y, a.width, a.height});
+  return out;
+}
 
 const Column kColumns[MainWindow::kColumnCount] = {
     {"Client", 20}, {"Contact", 17}, {"Phone", 10}, {"Ext", 6}, {"Gatekeeper", 12}};
 
 }  // namespace
 
-MainWindow::MainWindow(Program& program) : p_(program) {}
+MainWindow::MainWindow(Program& program) : p_(program) {
+  p_.OnClientsChanged([this] {
+    FillClientList();
+    ShowClientCount();
+    UpdateSelectionState();
+  });
+}
 
 FormSpec MainWindow::Spec(const std::string& form) const {
   FormSpec desc;
   desc.name = form;
   desc.title = kProgramName;
-  desc.rect = {0, 0, 71.5, 23};
-  desc.flags = form::kMainWindow;
+  desc.rect = {0, 0, kDesignWidth, kDesignHeight};
+  desc.flags = form::kMainWindow | form::kResizable;
   desc.menus = {
       {kMenuContact,
        "&Contact",
@@ -63,6 +80,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
         {9115, "-"},
         {kMenuImport, "&Import Data from Ventaro 2"},
         {kMenuExport, "&Export Data to File"},
+        {kMenuCalendarExport, "Export Follow-ups to &Calendar…"},
         {9130, "-"},
         {kMenuBackup, "&Backup Data"},
         {kMenuRestore, "&Restore from Backup"}}},
@@ -100,10 +118,19 @@ void MainWindow::Design(const std::string& form) {
   list.kind = Ctl::ReportList;
   list.id = kList;
   list.rect = {1.75, 3.375, 67.875, 17.375};
-  list.style = style::kMultiSelect;
+  list.style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight;
   list.font = font::kRegular;
   tk.AddControl(form, list);
   tk.SetColumns(form, kList, std::vector<Column>(std::begin(kColumns), std::end(kColumns)));
+
+  ControlSpec find;
+  find.kind = Ctl::TextBox;
+  find.id = kFind;
+  find.toolbar = kToolbar;
+  find.rect = {0, 0, kFindWidth, 1.5};
+  find.placeholder = "Find clients";
+  find.font = font::kRegular;
+  tk.AddControl(form, find);
 
   ControlSpec status;
   status.kind = Ctl::StatusBar;
@@ -114,12 +141,28 @@ void MainWindow::Design(const std::string& form) {
 
 void MainWindow::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
   (void)form;
-  // Escape never closes the main window; closing goes through Exit and the close box.
+  // Escape never closes the main window; closing goes through Exit and the close box. In the
+  // find box it clears the find.
   if (code == Event::Key && value == key::kEscape) {
     value = key::kNone;
+    if (id == kFind && !p_.tk.Text(kForm, kFind).empty()) p_.tk.SetText(kForm, kFind, "");
     return;
   }
   switch (id) {
+    case kFind:
+      if (code == Event::Change) OnFindChanged();
+      if (code == Event::Key && (value == key::kEnter || value == key::kDown)) {
+        // From the box down to what it found.
+        value = key::kNone;
+        Toolkit& tk = p_.tk;
+        if (tk.RowCount(kForm, kList) > 0 && tk.SelectedCount(kForm, kList) == 0) {
+          tk.SelectRow(kForm, kList, 0, true);
+          tk.SetCurrentRow(kForm, kList, 0);
+          UpdateSelectionState();
+        }
+        tk.SetFocus(kForm, kList);
+      }
+      return;
     case 0:
       if (code == Event::Loaded) OnLoaded();
       if (code == Event::Shown) OnStarted();
@@ -138,12 +181,7 @@ void MainWindow::Events(const std::string& form, int id, Event code, int& value,
             return;
           }
         }
-        int x = 0, y = 0, w = 0, h = 0, sw = 0, sh = 0;
-        p_.tk.FormPixels(kForm, x, y, w, h);
-        p_.tk.ScreenPixels(sw, sh);
-        CellRect rect = p_.tk.FormRect(kForm);
-        WriteGeometry(p_.paths.IniPath, kForm,
-                      ClampToScreen({x, y, w, h}, {sw, sh}, rect.width, rect.height));
+        SaveWindowPlace();
       }
       return;
     case kList:
@@ -210,14 +248,7 @@ void MainWindow::OnLoaded() {
   tk.SetStatusText(kForm, kStatus, 4,
                    std::string("\t") + kVersion + " - " + NormalizeDayText(kBuildDate));
 
-  CellRect rect = tk.FormRect(kForm);
-  Placement place =
-      ComputeRestore(ReadGeometry(p_.paths.IniPath, kForm), false, rect.width, rect.height);
-  if (place.centre) {
-    tk.CentreForm(kForm);
-  } else {
-    tk.MoveForm(kForm, place.col, place.row);
-  }
+  RestoreWindowPlace();
 
   sortColumn_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "SelCol", "0"));
   sortOrder_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "LastOrder", "0"));
@@ -228,16 +259,68 @@ void MainWindow::OnLoaded() {
   ShowClientCount();
   UpdateSelectionState();
 
-  tk.AddAccelerator(kForm, "F1,911");
+  tk.AddAccelerator(kForm, kHelpAccelerator);
   tk.AddAccelerator(kForm, "DEL,4004");
+  tk.AddAccelerator(kForm, "CTRL+F," + std::to_string(kFindCommand));
 
   // Commands whose forms are not part of this build stay visible but disabled.
-  for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuExport, kMenuBackup, kMenuRestore,
-                   kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate, kMenuReportBug, kMenuAbout})
+  for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuExport, kMenuCalendarExport,
+                   kMenuBackup, kMenuRestore, kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate,
+                   kMenuReportBug, kMenuAbout})
     tk.SetEnabled(kForm, item, CommandAvailable(item));
   tk.SetEnabled(kForm, kToolOptions, CommandAvailable(kMenuOptions));
   tk.SetEnabled(kForm, kToolHelp, CommandAvailable(kMenuHelpTopics));
   p_.helpContext = kMainHelpContext;
+}
+
+// The size the window had when it closed (never below its design nor beyond the screen it
+// lands on), then its place, kept on whichever screen it was on.
+void MainWindow::RestoreWindowPlace() {
+  Toolkit& tk = p_.tk;
+  const Placement place =
+      ComputeRestore(ReadGeometry(p_.paths.IniPath, kForm), true, kDesignWidth, kDesignHeight);
+  const std::vector<PixelRect> screens = ScreenRects(tk);
+  double width = std::max(place.width, kDesignWidth);
+  double height = std::max(place.height, kDesignHeight);
+  if (place.centre) {
+    if (!screens.empty()) {
+      width = std::min(width, std::max(kDesignWidth, screens.front().width / kCellPixelsX));
+      height = std::min(height, std::max(kDesignHeight, screens.front().height / kCellPixelsY));
+    }
+    tk.ResizeForm(kForm, width, height);
+    tk.CentreForm(kForm);
+    return;
+  }
+  const PixelRect at{static_cast<int>(place.col * kCellPixelsX),
+                     static_cast<int>(place.row * kCellPixelsY), 1, 1};
+  // The screen the saved corner is on (or the nearest) bounds the size.
+  const PixelRect corner = KeepOnScreens(at, screens);
+  for (const PixelRect& s : screens) {
+    if (corner.x >= s.x && corner.x < s.x + s.width && corner.y >= s.y &&
+        corner.y < s.y + s.height) {
+      width = std::min(width, std::max(kDesignWidth, s.width / kCellPixelsX));
+      height = std::min(height, std::max(kDesignHeight, s.height / kCellPixelsY));
+      break;
+    }
+  }
+  tk.ResizeForm(kForm, width, height);
+  int x = 0, y = 0, w = 0, h = 0;
+  tk.FormPixels(kForm, x, y, w, h);
+  const PixelRect kept = KeepOnScreens({at.x, at.y, w, h}, screens);
+  tk.MoveForm(kForm, kept.x / kCellPixelsX, kept.y / kCellPixelsY);
+}
+
+// The window's place, kept on the screen that holds most of it, and the size of its inside.
+void MainWindow::SaveWindowPlace() {
+  Toolkit& tk = p_.tk;
+  int x = 0, y = 0, w = 0, h = 0;
+  tk.FormPixels(kForm, x, y, w, h);
+  const PixelRect kept = KeepOnScreens({x, y, w, h}, ScreenRects(tk));
+  SavedGeometry g;
+  g.col = kept.x / kCellPixelsX;
+  g.row = kept.y / kCellPixelsY;
+  tk.ClientSize(kForm, g.width, g.height);
+  WriteGeometry(p_.paths.IniPath, kForm, g);
 }
 
 void MainWindow::OnStarted() {
@@ -249,6 +332,7 @@ void MainWindow::OnStarted() {
   }
   if (p_.settings.EnableBackup && hooks.backupReminder) hooks.backupReminder();
   if (p_.settings.AutoUpdate && hooks.autoUpdateCheck) hooks.autoUpdateCheck();
+  if (hooks.reminders) hooks.reminders();
   p_.tk.SetFocus(kForm, kList);
 }
 
@@ -263,6 +347,7 @@ bool MainWindow::CommandAvailable(int id) const {
     case kMenuScan: return static_cast<bool>(hooks.scan);
     case kMenuImport: return p_.HasForm(kImportForm);
     case kMenuExport: return p_.HasForm(kExportForm);
+    case kMenuCalendarExport: return static_cast<bool>(hooks.calendarExport);
     case kMenuBackup:
     case kMenuRestore: return p_.HasForm(kBackupForm);
     case kMenuHelpTopics:
@@ -303,6 +388,10 @@ void MainWindow::OnCommand(int id) {
       break;
     case kMenuImport: OpenFormFromMain(kImportForm); break;
     case kMenuExport: OpenFormFromMain(kExportForm); break;
+    case kMenuCalendarExport:
+      hooks.calendarExport();
+      p_.helpContext = kMainHelpContext;
+      break;
     case kMenuBackup:
       p_.restoreMode = 0;
       OpenFormFromMain(kBackupForm);
@@ -331,6 +420,7 @@ void MainWindow::OnCommand(int id) {
       UpdateSelectionState();
       break;
     case kHelpCommand: p_.ShowHelpTopic(p_.helpContext); break;
+    case kFindCommand: p_.tk.SetFocus(kForm, kFind); break;
     default: break;
   }
 }
@@ -347,45 +437,60 @@ void MainWindow::ApplyUserTitle() {
 
 void MainWindow::FillClientList() {
   Toolkit& tk = p_.tk;
-  if (!p_.store.IsOpen()) {
-    tk.ClearRows(kForm, kList);
-    pastDueCount_ = 0;
-    tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: 0");
-    return;
-  }
-  const int today = p_.Today();
+  std::vector<ClientRow> clients;
+  FindIndex index;
   int pastDue = 0;
-  bool started = false;
-  bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
-    if (!started) {
-      // Only once the query has produced its first row is the old content dropped.
-      tk.SetRedraw(kForm, kList, false);
-      tk.ClearRows(kForm, kList);
-      started = true;
-    }
-    int32_t value = static_cast<int32_t>(row.recNum);
-    if (IsPastDue(row.followDate, today)) {
-      ++pastDue;
-      value = -value;
-    }
-    int r = tk.AddRow(kForm, kList, row.client, value);
-    tk.SetCell(kForm, kList, r, 1, row.contact);
-    tk.SetCell(kForm, kList, r, 2, row.phone);
-    tk.SetCell(kForm, kList, r, 3, row.ext);
-    tk.SetCell(kForm, kList, r, 4, row.gatekeeper);
-  });
-  if (!ok) {
-    if (started) tk.SetRedraw(kForm, kList, true);
-    return;  // the list keeps what it showed
+  if (p_.store.IsOpen()) {
+    const int today = p_.Today();
+    bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
+      ClientRow c;
+      c.value = ListRowValue(row.recNum, row.followFlag, row.followDate, today);
+      if (c.value < 0) ++pastDue;
+      index.AddRow({row.client, row.contact, row.phone, row.ext, row.mobile, row.fax, row.email,
+                    row.address, row.city, row.state, row.zip, row.gatekeeper, row.action,
+                    row.notes});
+      c.client = row.client;
+      c.contact = row.contact;
+      c.phone = row.phone;
+      c.ext = row.ext;
+      c.gatekeeper = row.gatekeeper;
+      clients.push_back(std::move(c));
+    });
+    if (!ok) return;  // the list keeps what it showed
   }
-  if (!started) {
-    tk.SetRedraw(kForm, kList, false);
-    tk.ClearRows(kForm, kList);
-  }
+  clients_ = std::move(clients);
+  findIndex_ = std::move(index);
   pastDueCount_ = pastDue;
+  ShowFoundClients(false);
+  tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: " + std::to_string(pastDueCount_));
+}
+
+void MainWindow::ShowFoundClients(bool narrowing) {
+  Toolkit& tk = p_.tk;
+  shown_ = narrowing ? findIndex_.MatchAmong(findWords_, shown_) : findIndex_.Match(findWords_);
+  tk.SetRedraw(kForm, kList, false);
+  tk.ClearRows(kForm, kList);
+  for (int i : shown_) {
+    const ClientRow& c = clients_[static_cast<size_t>(i)];
+    const int r = tk.AddRow(kForm, kList, c.client, c.value);
+    tk.SetCell(kForm, kList, r, 1, c.contact);
+    tk.SetCell(kForm, kList, r, 2, c.phone);
+    tk.SetCell(kForm, kList, r, 3, c.ext);
+    tk.SetCell(kForm, kList, r, 4, c.gatekeeper);
+  }
   tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
   tk.SetRedraw(kForm, kList, true);
-  tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: " + std::to_string(pastDueCount_));
+}
+
+void MainWindow::OnFindChanged() {
+  std::vector<std::string> words = FindWords(p_.tk.Text(kForm, kFind));
+  if (words == findWords_) return;  // a blank more or less finds the same clients
+  // Typing on only narrows what was found: look among the rows shown.
+  const bool narrowing = !findWords_.empty() && NarrowsSearch(findWords_, words);
+  findWords_ = std::move(words);
+  ShowFoundClients(narrowing);
+  ShowClientCount();
+  UpdateSelectionState();
 }
 
 void MainWindow::OnHeaderClick(int column) {
@@ -415,8 +520,9 @@ void MainWindow::ShowSortColumn(int column) {
 }
 
 void MainWindow::ShowClientCount() {
-  p_.tk.SetStatusText(kForm, kStatus, 0,
-                      "\tClients: " + std::to_string(p_.tk.RowCount(kForm, kList)));
+  std::string text = "\tClients: " + std::to_string(p_.tk.RowCount(kForm, kList));
+  if (Filtered()) text += " of " + std::to_string(clients_.size());
+  p_.tk.SetStatusText(kForm, kStatus, 0, text);
 }
 
 std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {
@@ -424,11 +530,15 @@ std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {
   const Toolkit& tk = p_.tk;
   if (selectedOnly) {
     for (int r = tk.NextSelected(kForm, kList, -1); r >= 0; r = tk.NextSelected(kForm, kList, r))
-      out.push_back(std::abs(tk.RowValue(kForm, kList, r)));
+      out.push_back(RecNumOf(tk.RowValue(kForm, kList, r)));
+  } else if (Filtered()) {
+    // All clients means all of them, also those the find hides: in the store's Client order.
+    out.reserve(clients_.size());
+    for (const ClientRow& c : clients_) out.push_back(RecNumOf(c.value));
   } else {
     const int rows = tk.RowCount(kForm, kList);
     out.reserve(rows);
-    for (int r = 0; r < rows; ++r) out.push_back(std::abs(tk.RowValue(kForm, kList, r)));
+    for (int r = 0; r < rows; ++r) out.push_back(RecNumOf(tk.RowValue(kForm, kList, r)));
   }
   return out;
 }
@@ -513,10 +623,10 @@ void MainWindow::EditSelectedClient(const std::string& form, int listId) {
   ContactContext& c = p_.contact;
   c.ListIndex = row;
   c.IsExisting = true;
-  c.RecNum = std::abs(tk.RowValue(form, listId, row));
-  c.PrevRecNum = row > 0 ? std::abs(tk.RowValue(form, listId, row - 1)) : 0;
+  c.RecNum = RecNumOf(tk.RowValue(form, listId, row));
+  c.PrevRecNum = row > 0 ? RecNumOf(tk.RowValue(form, listId, row - 1)) : 0;
   c.NextRecNum =
-      row + 1 < tk.RowCount(form, listId) ? std::abs(tk.RowValue(form, listId, row + 1)) : 0;
+      row + 1 < tk.RowCount(form, listId) ? RecNumOf(tk.RowValue(form, listId, row + 1)) : 0;
   p_.currentList = {form, listId};
   p_.OpenForm(kContactForm, form);
   p_.helpContext = kMainHelpContext;

@@ -1,9 +1,12 @@
 #pragma once
 // The main window "VT": menus, toolbar, the client list and the status bar.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/form_names.h"
+#include "core/quick_find.h"
 #include "shell/form_module.h"
 
 namespace vt {
@@ -12,7 +15,7 @@ class Program;
 
 class MainWindow : public FormModule {
  public:
-  static constexpr const char* kForm = "VT";
+  static constexpr const char* kForm = form_name::kMain;
 
   // Controls.
   static constexpr int kToolbar = 50;
@@ -20,12 +23,14 @@ class MainWindow : public FormModule {
                        kToolEmail = 55, kToolOptions = 56, kToolHelp = 57, kToolExit = 58;
   static constexpr int kList = 100;
   static constexpr int kStatus = 110;
+  static constexpr int kFind = 60;  // the quick find box at the right end of the toolbar
 
   // Menus and their items.
   static constexpr int kMenuContact = 9000, kMenuNew = 9005, kMenuEdit = 9010, kMenuPrint = 9020,
                        kMenuEmail = 9025, kMenuDelete = 9035, kMenuExit = 9045;
   static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110, kMenuImport = 9120,
-                       kMenuExport = 9125, kMenuBackup = 9135, kMenuRestore = 9140;
+                       kMenuExport = 9125, kMenuCalendarExport = 9127, kMenuBackup = 9135,
+                       kMenuRestore = 9140;
   static constexpr int kMenuHelp = 9200, kMenuHelpTopics = 9205, kMenuHelpIndex = 9210,
                        kMenuWebsite = 9220, kMenuCheckUpdate = 9225, kMenuReportBug = 9230,
                        kMenuAbout = 9240;
@@ -33,6 +38,8 @@ class MainWindow : public FormModule {
   // Pop-up menu of the list and shortcuts.
   static constexpr int kPopupSelectAll = 4000, kPopupUnselectAll = 4001, kPopupPrint = 4003,
                        kPopupDelete = 4004;
+  // Commands of the keyboard shortcuts that no menu item carries.
+  static constexpr int kFindCommand = 4010;
 
   // Columns of the list.
   static constexpr int kColumnCount = 5;
@@ -44,6 +51,7 @@ class MainWindow : public FormModule {
   void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
 
   // ---- list operations other forms use
+  // Reloads the list from the store; the rows shown are those of the quick find, if one is on.
   void FillClientList();
   void ShowClientCount();
   void UpdateSelectionState();
@@ -52,7 +60,8 @@ class MainWindow : public FormModule {
   void EditSelectedClient(const std::string& form, int listId);
   void NewClient();
   void DeleteSelectedClients();
-  // RecNums of the selected rows (or all rows) of the main list, top to bottom.
+  // RecNums of the selected rows (or all rows) of the main list, top to bottom. All rows are
+  // every client, also while quick find hides some (then in the store's Client order).
   std::vector<int> ListRecNums(bool selectedOnly) const;
   void ApplyUserTitle();
   void RequestClose();
@@ -60,6 +69,8 @@ class MainWindow : public FormModule {
   int sortColumn() const { return sortColumn_; }
   int sortOrder() const { return sortOrder_; }
   int pastDueCount() const { return pastDueCount_; }
+  // Whether the quick find hides some clients (a word is typed in the find box).
+  bool Filtered() const { return !findWords_.empty(); }
 
   // Work other subsystems plug in; a command without its hook is shown disabled.
   struct Hooks {
@@ -70,13 +81,17 @@ class MainWindow : public FormModule {
     std::function<bool(const std::vector<int>&)> allHaveEmail;  // every RecNum has a valid address
     std::function<void()> checkForUpdate;                       // the menu's update check
     std::function<void()> reportBug;
-    std::function<void()> scan;  // open the scan form
+    std::function<void()> scan;            // open the scan form
+    std::function<void()> calendarExport;  // export follow-ups to a calendar file
+    std::function<void()> reminders;       // follow-up reminders on first show
   };
   Hooks hooks;
 
  private:
   void OnLoaded();
   void OnStarted();
+  void RestoreWindowPlace();
+  void SaveWindowPlace();
   void OnCommand(int id);
   void OnHeaderClick(int column);
   void SelectPressedRow();
@@ -85,8 +100,21 @@ class MainWindow : public FormModule {
   bool CommandAvailable(int id) const;
   void OpenFormFromMain(const std::string& form);
   void SetCommandEnabled(int menuId, int toolId, bool enabled);
+  void OnFindChanged();
+  // Puts the clients that the find words let through on the list, in the list's sort order.
+  void ShowFoundClients(bool narrowing);
+
+  // A client as the list shows it.
+  struct ClientRow {
+    int32_t value = 0;  // RecNum, negated when past due
+    std::string client, contact, phone, ext, gatekeeper;
+  };
 
   Program& p_;
+  std::vector<ClientRow> clients_;  // every client of the last fill, in the store's order
+  FindIndex findIndex_;             // their searchable texts, row for row
+  std::vector<std::string> findWords_;
+  std::vector<int> shown_;  // indexes into clients_ of the rows on the list
   int sortColumn_ = 0;
   int sortOrder_ = 0;  // 0 ascending, 255 descending
   int pastDueCount_ = 0;

@@ -3,6 +3,7 @@
 // current client, the contact context, the list in use, the help context, the toolkit and
 // the desktop services. There are no mutable globals; a test builds a fresh Program over a
 // temporary program folder and the headless toolkit.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/day_serial.h"
+#include "core/form_names.h"
 #include "core/handoff.h"
 #include "core/ini_file.h"
 #include "core/messages.h"
@@ -33,7 +35,7 @@ inline constexpr const char* kProgramName = "Ventaro";
 
 // A client list the contact form steps through and the print form prints from.
 struct ListRef {
-  std::string form = "VT";
+  std::string form = form_name::kMain;
   int id = 100;
   bool operator==(const ListRef&) const = default;
 };
@@ -66,6 +68,8 @@ constexpr int kHot = 6;
 constexpr int kDisabled = 7;
 }  // namespace images
 
+class DesktopNotifier;
+
 namespace print {
 class Measurer;
 class PrintOutput;
@@ -77,6 +81,7 @@ struct Services {
   InstanceGuard* instance = nullptr;
   print::Measurer* printMeasurer = nullptr;   // real font metrics for reports
   print::PrintOutput* printOutput = nullptr;  // preview and printer
+  DesktopNotifier* notifier = nullptr;        // desktop notifications (follow-up reminders)
 };
 
 class Program : public Handler, public Messages {
@@ -136,6 +141,13 @@ class Program : public Handler, public Messages {
   void ShowHelpIndex();
   int Today() const { return TodaySerial(clock); }
 
+  // ---- notices
+  // A form that changed the clients in the store (saved, imported, restored, rolled forward)
+  // says so here; whatever shows clients (the main window's list) listens and refills itself,
+  // so forms never reach into each other.
+  void OnClientsChanged(std::function<void()> listener);
+  void NotifyClientsChanged();
+
   // ---- shared state
   Toolkit& tk;
   const Clock& clock;
@@ -159,6 +171,7 @@ class Program : public Handler, public Messages {
   bool settingsWriteLostShown_ = false;
   IniWriteWatch settingsWatch_;
 
+  std::vector<std::function<void()>> clientsChangedListeners_;
   std::map<std::string, FormModule*> modulesByForm_;
   std::map<std::type_index, FormModule*> modulesByType_;
   std::vector<std::unique_ptr<FormModule>> modules_;

@@ -20,23 +20,19 @@
 #include <vector>
 
 #include "about/release_signature.h"
+#include "support/files.h"
 
 namespace vt::nettest {
 
 namespace fs = std::filesystem;
 
+// Writes a file, making its folder first.
 inline void WriteFile(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
+  test::WriteFile(path, content);
 }
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadFile;
 
 // An executable shell script.
 // Written beside and renamed into place, so a program starting it never finds it half written

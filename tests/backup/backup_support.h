@@ -25,52 +25,17 @@
 #include "core/clock.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "support/files.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 
 namespace vt::test {
 
 // Records every box; markup boxes are answered from a script, and a box nobody scripted fails
 // the test (and is answered as closed, 99).
-class ScriptedMessages : public Messages {
- public:
-  int MarkupMsgBox(const MarkupArgs& args) override {
-    boxes.push_back(args);
-    if (script.empty()) {
-      ADD_FAILURE() << "unexpected box \"" << args.title << "\": " << args.message;
-      return 99;
-    }
-    const int answer = script.front();
-    script.pop_front();
-    return answer;
-  }
-  void PlainBox(const std::string& text, const std::string& title) override {
-    plain.push_back(title + ": " + text);
-  }
-  std::string CurrentForm() const override { return currentForm; }
-
-  std::vector<std::string> Titles() const {
-    std::vector<std::string> t;
-    for (const auto& b : boxes) t.push_back(b.title);
-    return t;
-  }
-  void Answer(std::initializer_list<int> answers) { script.insert(script.end(), answers); }
-
-  std::deque<int> script;
-  std::vector<MarkupArgs> boxes;
-  std::vector<std::string> plain;
-  std::string currentForm = "BU";
+struct ScriptedMessages : RecordingMessages {
+  ScriptedMessages() { currentForm = "BU"; }
 };
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
 
 inline bool Exists(const std::string& path) {
   struct stat st;
@@ -103,30 +68,19 @@ inline void SetMTime(const std::string& path, std::time_t t) {
   utimensat(AT_FDCWD, path.c_str(), ts, 0);
 }
 
-// Permission bits stop nothing for the superuser; tests that rely on them skip then.
-inline bool PermissionsAreEnforced() { return geteuid() != 0; }
-
 // A fresh program folder (Data/, Backup/) with an open client store and a fixed clock.
 class ProgramFolder {
+  test::TempFolder folder_;  // first made, last removed
+  std::string root_ = folder_.Str();
+
  public:
   ProgramFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vt-backup-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern + "/";
     paths = Paths::ForAppFolder(root_ + "Ventaro/");
     std::filesystem::create_directories(paths.DataFolder);
     std::filesystem::create_directories(paths.BackupFolder);
     if (!store.Open(paths.ClientsPath())) std::abort();
   }
-  ~ProgramFolder() {
-    store.Close();
-    std::error_code ec;
-    for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-      if (e.is_directory(ec))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~ProgramFolder() { store.Close(); }
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
 
@@ -151,9 +105,6 @@ class ProgramFolder {
   ScriptedMessages messages;
   FixedClock clock{LocalTime{2009, 3, 1, 10, 0, 0}};
   ClientStore store{messages};
-
- private:
-  std::string root_;
 };
 
 // One entry of a zip fixture.

@@ -540,8 +540,8 @@ TEST_F(RestoreTest, windowsTextsAreConvertedOnceRestored) {
   EXPECT_EQ(cities, (std::vector<std::string>{"Paris", "Leeds", "München"}));
   EXPECT_EQ(notes[0], "\u201CQuite\u201C");
   ASSERT_EQ(pf.messages.plain.size(), 1u);
-  EXPECT_NE(pf.messages.plain[0].find("The texts of 2 clients were"), std::string::npos)
-      << pf.messages.plain[0];
+  EXPECT_NE(pf.messages.plain[0].text.find("The texts of 2 clients were"), std::string::npos)
+      << pf.messages.plain[0].text;
 
   // Once: opening it again finds nothing to convert.
   ASSERT_TRUE(pf.store.Open(pf.paths.ClientsPath()));

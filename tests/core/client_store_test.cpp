@@ -7,16 +7,24 @@
 #include <functional>
 #include <vector>
 
-#include "core/recording_messages.h"
-#include "core/temp_folder.h"
+#include "support/files.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
 
 namespace vt {
 namespace {
 
-using core_test::ReadAll;
-using core_test::RecordingMessages;
-using core_test::TempFolder;
-using core_test::WriteAll;
+using test::ReadFile;
+
+// Boxes nobody scripted are answered 1 here, and the form in front is the contact form.
+struct RecordingMessages : test::RecordingMessages {
+  RecordingMessages() {
+    unscriptedAnswer = 1;
+    currentForm = "CD";
+  }
+};
+using test::TempFolder;
+using test::WriteFile;
 
 ClientRecord Named(const std::string& name) {
   ClientRecord r;
@@ -48,7 +56,7 @@ class ClientStoreTest : public ::testing::Test {
   }
 
   TempFolder dir;
-  std::string dbPath = dir / "Clients.db3";
+  std::string dbPath = dir.File("Clients.db3");
   RecordingMessages messages;
   ClientStore store{messages};
 };
@@ -138,9 +146,9 @@ TEST_F(ClientStoreTest, DuplicateNameOnInsertShowsTheDuplicateNameBox) {
   const SaveOutcome out = store.SaveClient(dup, false, 0, false);
   EXPECT_FALSE(out.saved);
   EXPECT_EQ(store.LastErrorCode(), SQLITE_CONSTRAINT);
-  ASSERT_EQ(messages.markup.size(), 1u);
+  ASSERT_EQ(messages.boxes.size(), 1u);
   EXPECT_TRUE(messages.plain.empty());
-  const MarkupArgs& box = messages.markup[0];
+  const MarkupArgs& box = messages.boxes[0];
   EXPECT_EQ(box.parent, "CD");
   EXPECT_EQ(box.title, "Duplicate Name");
   EXPECT_EQ(box.message, "The name \"Acme\" is already |present in the database.{f10,t4}");
@@ -170,8 +178,8 @@ TEST_F(ClientStoreTest, DuplicateNameOnUpdateShowsTheDuplicateNameBox) {
   EXPECT_FALSE(out.saved);
   EXPECT_EQ(store.LastErrorCode(), SQLITE_CONSTRAINT);
   EXPECT_TRUE(messages.plain.empty());  // never the database's own text
-  ASSERT_EQ(messages.markup.size(), 1u);
-  const MarkupArgs& box = messages.markup[0];
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  const MarkupArgs& box = messages.boxes[0];
   EXPECT_EQ(box.title, "Duplicate Name");
   // The name is quoted as typed; braces and the bar cannot turn into markup, and the box shows
   // them as they are.
@@ -194,11 +202,11 @@ TEST_F(ClientStoreTest, EmptyOrBlankNameIsRefused) {
       ClientRecord rec = Named(name);
       rec[Field::Phone] = "555-0100";
       EXPECT_FALSE(store.SaveClient(rec, existing, acme, false).saved);
-      ASSERT_EQ(messages.markup.size(), 1u);
+      ASSERT_EQ(messages.boxes.size(), 1u);
       EXPECT_TRUE(messages.plain.empty());
-      EXPECT_EQ(messages.markup[0].title, "No Client Name");
-      EXPECT_EQ(messages.markup[0].message, "A client must have a name.{f10,t4}");
-      EXPECT_EQ(messages.markup[0].parent, "CD");
+      EXPECT_EQ(messages.boxes[0].title, "No Client Name");
+      EXPECT_EQ(messages.boxes[0].message, "A client must have a name.{f10,t4}");
+      EXPECT_EQ(messages.boxes[0].parent, "CD");
       EXPECT_FALSE(store.clientsChanged);
       messages.Clear();
       EXPECT_FALSE(store.SaveClient(rec, existing, acme, true).saved);  // silent: no box
@@ -406,7 +414,7 @@ TEST_F(ClientStoreTest, CheckpointLeavesTheMainFileComplete) {
   Insert(Named("Kept"));
   store.Checkpoint();
   // A copy of the main file alone (what the backup archives) holds the client.
-  const std::string copy = dir / "copy.db3";
+  const std::string copy = dir.File("copy.db3");
   std::filesystem::copy_file(dbPath, copy);
   RecordingMessages m2;
   ClientStore other(m2);
@@ -425,10 +433,10 @@ TEST_F(ClientStoreTest, SqlQuoteDoublesApostrophesOnly) {
 
 TEST(ClientStoreOpen, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
   TempFolder dir;
-  const std::string path = dir / "Clients.db3";
+  const std::string path = dir.File("Clients.db3");
   std::string junk = "This is not a database, just a text file that happens to be here.\n";
   for (int i = 0; i < 200; ++i) junk += "more text " + std::to_string(i) + "\n";
-  WriteAll(path, junk);
+  WriteFile(path, junk);
   RecordingMessages messages;
   ClientStore store(messages);
   EXPECT_FALSE(store.Open(path));
@@ -436,7 +444,7 @@ TEST(ClientStoreOpen, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
   ASSERT_EQ(messages.plain.size(), 1u);
   EXPECT_EQ(messages.plain[0].title, "DB Error");
   EXPECT_EQ(messages.plain[0].text, "Error: file is not a database");
-  EXPECT_EQ(ReadAll(path), junk);
+  EXPECT_EQ(ReadFile(path), junk);
   EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 
   // Whatever is asked of the closed store fails without touching the file.
@@ -444,13 +452,13 @@ TEST(ClientStoreOpen, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
   EXPECT_FALSE(store.SaveClient(Named("X"), false, 0, true).saved);
   EXPECT_NE(store.DeleteClient(1), 0);
   EXPECT_FALSE(store.ForEachListRow([](const ListRow&) {}));
-  EXPECT_EQ(ReadAll(path), junk);
+  EXPECT_EQ(ReadFile(path), junk);
 }
 
 TEST(ClientStoreOpen, EmptyFileBecomesAnEmptyStore) {
   TempFolder dir;
-  const std::string path = dir / "Clients.db3";
-  WriteAll(path, "");
+  const std::string path = dir.File("Clients.db3");
+  WriteFile(path, "");
   RecordingMessages messages;
   ClientStore store(messages);
   ASSERT_TRUE(store.Open(path));
@@ -462,16 +470,16 @@ TEST(ClientStoreOpen, MissingFolderIsReportedAsDbError) {
   TempFolder dir;
   RecordingMessages messages;
   ClientStore store(messages);
-  EXPECT_FALSE(store.Open(dir / "no/such/folder/Clients.db3"));
+  EXPECT_FALSE(store.Open(dir.File("no/such/folder/Clients.db3")));
   ASSERT_EQ(messages.plain.size(), 1u);
   EXPECT_EQ(messages.plain[0].title, "DB Error");
   EXPECT_EQ(messages.plain[0].text, "Error: unable to open database file");
 }
 
 TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
-  if (!core_test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
+  if (!test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
   TempFolder dir;
-  const std::string data = dir / "Data";
+  const std::string data = dir.File("Data");
   std::filesystem::create_directory(data);
   const std::string path = data + "/Clients.db3";
   {
@@ -481,10 +489,10 @@ TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
     ASSERT_TRUE(s.SaveClient(Named("Existing"), false, 0, false).saved);
   }
   namespace fs = std::filesystem;
-  const std::string before = ReadAll(path);
+  const std::string before = ReadFile(path);
 
   // New store in a read-only folder: creating it fails with a clear box.
-  const std::string locked = dir / "Locked";
+  const std::string locked = dir.File("Locked");
   fs::create_directory(locked);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   {
@@ -533,7 +541,7 @@ TEST(ClientStoreOpen, ReadOnlyDataFolderAndFileLoseNothing) {
     ASSERT_TRUE(s.Open(path));
     EXPECT_TRUE(m.plain.empty());
   }
-  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 }  // namespace

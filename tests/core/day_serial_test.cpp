@@ -154,5 +154,20 @@ TEST(DayClock, TodayTimeAndSystemDateComeFromTheClock) {
   EXPECT_LT(today, DayToSerial(1, 1, 2200));
 }
 
+TEST(DayRules, PastDueNeedsTheFollowUpOnAndADayBeforeToday) {
+  const int today = DayToSerial(6, 15, 2026);
+  struct Case {
+    const char* flag;
+    int day;
+    bool due;
+  };
+  const Case cases[] = {
+      {"1", today - 1, true},  {"1", today, false},      {"1", 0, false}, {"0", today - 1, false},
+      {"", today - 30, false}, {"01", today - 1, false}, {"1", 1, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsFollowUpPastDue(c.flag, c.day, today), c.due) << c.flag << " " << c.day;
+}
+
 }  // namespace
 }  // namespace vt

@@ -7,20 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "core/temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace vt {
 namespace {
 
-using core_test::ReadAll;
-using core_test::TempFolder;
-using core_test::WriteAll;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 namespace fs = std::filesystem;
 
 class IniTest : public ::testing::Test {
  protected:
   TempFolder dir;
-  std::string ini = dir / "VT3.ini";
+  std::string ini = dir.File("VT3.ini");
 };
 
 TEST_F(IniTest, MissingFileGivesTheTrimmedDefault) {
@@ -30,17 +31,17 @@ TEST_F(IniTest, MissingFileGivesTheTrimmedDefault) {
 }
 
 TEST_F(IniTest, ReadingMatchesWithoutCaseAndTrims) {
-  WriteAll(ini,
-           "; a comment = not a key\n"
-           "[User]\n"
-           "Name =   Ann Smith  \n"
-           "Empty=\n"
-           "  [ Options ]  \n"
-           "preview=0\n"
-           "junk line without equals\n"
-           "AsktoExit = 1 ; not a comment here\n"
-           "[options]\n"
-           "Preview=1\n");
+  WriteFile(ini,
+            "; a comment = not a key\n"
+            "[User]\n"
+            "Name =   Ann Smith  \n"
+            "Empty=\n"
+            "  [ Options ]  \n"
+            "preview=0\n"
+            "junk line without equals\n"
+            "AsktoExit = 1 ; not a comment here\n"
+            "[options]\n"
+            "Preview=1\n");
   struct Case {
     const char* section;
     const char* key;
@@ -65,22 +66,22 @@ TEST_F(IniTest, ReadingMatchesWithoutCaseAndTrims) {
 
 TEST_F(IniTest, WritingCreatesReplacesAndKeepsEverythingElse) {
   ASSERT_TRUE(IniPut(ini, "User", "Name", "  Ann  "));
-  EXPECT_EQ(ReadAll(ini), "[User]\nName=Ann\n");
+  EXPECT_EQ(ReadFile(ini), "[User]\nName=Ann\n");
 
-  WriteAll(ini,
-           "; Ventaro settings\r\n"
-           "[User]\r\n"
-           "name = Old\r\n"
-           "; keep me\r\n"
-           "Other=stays\r\n"
-           "\r\n"
-           "[VT]\r\n"
-           "LastCol=3\r\n");
+  WriteFile(ini,
+            "; Ventaro settings\r\n"
+            "[User]\r\n"
+            "name = Old\r\n"
+            "; keep me\r\n"
+            "Other=stays\r\n"
+            "\r\n"
+            "[VT]\r\n"
+            "LastCol=3\r\n");
   ASSERT_TRUE(IniPut(ini, " user ", " NAME ", " New Name "));
   ASSERT_TRUE(IniPut(ini, "User", "Email", "a@b.com"));     // new key: end of its section
   ASSERT_TRUE(IniPut(ini, "Scan", "LastDate", "2454889"));  // new section: end of the file
   ASSERT_TRUE(IniPut(ini, "vt", "lastcol", "4"));
-  EXPECT_EQ(ReadAll(ini),
+  EXPECT_EQ(ReadFile(ini),
             "; Ventaro settings\r\n"
             "[User]\r\n"
             "NAME=New Name\r\n"
@@ -98,7 +99,7 @@ TEST_F(IniTest, WritingCreatesReplacesAndKeepsEverythingElse) {
 
   // Nothing is left beside the file.
   int entries = 0;
-  for (const auto& e : fs::directory_iterator(dir / "")) {
+  for (const auto& e : fs::directory_iterator(dir.Str())) {
     (void)e;
     ++entries;
   }
@@ -106,10 +107,10 @@ TEST_F(IniTest, WritingCreatesReplacesAndKeepsEverythingElse) {
 }
 
 TEST_F(IniTest, ByteOrderMarkAndMissingLastLineBreak) {
-  WriteAll(ini, "\xEF\xBB\xBF[User]\nName=Ann");
+  WriteFile(ini, "\xEF\xBB\xBF[User]\nName=Ann");
   EXPECT_EQ(IniGet(ini, "User", "Name", ""), "Ann");
   ASSERT_TRUE(IniPut(ini, "User", "Email", "x@y.com"));
-  EXPECT_EQ(ReadAll(ini), "\xEF\xBB\xBF[User]\nName=Ann\nEmail=x@y.com\n");
+  EXPECT_EQ(ReadFile(ini), "\xEF\xBB\xBF[User]\nName=Ann\nEmail=x@y.com\n");
 }
 
 TEST_F(IniTest, LimitsOnNamesAndValues) {
@@ -118,7 +119,7 @@ TEST_F(IniTest, LimitsOnNamesAndValues) {
   EXPECT_EQ(IniGet(ini, "Export", "LastFile", ""), std::string(999, 'v'));
 
   // A value written by someone else is cut when read.
-  WriteAll(ini, "[Export]\nLastFile=" + std::string(1200, 'w') + "\n");
+  WriteFile(ini, "[Export]\nLastFile=" + std::string(1200, 'w') + "\n");
   EXPECT_EQ(IniGet(ini, "Export", "LastFile", ""), std::string(999, 'w'));
 
   // Keys and sections are cut to 299 characters on both sides, so they still meet.
@@ -149,11 +150,11 @@ TEST_F(IniTest, TextsThatWouldBreakTheFileStayOnTheirLine) {
 TEST_F(IniTest, GarbledFileReadsWithoutHarm) {
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
-  WriteAll(ini, garbage + "\n[Options]\nPreview=0\n");
+  WriteFile(ini, garbage + "\n[Options]\nPreview=0\n");
   EXPECT_EQ(IniGet(ini, "Options", "Preview", "1"), "0");
   EXPECT_EQ(IniGet(ini, "Nothing", "Here", "d"), "d");
   ASSERT_TRUE(IniPut(ini, "Options", "Preview", "1"));
-  EXPECT_EQ(ReadAll(ini).substr(0, garbage.size()), garbage.substr(0, garbage.size()));
+  EXPECT_EQ(ReadFile(ini).substr(0, garbage.size()), garbage.substr(0, garbage.size()));
 }
 
 TEST_F(IniTest, FolderInsteadOfFileAndMissingFolder) {
@@ -161,30 +162,30 @@ TEST_F(IniTest, FolderInsteadOfFileAndMissingFolder) {
   EXPECT_EQ(IniGet(ini, "User", "Name", "d"), "d");
   EXPECT_FALSE(IniPut(ini, "User", "Name", "x"));
   EXPECT_TRUE(fs::is_directory(ini));
-  EXPECT_FALSE(IniPut(dir / "missing/VT3.ini", "User", "Name", "x"));
+  EXPECT_FALSE(IniPut(dir.File("missing/VT3.ini"), "User", "Name", "x"));
 }
 
 TEST_F(IniTest, ReadOnlyOrUnreadableFileIsLeftAlone) {
-  if (!core_test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
-  WriteAll(ini, "[User]\nName=Ann\n");
+  if (!test::PermissionsAreEnforced()) GTEST_SKIP() << "permission bits do not bind this user";
+  WriteFile(ini, "[User]\nName=Ann\n");
   fs::permissions(ini, fs::perms::owner_read);
   EXPECT_FALSE(IniPut(ini, "User", "Name", "Bob"));
-  EXPECT_EQ(ReadAll(ini), "[User]\nName=Ann\n");
+  EXPECT_EQ(ReadFile(ini), "[User]\nName=Ann\n");
 
   fs::permissions(ini, fs::perms::none);
   EXPECT_EQ(IniGet(ini, "User", "Name", "default"), "default");
   EXPECT_FALSE(IniPut(ini, "User", "Name", "Bob"));
   fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadAll(ini), "[User]\nName=Ann\n");
+  EXPECT_EQ(ReadFile(ini), "[User]\nName=Ann\n");
 
   // A read-only folder: the write is lost, the file is not.
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(dir.Str(), fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_FALSE(IniPut(ini, "User", "Name", "Bob"));
   EXPECT_EQ(IniGet(ini, "User", "Name", ""), "Ann");
 }
 
 TEST_F(IniTest, RewriteKeepsTheFileMode) {
-  WriteAll(ini, "[User]\nName=Ann\n");
+  WriteFile(ini, "[User]\nName=Ann\n");
   fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_TRUE(IniPut(ini, "User", "Name", "Bob"));
   EXPECT_EQ(fs::status(ini).permissions(),
@@ -193,33 +194,34 @@ TEST_F(IniTest, RewriteKeepsTheFileMode) {
 
 // A watch hears of every write to its file that is lost, and of nothing else.
 TEST_F(IniTest, WatchHearsOfLostWritesToItsFileOnly) {
-  WriteAll(dir / "plain", "a file, not a folder");
+  WriteFile(dir.File("plain"), "a file, not a folder");
   struct Case {
     std::string what, path, key;
     bool lost;
   };
   const std::vector<Case> cases = {
       {"written", ini, "Name", false},
-      {"a folder in place of the file", dir / "folder.ini", "Name", true},
-      {"its folder is a file", dir / "plain/VT3.ini", "Name", true},
-      {"its folder is missing", dir / "missing/VT3.ini", "Name", true},
+      {"a folder in place of the file", dir.File("folder.ini"), "Name", true},
+      {"its folder is a file", dir.File("plain/VT3.ini"), "Name", true},
+      {"its folder is missing", dir.File("missing/VT3.ini"), "Name", true},
       {"a key that cannot be stored", ini, "A=B", false},
   };
-  fs::create_directory(dir / "folder.ini");
+  fs::create_directory(dir.File("folder.ini"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> heard;
     IniWriteWatch watch(c.path, [&](const std::string& path) { heard.push_back(path); });
-    IniWriteWatch other(dir / "other.ini", [&](const std::string&) { heard.push_back("other"); });
+    IniWriteWatch other(dir.File("other.ini"),
+                        [&](const std::string&) { heard.push_back("other"); });
     EXPECT_EQ(IniPut(c.path, "User", c.key, "x"), !c.lost && c.key == "Name");
     EXPECT_EQ(heard, c.lost ? std::vector<std::string>{c.path} : std::vector<std::string>{});
   }
   // An ended watch hears nothing.
   std::vector<std::string> heard;
   {
-    IniWriteWatch gone(dir / "folder.ini", [&](const std::string& p) { heard.push_back(p); });
+    IniWriteWatch gone(dir.File("folder.ini"), [&](const std::string& p) { heard.push_back(p); });
   }
-  EXPECT_FALSE(IniPut(dir / "folder.ini", "User", "Name", "x"));
+  EXPECT_FALSE(IniPut(dir.File("folder.ini"), "User", "Name", "x"));
   EXPECT_TRUE(heard.empty());
 }
 
@@ -253,16 +255,17 @@ TEST(IniNumber, AtMostSevenSignificantDigitsAndNoExponent) {
 namespace vt {
 namespace {
 
-using core_test::ReadAll;
-using core_test::TempFolder;
-using core_test::WriteAll;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
+namespace fs = std::filesystem;
 
 // Settings written together reach the file in one rewrite: one new file (a new inode) for the
 // whole group, so a crash leaves all of them or none.
 TEST(IniGroup, OneRewriteForTheWholeGroup) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
-  WriteAll(ini, "; note\r\n[User]\r\nName=Old\r\n");
+  const std::string ini = dir.File("VT3.ini");
+  WriteFile(ini, "; note\r\n[User]\r\nName=Old\r\n");
   struct stat before {};
   ASSERT_EQ(stat(ini.c_str(), &before), 0);
   EXPECT_TRUE(IniPutAll(ini, {{"User", "Name", "Ana"},
@@ -270,12 +273,12 @@ TEST(IniGroup, OneRewriteForTheWholeGroup) {
                               {"User", "Email", "ana@example.com"},
                               {"Options", "Preview", "1"}}));
   EXPECT_EQ(
-      ReadAll(ini),
+      ReadFile(ini),
       "; note\r\n[User]\r\nName=Ana\r\nEmail=ana@example.com\r\n\r\n[Options]\r\nPreview=1\r\n");
   struct stat after {};
   ASSERT_EQ(stat(ini.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / ""), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 
   // A refused entry is left out, the others are stored, and the caller hears of it.
   EXPECT_FALSE(IniPutAll(ini, {{"User", "Name", "Bea"}, {"User", "Bad=Key", "x"}}));
@@ -284,12 +287,12 @@ TEST(IniGroup, OneRewriteForTheWholeGroup) {
 
 TEST(IniGroup, UnwritableFileStoresNothingAndSaysSo) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
-  WriteAll(ini, "[User]\nName=Old\n");
+  const std::string ini = dir.File("VT3.ini");
+  WriteFile(ini, "[User]\nName=Old\n");
   fs::permissions(ini, fs::perms::owner_read);
   if (access(ini.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced";
   EXPECT_FALSE(IniPutAll(ini, {{"User", "Name", "New"}, {"Options", "Preview", "0"}}));
-  EXPECT_EQ(ReadAll(ini), "[User]\nName=Old\n");
+  EXPECT_EQ(ReadFile(ini), "[User]\nName=Old\n");
 }
 
 }  // namespace

@@ -4,14 +4,15 @@
 
 #include "core/ini_file.h"
 #include "core/paths.h"
-#include "core/temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace vt {
 namespace {
 
-using core_test::ReadAll;
-using core_test::TempFolder;
-using core_test::WriteAll;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 TEST(Paths, EverythingBesideTheProgram) {
   for (const char* folder : {"/opt/Ventaro", "/opt/Ventaro/"}) {
@@ -29,7 +30,7 @@ TEST(Paths, EverythingBesideTheProgram) {
 
 TEST(Settings, NoFileGivesTheDefaults) {
   TempFolder dir;
-  const Settings s = LoadSettings(dir / "VT3.ini");
+  const Settings s = LoadSettings(dir.File("VT3.ini"));
   EXPECT_EQ(s.UserName, "");
   EXPECT_EQ(s.UserEmail, "");
   EXPECT_EQ(s.PrintStyle, 0);
@@ -47,18 +48,18 @@ TEST(Settings, NoFileGivesTheDefaults) {
   EXPECT_FALSE(s.AsktoExit);
   EXPECT_FALSE(s.ScanDates);
   // The main window is centred.
-  EXPECT_TRUE(ComputeRestore(ReadGeometry(dir / "VT3.ini", "VT"), false, 80, 30).centre);
+  EXPECT_TRUE(ComputeRestore(ReadGeometry(dir.File("VT3.ini"), "VT"), false, 80, 30).centre);
 }
 
 TEST(Settings, ValuesAreReadByTheNumberRules) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
-  WriteAll(ini,
-           "[User]\nName=  Ann  \nEmail=ann@example.com\n"
-           "[Options]\nPrintStyle=3.6\nAsktoExit=2\nAutoUpdate=-1\nPreview=garbage\n"
-           "DoScan=1abc\nScanDates=  1\nRollPastDue=\nScanOnce=0x1\n"
-           "[Backup]\nBackupType=258\nBackupSequence=-1\nBackupDOW=six\nEnableBackup=3\n"
-           "AutoNames=0\n");
+  const std::string ini = dir.File("VT3.ini");
+  WriteFile(ini,
+            "[User]\nName=  Ann  \nEmail=ann@example.com\n"
+            "[Options]\nPrintStyle=3.6\nAsktoExit=2\nAutoUpdate=-1\nPreview=garbage\n"
+            "DoScan=1abc\nScanDates=  1\nRollPastDue=\nScanOnce=0x1\n"
+            "[Backup]\nBackupType=258\nBackupSequence=-1\nBackupDOW=six\nEnableBackup=3\n"
+            "AutoNames=0\n");
   const Settings s = LoadSettings(ini);
   EXPECT_EQ(s.UserName, "Ann");
   EXPECT_EQ(s.UserEmail, "ann@example.com");
@@ -80,7 +81,7 @@ TEST(Settings, ValuesAreReadByTheNumberRules) {
 
 TEST(Settings, SaveWritesTheOptionKeysInTheirOrder) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
+  const std::string ini = dir.File("VT3.ini");
   Settings current = LoadSettings(ini);
   Settings working = current;
   working.UserName = "  Ann Smith  ";
@@ -99,7 +100,7 @@ TEST(Settings, SaveWritesTheOptionKeysInTheirOrder) {
   working.EmailValid = false;  // stale: recomputed
   SaveSettings(ini, working, current);
 
-  EXPECT_EQ(ReadAll(ini),
+  EXPECT_EQ(ReadFile(ini),
             "[User]\nName=Ann Smith\nEmail=ann@example.com\n"
             "\n[Options]\nPrintStyle=3\nDoScan=1\nScanOnce=0\nRollPastDue=1\nAsktoExit=0\n"
             "AutoUpdate=0\nScanDates=0\n"
@@ -126,7 +127,7 @@ TEST(Settings, SaveWritesTheOptionKeysInTheirOrder) {
 
 TEST(Geometry, RestoreFollowsTheSavedKeys) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
+  const std::string ini = dir.File("VT3.ini");
   struct Case {
     const char* row;
     const char* col;
@@ -189,14 +190,40 @@ TEST(Geometry, SavingClampsOntoTheScreen) {
 
 TEST(Geometry, WrittenKeysReadBack) {
   TempFolder dir;
-  const std::string ini = dir / "VT3.ini";
+  const std::string ini = dir.File("VT3.ini");
   WriteGeometry(ini, "VT", SavedGeometry{10, 12.5, 100, 37.5});
-  EXPECT_EQ(ReadAll(ini), "[VT]\nLastCol=12.5\nLastRow=10\nFormWid=100\nFormHgt=37.5\n");
+  EXPECT_EQ(ReadFile(ini), "[VT]\nLastCol=12.5\nLastRow=10\nFormWid=100\nFormHgt=37.5\n");
   const SavedGeometry g = ReadGeometry(ini, "vt");
   EXPECT_DOUBLE_EQ(g.row, 10);
   EXPECT_DOUBLE_EQ(g.col, 12.5);
   EXPECT_DOUBLE_EQ(g.width, 100);
   EXPECT_DOUBLE_EQ(g.height, 37.5);
+}
+
+TEST(KeepOnScreens, StaysOnTheScreenHoldingMostOfItAndComesBackWhenItsScreenIsGone) {
+  const std::vector<PixelRect> two = {{0, 0, 1024, 768}, {1024, 0, 1920, 1080}};
+  const std::vector<PixelRect> one = {{0, 0, 1024, 768}};
+  struct Case {
+    PixelRect window;
+    std::vector<PixelRect> screens;
+    int x, y;
+  };
+  const Case cases[] = {
+      {{1200, 100, 600, 400}, two, 1200, 100},  // wholly on the second screen: stays
+      {{900, 100, 600, 400}, two, 1024, 100},   // mostly on the second: moved onto it
+      {{700, 100, 600, 400}, two, 424, 100},    // mostly on the first
+      {{1200, 100, 600, 400}, one, 424, 100},   // its screen is gone
+      {{3500, 900, 600, 400}, two, 2344, 680},  // beyond every screen: the nearest
+      {{-50, -20, 600, 400}, one, 0, 0},
+      {{100, 100, 2000, 900}, one, 0, 0},  // larger than the screen: its corner on it
+      {{100, 100, 600, 400}, {}, 100, 100},
+  };
+  for (const Case& c : cases) {
+    const PixelRect r = KeepOnScreens(c.window, c.screens);
+    EXPECT_EQ(r.x, c.x) << c.window.x << "," << c.window.y;
+    EXPECT_EQ(r.y, c.y) << c.window.x << "," << c.window.y;
+    EXPECT_EQ(r.width, c.window.width);
+  }
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 
 #include <filesystem>
 
-#include "core/temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace vt {
 namespace {
 
-using core_test::TempFolder;
-using core_test::WriteAll;
+using test::TempFolder;
+using test::WriteFile;
 namespace fs = std::filesystem;
 
 // A process id that runs no process: the id of a child that has ended and been reaped.
@@ -52,7 +53,7 @@ TEST(TempFiles, OneRecognisableNamePattern) {
 
 TEST(TempFiles, StaleOnesGoLiveOnesAndOtherFilesStay) {
   TempFolder dir;
-  const std::string d = dir / "";
+  const std::string d = dir.Str();
   const std::string dead = std::to_string(EndedProcess());
   const std::string mine = std::to_string(getpid());
   const std::string staleIni = ".VT3.ini." + dead + ".00000001.vt-tmp";
@@ -60,7 +61,7 @@ TEST(TempFiles, StaleOnesGoLiveOnesAndOtherFilesStay) {
   const std::string liveIni = ".VT3.ini." + mine + ".00000003.vt-tmp";
   for (const std::string& f :
        {staleIni, staleCsv, liveIni, std::string("VT3.ini"), std::string("Clients.db3-journal")})
-    WriteAll(d + f, "x");
+    WriteFile(d + f, "x");
 
   // Before a write: only the stale temporaries of that target.
   TempFile t = CreateTempBeside(d + "VT3.ini");

@@ -56,7 +56,7 @@ TEST_F(CsvExportTest, ExportToFile_writesQuotedValuesInListOrder) {
   job_.fieldNumbers.push_back(16);
   ASSERT_EQ(exporter_.ExportToFile(target_, job_), 1);
   EXPECT_EQ(exporter_.ExportedCount, 3);
-  EXPECT_EQ(ReadBytes(target_),
+  EXPECT_EQ(test::ReadFile(target_),
             "\"Company\",\"Phone\",\"Followup Date\",\"Notes\"\r\n"
             "\"Gamma\",\"\",\"2009-02-27\",\"\"\r\n"
             "\"Beta \"\"B\"\" Ltd\",\"555-0199\",\"\",\"Says \"\"hi\"\", twice\"\r\n"
@@ -102,7 +102,7 @@ TEST_F(CsvExportTest, ExportToFile_headerRowAndEmptyLists) {
     job_.rowValues = c.rows;
     ASSERT_EQ(exporter_.ExportToFile(target_, job_), 1);
     EXPECT_EQ(exporter_.ExportedCount, c.count);
-    EXPECT_EQ(ReadBytes(target_), c.bytes);
+    EXPECT_EQ(test::ReadFile(target_), c.bytes);
   }
 }
 
@@ -116,12 +116,12 @@ TEST_F(CsvExportTest, ExportToFile_existingFileAsksAndKeepsItUnlessYes) {
   };
   for (const Case c : {Case{2, 0, false}, Case{99, 0, false}, Case{1, 1, true}}) {
     SCOPED_TRACE(c.answer);
-    WriteBytes(target_, old);
+    test::WriteFile(target_, old);
     exporter_.ExportedCount = 7;
     messages_.boxes.clear();
     messages_.answers = {c.answer};
     EXPECT_EQ(exporter_.ExportToFile(target_, job_), c.result);
-    EXPECT_EQ(ReadBytes(target_) == old, !c.replaced);
+    EXPECT_EQ(test::ReadFile(target_) == old, !c.replaced);
     EXPECT_EQ(exporter_.ExportedCount, c.replaced ? 1 : 7);
 
     ASSERT_EQ(messages_.boxes.size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(CsvExportTest, ExportToFile_unwritableTargetShowsFileError) {
 // user's old file as it was and no temporary file behind.
 TEST_F(CsvExportTest, ExportToFile_failingWriteKeepsTheOldFile) {
   const std::string old = "\"Company\"\r\n\"Old\"\r\n";
-  WriteBytes(target_, old);
+  test::WriteFile(target_, old);
   job_.rowValues.assign(20000, acme_);
 
   struct sigaction ignore {
@@ -186,7 +186,7 @@ TEST_F(CsvExportTest, ExportToFile_failingWriteKeepsTheOldFile) {
 
   EXPECT_EQ(result, 0);
   EXPECT_EQ(exporter_.ExportedCount, 0);
-  EXPECT_EQ(ReadBytes(target_), old);
+  EXPECT_EQ(test::ReadFile(target_), old);
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Clients.db3", "clients.csv"}));
   ASSERT_EQ(messages_.boxes.size(), 2u);
   EXPECT_EQ(messages_.boxes[1].detail, "Error 61 (Disk full)|accessing " + target_ + "{f7}");
@@ -225,7 +225,8 @@ TEST_F(CsvExportTest, ExportToFile_closedStoreWritesNothing) {
   EXPECT_EQ(exporter_.ExportToFile(target_, job_), 0);
   EXPECT_FALSE(std::filesystem::exists(target_));
   ASSERT_EQ(messages_.plain.size(), 1u);
-  EXPECT_EQ(messages_.plain[0], "|No database.");
+  EXPECT_EQ(messages_.plain[0].title, "");
+  EXPECT_EQ(messages_.plain[0].text, "No database.");
 }
 
 TEST(CsvValues, QuotingAndFollowDates) {

@@ -48,10 +48,10 @@ TEST_F(TemplatesTest, StoreTemplate_writesWindows1252BytesWithSeparatorsAndCrLf)
   templates_->FieldEntries = {"001" + kDeg};
   ASSERT_EQ(templates_->StoreTemplate(0, "Name", ""), 1);
 
-  EXPECT_EQ(ReadBytes(path_), "Caf\xE9 \x80" + kDiskX + "/home/ana/clients.csv" + kDiskX + "001" +
-                                  kDiskDeg + "Soci\xE9t\xE9" + kDiskX + "007" + kDiskDeg + kDiskX +
-                                  "014" + kDiskDeg + "\r\n" + "Name" + kDiskX + kDiskX + "001" +
-                                  kDiskDeg + "\r\n");
+  EXPECT_EQ(test::ReadFile(path_), "Caf\xE9 \x80" + kDiskX + "/home/ana/clients.csv" + kDiskX +
+                                       "001" + kDiskDeg + "Soci\xE9t\xE9" + kDiskX + "007" +
+                                       kDiskDeg + kDiskX + "014" + kDiskDeg + "\r\n" + "Name" +
+                                       kDiskX + kDiskX + "001" + kDiskDeg + "\r\n");
   EXPECT_EQ(templates_->CurrentTemplateIndex, 2);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Exports.dat"});
 }
@@ -82,10 +82,10 @@ TEST_F(TemplatesTest, LoadTemplates_decodesListsAndOpensAHandMadeFile) {
   EXPECT_EQ(templates_->FieldNumbers(), (std::vector<int>{1, 16}));
 
   // Storing one template again keeps every other byte of the file.
-  const std::string before = ReadBytes(path_);
+  const std::string before = test::ReadFile(path_);
   templates_->OpenTemplate(templates_->Line(1));
   ASSERT_EQ(templates_->StoreTemplate(1, templates_->TemplateName, templates_->TargetPath), 1);
-  EXPECT_EQ(ReadBytes(path_), before);
+  EXPECT_EQ(test::ReadFile(path_), before);
 }
 
 TEST_F(TemplatesTest, LoadTemplates_missingEmptyAndLfOnlyFiles) {
@@ -103,7 +103,7 @@ TEST_F(TemplatesTest, LoadTemplates_missingEmptyAndLfOnlyFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::filesystem::remove(path_);
-    if (c.bytes) WriteBytes(path_, *c.bytes);
+    if (c.bytes) test::WriteFile(path_, *c.bytes);
     const auto& listing = templates_->LoadTemplates();
     EXPECT_EQ(templates_->TemplateLines, c.lines);
     EXPECT_EQ(listing.front().name, "Create New Template");
@@ -129,26 +129,26 @@ TEST_F(TemplatesTest, DeleteTemplate_onlyTemplateLeavesOneEmptyLineAndFreesPosit
   EXPECT_EQ(box.style, "C");
   EXPECT_EQ(box.parent, "XP");
 
-  EXPECT_EQ(ReadBytes(path_), "\r\n");
+  EXPECT_EQ(test::ReadFile(path_), "\r\n");
   EXPECT_EQ(Names(templates_->Listing), std::vector<std::string>{"Create New Template"});
   EXPECT_EQ(templates_->CurrentTemplateIndex, 0);
 
   StoreNew({"Weekly"});
   EXPECT_EQ(templates_->CurrentTemplateIndex, 1);
-  EXPECT_EQ(ReadBytes(path_), "Weekly" + kDiskX + "/tmp/Weekly.csv" + kDiskX + "001" + kDiskDeg +
-                                  kDiskX + "007" + kDiskDeg + "\r\n");
+  EXPECT_EQ(test::ReadFile(path_), "Weekly" + kDiskX + "/tmp/Weekly.csv" + kDiskX + "001" +
+                                       kDiskDeg + kDiskX + "007" + kDiskDeg + "\r\n");
 }
 
 TEST_F(TemplatesTest, DeleteTemplate_middleLineMovesTheRestUp_declinedChangesNothing) {
   templates_->LoadTemplates();
   StoreNew({"One", "Two", "Three"});
-  const std::string before = ReadBytes(path_);
+  const std::string before = test::ReadFile(path_);
 
   templates_->CurrentTemplateIndex = 2;
   for (int answer : {2, 99}) {
     messages_.answers = {answer};
     EXPECT_EQ(templates_->DeleteTemplate("Two"), 0);
-    EXPECT_EQ(ReadBytes(path_), before);
+    EXPECT_EQ(test::ReadFile(path_), before);
     EXPECT_EQ(templates_->CurrentTemplateIndex, 2);
   }
 
@@ -231,7 +231,7 @@ TEST_F(TemplatesTest, CheckTemplateName_rules) {
 TEST_F(TemplatesTest, StoreTemplate_refusesWhatTheFileCannotHoldAndChangesNothing) {
   templates_->LoadTemplates();
   StoreNew({"Kept"});
-  const std::string before = ReadBytes(path_);
+  const std::string before = test::ReadFile(path_);
   struct Case {
     const char* label;
     std::string name, target, columnName, title;
@@ -254,7 +254,7 @@ TEST_F(TemplatesTest, StoreTemplate_refusesWhatTheFileCannotHoldAndChangesNothin
     EXPECT_EQ(messages_.boxes[0].title, c.title);
     EXPECT_EQ(templates_->CurrentTemplateIndex, 1);
     EXPECT_EQ(templates_->TemplateLines.size(), 1u);
-    EXPECT_EQ(ReadBytes(path_), before);
+    EXPECT_EQ(test::ReadFile(path_), before);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "export/export_form.h"
 #include "export/template_name_form.h"
 #include "shell/main_window.h"
+#include "support/files.h"
 #include "support/program_fixture.h"
 
 namespace vt::test {
@@ -42,11 +43,7 @@ class ExportWizardTest : public ::testing::Test, public ProgramFixture {
     std::filesystem::create_directories(folder.Path() / "Data");
     std::ofstream(folder.File("Data/Exports.dat"), std::ios::binary) << bytes;
   }
-  std::string ReadBytes(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  std::string Exports() const { return ReadBytes(folder.File("Data/Exports.dat")); }
+  std::string Exports() const { return test::ReadFile(folder.File("Data/Exports.dat")); }
 
   ExportTemplates& Templates() { return program->Module<ExportForm>().templates(); }
 
@@ -391,14 +388,14 @@ TEST_F(ExportWizardTest, BrowseAndExportWriteTheFileAndAnOverwriteCanBeDeclined)
       EXPECT_FALSE(x.Enabled(XP, XF::kCancel));
       EXPECT_TRUE(x.Enabled(XP, XF::kNext));
       EXPECT_TRUE(x.Enabled(XP, XF::kPrevious));
-      EXPECT_EQ(ReadBytes(target),
+      EXPECT_EQ(test::ReadFile(target),
                 "\"Client\",\"Notes\"\r\n"
                 "\"Acme\",\"Line one\r\nLine two\"\r\n"
                 "\"Beta\",\"He said \"\"hi\"\"\"\r\n"
                 "\"Cobalt\",\"\"\r\n");
 
       // Again into the same file: "Warning!" answered "&No" keeps it.
-      const std::string before = ReadBytes(target);
+      const std::string before = test::ReadFile(target);
       x.AnswerFileDialog(target);
       x.Click(XP, XF::kBrowse);
       EXPECT_EQ(x.FileDialogsShown().back().desc.folder, folder.Str());
@@ -409,14 +406,14 @@ TEST_F(ExportWizardTest, BrowseAndExportWriteTheFileAndAnOverwriteCanBeDeclined)
       x.Click(XP, XF::kExport);
       EXPECT_EQ(warning.title, "Warning!");
       EXPECT_EQ(x.Text(XP, XF::kExportedValue), "0");
-      EXPECT_EQ(ReadBytes(target), before);
+      EXPECT_EQ(test::ReadFile(target), before);
       EXPECT_TRUE(x.Enabled(XP, XF::kExport));
       EXPECT_FALSE(x.Enabled(XP, XF::kNext));
 
       // Confirmed, and without the header row now.
       AnswerMsgBox(x, 1);
       x.Click(XP, XF::kExport);
-      EXPECT_EQ(ReadBytes(target).substr(0, 8), "\"Acme\",\"");
+      EXPECT_EQ(test::ReadFile(target).substr(0, 8), "\"Acme\",\"");
       // Done closes without a question after an export.
       x.Click(XP, XF::kNext);
     });
@@ -446,7 +443,7 @@ TEST_F(ExportWizardTest, ExportFollowsTheMainListOrderAndSelection) {
     });
     h.Close(VT);
   });
-  EXPECT_EQ(ReadBytes(target), "\"Phone\"\r\n\"3\"\r\n\"1\"\r\n");
+  EXPECT_EQ(test::ReadFile(target), "\"Phone\"\r\n\"3\"\r\n\"1\"\r\n");
 }
 
 TEST_F(ExportWizardTest, CancelAsksAbortExportAndContinuingKeepsThePage) {
@@ -652,7 +649,7 @@ TEST_F(ExportWizardTest, AWindowsTargetIsRefusedAndBrowseOffersItsFileNameHere) 
       EXPECT_EQ(x.FileDialogsShown().back().desc.file, "clients.csv");
       x.Click(XP, XF::kExport);
       EXPECT_EQ(x.Text(XP, XF::kExportedValue), "1");
-      EXPECT_EQ(ReadBytes(target), "\"Client\",\"Phone\"\r\n\"Acme\",\"\"\r\n");
+      EXPECT_EQ(test::ReadFile(target), "\"Client\",\"Phone\"\r\n\"Acme\",\"\"\r\n");
       x.Click(XP, XF::kNext);
     });
     h.Close(VT);

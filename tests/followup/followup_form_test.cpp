@@ -188,6 +188,28 @@ TEST_F(FollowUpFormTest, StartupScanWithNothingDueShowsNothingAndKeepsLastDate) 
 
 // ---------------------------------------------------------------- manual scan
 
+TEST_F(FollowUpFormTest, AFirstManualScanReachesBackToTheEarliestFollowUp) {
+  SeedDueClients();
+  SetIni("Options", "DoScan", "0");
+  RunMain([&](HeadlessToolkit& h) {
+    OpenScanForm(h, [&](HeadlessToolkit& s) {
+      int m = 0, d = 0, y = 0;
+      s.GetDate(SF, FU::kStartPicker, m, d, y);
+      // "Unflagged" is older, but its follow-up is off.
+      EXPECT_EQ(DayToSerial(m, d, y), Today() - 1);
+      s.GetDate(SF, FU::kEndPicker, m, d, y);
+      EXPECT_EQ(DayToSerial(m, d, y), Today());
+      s.OnForm(SR, [&](HeadlessToolkit& r) {
+        EXPECT_EQ(r.RowTexts(SR, FU::kList),
+                  (std::vector<std::string>{"Yesterday Co", "Today Inc"}));
+        r.Close(SR);
+      });
+      s.Click(SF, FU::kScanButton);
+    });
+    h.Close(VT);
+  });
+}
+
 TEST_F(FollowUpFormTest, ManualScanRemembersItsDaysAndRefusesAnEndBeforeTheStart) {
   SeedDueClients();
   SetIni("Options", "DoScan", "0");
@@ -290,7 +312,8 @@ TEST_F(FollowUpFormTest, RollingOnePastDueRowDatesItTodayEverywhere) {
     EXPECT_FALSE(r.Enabled(SR, FU::kEdit));
     EXPECT_FALSE(r.Enabled(SR, FU::kRollForward));
     EXPECT_GT(MainValue(r, "Yesterday Co"), 0);
-    EXPECT_EQ(r.StatusText(VT, MW::kStatus, 2), "\tPast Due: 1");  // the unflagged client
+    // The unflagged client is older but its follow-up is off: nothing is past due now.
+    EXPECT_EQ(r.StatusText(VT, MW::kStatus, 2), "\tPast Due: 0");
     r.Click(SR, FU::kExit);
   });
   RunMain([](HeadlessToolkit& h) { h.Close(VT); });

@@ -159,22 +159,41 @@ TEST_F(ScanLogicTest, ResultRowsLeaveOutLostClientsAndFollowTheStoredDate) {
   const int gone = Add("Gone", "1", kToday - 1);
   const int today = Add("Due Today", "1", kToday);
   const int moved = Add("Moved", "1", kToday - 4);
-  std::vector<int32_t> hits = {-pastDue, -gone, today, -moved};
+  const int off = Add("Switched Off", "1", kToday - 3);
+  std::vector<int32_t> hits = {-pastDue, -gone, today, -moved, -off};
   ASSERT_EQ(store.DeleteClient(gone), SQLITE_OK);
   // Saved elsewhere since the scan: no date any more.
   ClientRecord rec;
   ASSERT_TRUE(store.LoadClient(moved, rec));
   rec[Field::FollowDate] = "";
   ASSERT_TRUE(store.SaveClient(rec, true, moved, true).saved);
+  // Its follow-up switched off since the scan: still listed, dated, but not past due.
+  ASSERT_TRUE(store.LoadClient(off, rec));
+  rec[Field::FollowFlag] = "0";
+  ASSERT_TRUE(store.SaveClient(rec, true, off, true).saved);
 
   const std::vector<ScanRow> rows = ReadScanRows(store, hits, kToday);
   const std::vector<ScanRow> expected = {
       {-pastDue, "Past Due", "Past Due contact", "555-0100", "2026-06-13", "Call back"},
       {today, "Due Today", "Due Today contact", "555-0100", "2026-06-15", ""},
-      {moved, "Moved", "Moved contact", "555-0100", "", ""}};
+      {moved, "Moved", "Moved contact", "555-0100", "", ""},
+      {off, "Switched Off", "Switched Off contact", "555-0100", "2026-06-12", ""}};
   EXPECT_EQ(rows, expected);
-  EXPECT_EQ(hits, (std::vector<int32_t>{-pastDue, -gone, today, moved}));
+  EXPECT_EQ(hits, (std::vector<int32_t>{-pastDue, -gone, today, moved, off}));
   EXPECT_TRUE(messages.plain.empty()) << "a lost client is left out without a notice";
+}
+
+TEST_F(ScanLogicTest, EarliestFollowUpCountsOnlyFollowUpsThatAreOn) {
+  EXPECT_EQ(EarliestFollowUp(store), 0);
+  Add("Off Long Ago", "0", kToday - 400);
+  Add("No Date", "1", 0);
+  EXPECT_EQ(EarliestFollowUp(store), 0);
+  Add("Later", "1", kToday + 5);
+  Add("Earliest", "1", std::to_string(kToday - 40) + ".4", "");
+  Add("Between", "1", kToday - 3);
+  EXPECT_EQ(EarliestFollowUp(store), kToday - 40);
+  store.Close();
+  EXPECT_EQ(EarliestFollowUp(store), 0);
 }
 
 TEST_F(ScanLogicTest, RollForwardStopsAtAFailingRowAndKeepsTheRowsBefore) {
@@ -274,6 +293,31 @@ TEST(LoadScanDatesTest, RememberedDaysWhenAskedAndTodayForAnyDayNotSet) {
     EXPECT_EQ(state.ScanStart, c.wantStart) << c.start << " " << c.remember;
     EXPECT_EQ(state.ScanEnd, c.wantEnd) << c.end << " " << c.remember;
   }
+}
+
+TEST(LoadScanDatesTest, AFirstScanStartsAtTheEarliestFollowUpBeforeToday) {
+  TempFolder folder;
+  const std::string ini = folder.File("VT3.ini");
+  const int june1 = DayToSerial(6, 1, 2026);
+  struct Case {
+    int earliest;
+    int wantStart;
+  };
+  const Case cases[] = {{june1, june1}, {0, kToday}, {kToday + 3, kToday}, {kToday, kToday}};
+  for (const Case& c : cases) {
+    ScanState state;
+    LoadScanDates(state, ini, true, kToday, [&] { return c.earliest; });
+    EXPECT_EQ(state.ScanStart, c.wantStart) << c.earliest;
+    EXPECT_EQ(state.ScanEnd, kToday);
+  }
+  // A remembered first day wins and the store is not asked.
+  IniPut(ini, "Scan", "LastStartDate", std::to_string(june1 + 2));
+  ScanState state;
+  LoadScanDates(state, ini, true, kToday, [] {
+    ADD_FAILURE() << "asked for the earliest follow-up";
+    return 0;
+  });
+  EXPECT_EQ(state.ScanStart, june1 + 2);
 }
 
 TEST(ResultsTitleTest, ManualShowsTheRangeAndStartupShowsToday) {

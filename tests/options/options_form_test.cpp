@@ -66,8 +66,9 @@ TEST_F(OptionsFormTest, OpeningAndClosingWithoutChangesAsksNothingAndWritesNothi
     const std::string before = IniBytes();
     OpenOptions(h, [&](HeadlessToolkit& o) {
       EXPECT_EQ(o.Title(PS), "Ventaro Options");
-      EXPECT_EQ(o.RowTexts(PS, OF::kPageList),
-                (std::vector<std::string>{"Preferences", "Backups", "User", "Print Style"}));
+      EXPECT_EQ(
+          o.RowTexts(PS, OF::kPageList),
+          (std::vector<std::string>{"Preferences", "Backups", "User", "Print Style", "Calendar"}));
       EXPECT_EQ(o.CurrentRow(PS, OF::kPageList), 0);
       EXPECT_EQ(o.ShownLayer(PS), OF::kPagePreferences);
       EXPECT_EQ(program->helpContext, OF::kHelpPreferences);

@@ -1,6 +1,7 @@
 // The help window, offscreen: topics by context number, links with Back and Forward, the
 // index filter, pages for a missing file or topic, and that a modal dialog does not freeze it.
 #include "gui/qt/help_window.h"
+#include "support/qt_application.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,6 @@
 
 namespace vt::qt {
 namespace {
-
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
 
 constexpr const char* kHelp = R"(<html><head><title>Test Help</title></head><body>
 <section id="home" data-title="Home page" data-keywords="welcome"><h1>Home page</h1></section>
@@ -54,7 +45,7 @@ class BlockWatch : public QObject {
 
 class HelpWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApplication(); }
+  static void SetUpTestSuite() { vt::test::EnsureQtApplication(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath("VT3Help.html").toStdString();

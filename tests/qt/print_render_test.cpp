@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "core/client_store.h"
 #include "core/day_serial.h"
@@ -20,6 +19,8 @@
 #include "gui/qt/print_render.h"
 #include "print/print_support.h"
 #include "print/report.h"
+#include "support/files.h"
+#include "support/qt_application.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
 
@@ -29,23 +30,7 @@ namespace {
 using print::Document;
 using print::Font;
 
-// The test program may start without an application object; these tests need one.
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadFile;
 
 int PdfPageCount(const std::string& bytes) {
   static const std::regex page(R"(/Type\s*/Page[^s])");
@@ -55,7 +40,7 @@ int PdfPageCount(const std::string& bytes) {
 
 class PrintQtTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApplication(); }
+  static void SetUpTestSuite() { vt::test::EnsureQtApplication(); }
   void SetUp() override {
     ASSERT_TRUE(store.Open(dir.File("Clients.db3")));
     sqlite3_exec(store.handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
@@ -174,7 +159,7 @@ TEST_F(PrintQtTest, Pdf_HasOnePagePerRecordedPage) {
     const std::string path = dir.File(("style" + std::to_string(style)) + ".pdf");
     std::string error;
     ASSERT_TRUE(WritePdf(doc, path, &error)) << error;
-    const std::string bytes = ReadAll(path);
+    const std::string bytes = ReadFile(path);
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(PdfPageCount(bytes), static_cast<int>(doc.pages.size()));
     if (samples != nullptr) {
@@ -198,7 +183,7 @@ TEST_F(PrintQtTest, Pdf_RefusesEmptyDocumentAndUnwritablePlace) {
   // An existing file is replaced whole.
   std::ofstream(dir.File("old.pdf")) << "old";
   ASSERT_TRUE(WritePdf(doc, dir.File("old.pdf"), &error));
-  EXPECT_EQ(PdfPageCount(ReadAll(dir.File("old.pdf"))), 1);
+  EXPECT_EQ(PdfPageCount(ReadFile(dir.File("old.pdf"))), 1);
 }
 
 TEST_F(PrintQtTest, Preview_ShowsEveryPageAndOffersPdf) {

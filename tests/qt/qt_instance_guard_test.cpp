@@ -16,19 +16,10 @@
 #include <fstream>
 
 #include "gui/qt/qt_instance_guard.h"
+#include "support/qt_application.h"
 
 namespace vt {
 namespace {
-
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
 
 bool WaitFor(const std::function<bool()>& condition) {
   QDeadlineTimer deadline(5000);
@@ -39,7 +30,7 @@ bool WaitFor(const std::function<bool()>& condition) {
 
 class InstanceGuardTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApplication(); }
+  static void SetUpTestSuite() { vt::test::EnsureQtApplication(); }
   QTemporaryDir dir;
   std::string folder() const { return dir.path().toStdString(); }
 };

@@ -18,19 +18,10 @@
 
 #include "gui/qt/qt_toolkit.h"
 #include "gui/qt/qt_util.h"
+#include "support/qt_application.h"
 
 namespace vt {
 namespace {
-
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
 
 struct Seen {
   std::string form;
@@ -63,7 +54,7 @@ class TestHandler : public Handler {
 
 class QtToolkitTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApplication(); }
+  static void SetUpTestSuite() { vt::test::EnsureQtApplication(); }
   void SetUp() override {
     tk = std::make_unique<QtToolkit>();
     tk->SetHandler(&handler);

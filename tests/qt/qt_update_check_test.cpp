@@ -14,23 +14,14 @@
 #include "gui/qt/qt_toolkit.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "support/qt_application.h"
 #include "support/temp_folder.h"
 
 namespace vt {
 namespace {
 
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
-
 TEST(QtUpdateCheck, TimerKeepsFiringWhileTheServerStalls) {
-  EnsureApplication();
+  vt::test::EnsureQtApplication();
   auto silent = nettest::LoopbackServer::Silent();
   test::TempFolder folder;
   const std::string ini = folder.Str() + "VT3.ini";

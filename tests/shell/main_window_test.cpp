@@ -40,23 +40,25 @@ TEST_F(MainWindowTest, EmptyStoreShowsZeroCountsAndDisablesListCommands) {
   EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Data" / "Clients.db3"));
 }
 
-TEST_F(MainWindowTest, PastDueIsBeforeTodayWhateverTheFlag) {
+TEST_F(MainWindowTest, PastDueIsAFollowUpThatIsOnAndBeforeToday) {
   const int today = Today();
-  Seed({MakeClient("Due Yesterday", "", "", today - 1, "0"),
+  Seed({MakeClient("Due Yesterday", "", "", today - 1, "1"),
         MakeClient("Due Today", "", "", today, "1"), MakeClient("No Date"),
-        MakeClient("Next Week", "", "", today + 7, "1")});
+        MakeClient("Next Week", "", "", today + 7, "1"),
+        // The follow-up is off: the stored date stays, the client is not due.
+        MakeClient("Off Last Month", "", "", today - 30, "0"),
+        MakeClient("Unflagged", "", "", today - 2, "")});
   RunMain([&](HeadlessToolkit& h) {
     EXPECT_EQ(h.RowTexts(VT, MW::kList),
-              (std::vector<std::string>{"Due Today", "Due Yesterday", "Next Week", "No Date"}));
+              (std::vector<std::string>{"Due Today", "Due Yesterday", "Next Week", "No Date",
+                                        "Off Last Month", "Unflagged"}));
     std::vector<int32_t> values = h.RowValues(VT, MW::kList);
-    EXPECT_GT(values[0], 0);
+    for (int r : {0, 2, 3, 4, 5}) EXPECT_GT(values[r], 0) << r;
     EXPECT_LT(values[1], 0);
-    EXPECT_GT(values[2], 0);
-    EXPECT_GT(values[3], 0);
     EXPECT_EQ(Status(2), "\tPast Due: 1");
     h.DrawRows(VT, MW::kList);
     EXPECT_EQ(h.RowColors(VT, MW::kList, 1).back, color::kPastDue);
-    EXPECT_EQ(h.RowColors(VT, MW::kList, 0).back, -1);
+    for (int r : {0, 4, 5}) EXPECT_EQ(h.RowColors(VT, MW::kList, r).back, -1) << r;
     h.Close(VT);
   });
 }
@@ -217,6 +219,47 @@ TEST_F(MainWindowTest, ExitQuestionAndWindowPlace) {
 
   SetIni("Options", "AsktoExit", "0");
   RunMain([&](HeadlessToolkit& h) { EXPECT_TRUE(h.Close(VT)); });
+}
+
+TEST_F(MainWindowTest, TheWindowGrowsTheListTakesTheRoomAndTheSizeComesBackOnItsScreen) {
+  // Two screens side by side; the window was last on the second one.
+  tk.SetScreens({{0, 0, 1024, 768}, {1024, 0, 1920, 1080}});
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_TRUE(h.FormFlags(VT) & form::kResizable);
+    const CellRect list = h.ControlRect(VT, MW::kList);
+    h.UserResize(VT, 60, 20);  // never below the design
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).width, 71.5);
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).height, 23);
+    h.UserResize(VT, 120, 40);
+    const CellRect grown = h.ControlRect(VT, MW::kList);
+    EXPECT_DOUBLE_EQ(grown.col, list.col);
+    EXPECT_DOUBLE_EQ(grown.row, list.row);
+    EXPECT_DOUBLE_EQ(grown.width, list.width + 48.5);
+    EXPECT_DOUBLE_EQ(grown.height, list.height + 17);
+    h.MoveForm(VT, 140, 5);  // on the second screen
+    h.Close(VT);
+  });
+  EXPECT_EQ(Ini("VT", "FormWid"), "120");
+  EXPECT_EQ(Ini("VT", "FormHgt"), "40");
+  EXPECT_EQ(Ini("VT", "LastCol"), "140");
+  EXPECT_EQ(Ini("VT", "LastRow"), "5");
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).width, 120);
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).height, 40);
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).col, 140) << "kept on the second screen";
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).row, 5);
+    h.Close(VT);
+  });
+  // The second screen is gone: the window comes back onto the first, at a size that fits it.
+  tk.SetScreens({{0, 0, 1024, 768}});
+  RunMain([&](HeadlessToolkit& h) {
+    const CellRect r = h.FormRect(VT);
+    EXPECT_DOUBLE_EQ(r.width, 120);
+    EXPECT_LE(r.col * 8 + r.width * 8, 1024);
+    EXPECT_LE(r.row * 16 + r.height * 16, 768);
+    EXPECT_GE(r.col, 0);
+    h.Close(VT);
+  });
 }
 
 TEST_F(MainWindowTest, TitleCarriesTheUserName) {

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "gui/headless/headless_toolkit.h"
 #include "gui/qt/qt_toolkit.h"
 #include "gui/qt/qt_util.h"
+#include "support/qt_application.h"
 
 namespace vt {
 namespace {
@@ -92,19 +94,9 @@ class HeadlessBackend {
   HeadlessToolkit tk_;
 };
 
-QApplication* EnsureApplication() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "test_toolkit";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QApplication(argc, argv);
-  return app;
-}
-
 class QtBackend {
  public:
-  QtBackend() : app_(EnsureApplication()), tk_(std::make_unique<QtToolkit>()) {
+  QtBackend() : app_(vt::test::EnsureQtApplication()), tk_(std::make_unique<QtToolkit>()) {
     tk_->SetHandler(&rec);
   }
   Toolkit& tk() { return *tk_; }
@@ -543,6 +535,66 @@ TYPED_TEST(ToolkitContract, SetFocusMovesTheFocusWithLostBeforeGot) {
       if (s.code == Event::GotFocus || s.code == Event::LostFocus) moves.push_back(s);
     EXPECT_EQ(moves,
               (std::vector<Seen>{{kText, Event::LostFocus, 0}, {kOther, Event::GotFocus, 0}}));
+  });
+}
+
+TYPED_TEST(ToolkitContract, ATextBoxInAToolbarActsAsAnyTextBoxAndShowsItsHint) {
+  constexpr int kBar = 30, kFind = 40;
+  ControlSpec bar = Make(Ctl::Toolbar, kBar, 0);
+  bar.rect = {};
+  ControlSpec find = Make(Ctl::TextBox, kFind, 0);
+  find.rect = {0, 0, 18, 1.5};
+  find.toolbar = kBar;
+  find.placeholder = "Find clients";
+  bool swallowEscape = true;
+  this->rec().events = [&](int id, Event code, int& value, int&) {
+    if (id == kFind && code == Event::Key && value == key::kEscape && swallowEscape) {
+      value = key::kNone;
+      this->tk().SetText(kForm, kFind, "");
+    }
+  };
+  this->rec().design = [&](const std::string& form) {
+    this->tk().AddControl(form, bar);
+    this->tk().SetToolbar(form, kBar, 1, 2, 3, {{"New", 0}, {"Edit", 1}});
+    this->tk().AddControl(form, find);
+    this->tk().AddControl(form, Make(Ctl::TextBox, kText, 5));
+  };
+  FormSpec desc;
+  desc.name = kForm;
+  desc.title = "Contract";
+  desc.rect = {0, 0, 60, 30};
+  this->b.Run(desc, [&] {
+    Toolkit& tk = this->tk();
+    tk.SetFocus(kForm, kFind);
+    Settle();
+    EXPECT_EQ(tk.Focus(kForm), kFind);
+    this->rec().log.clear();
+    tk.SetText(kForm, kFind, "acme");
+    EXPECT_EQ(this->rec().Of(Event::Change), (std::vector<Seen>{{kFind, Event::Change, 0}}));
+    EXPECT_EQ(tk.Text(kForm, kFind), "acme");
+    // Escape reaches the box's handler, which may clear it and keep the form open.
+    EXPECT_EQ(this->b.PressKey(kForm, kFind, key::kEscape), key::kNone);
+    EXPECT_TRUE(tk.FormExists(kForm));
+    EXPECT_EQ(tk.Text(kForm, kFind), "");
+    tk.SetVisible(kForm, kFind, false);
+    EXPECT_FALSE(tk.Visible(kForm, kFind));
+    tk.SetVisible(kForm, kFind, true);
+    if constexpr (TestFixture::kQt) {
+      auto& qt = static_cast<QtToolkit&>(tk);
+      auto* line = qobject_cast<QLineEdit*>(qt.ControlWidget(kForm, kFind));
+      ASSERT_NE(line, nullptr);
+      EXPECT_EQ(line->placeholderText(), "Find clients");
+      EXPECT_EQ(line->parentWidget(), qt.ControlWidget(kForm, kBar));
+      EXPECT_TRUE(line->isVisible());
+      // At the right end: to the right of the tool buttons, near the toolbar's edge.
+      QWidget* toolbar = qt.ControlWidget(kForm, kBar);
+      EXPECT_GT(line->geometry().right(), toolbar->width() - 40);
+    } else {
+      auto& headless = static_cast<HeadlessToolkit&>(tk);
+      EXPECT_EQ(headless.Placeholder(kForm, kFind), "Find clients");
+      EXPECT_EQ(headless.ToolbarOf(kForm, kFind), kBar);
+      EXPECT_EQ(headless.ToolbarOf(kForm, kText), 0);
+    }
   });
 }
 

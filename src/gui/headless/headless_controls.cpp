@@ -35,6 +35,14 @@ void HeadlessToolkit::AddControl(const std::string& form, const ControlSpec& des
     Fail("AddControl: " + Where(form, desc.id) + " exists already");
     return;
   }
+  if (desc.toolbar != 0) {
+    const Control* bar = Find(f, desc.toolbar);
+    if (!bar || bar->desc.kind != Ctl::Toolbar || desc.kind != Ctl::TextBox) {
+      Fail("AddControl: " + Where(form, desc.id) + " is not a text box in toolbar " +
+           std::to_string(desc.toolbar));
+      return;
+    }
+  }
   AddInternal(*f, desc);
   Send(form, desc.id, Event::Creating);
 }
@@ -57,7 +65,14 @@ void HeadlessToolkit::MoveControl(const std::string& form, int id, const CellRec
 
 CellRect HeadlessToolkit::ControlRect(const std::string& form, int id) const {
   const Control* c = Source(form, id, "ControlRect");
-  return c ? c->desc.rect : CellRect{};
+  if (!c) return CellRect{};
+  CellRect r = c->desc.rect;
+  // A control that grows with its form takes what the form has gained on its design.
+  if (const Form* f = AnyForm(form); f && (f->desc.flags & form::kResizable)) {
+    if (c->desc.style & style::kGrowWidth) r.width += f->rect.width - f->desc.rect.width;
+    if (c->desc.style & style::kGrowHeight) r.height += f->rect.height - f->desc.rect.height;
+  }
+  return r;
 }
 
 void HeadlessToolkit::SetControlLayer(const std::string& form, int id, int layer) {
@@ -267,6 +282,16 @@ ButtonLook HeadlessToolkit::Look(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Look");
   return c ? c->desc.look : ButtonLook::Flat;
 }
+std::string HeadlessToolkit::Placeholder(const std::string& form, int id) const {
+  const Control* c = Source(form, id, "Placeholder");
+  return c ? c->desc.placeholder : "";
+}
+
+int HeadlessToolkit::ToolbarOf(const std::string& form, int id) const {
+  const Control* c = Source(form, id, "ToolbarOf");
+  return c ? c->desc.toolbar : 0;
+}
+
 std::string HeadlessToolkit::Tooltip(const std::string& form, int id) const {
   const Control* c = Source(form, id, "Tooltip");
   return c ? c->tooltip : "";

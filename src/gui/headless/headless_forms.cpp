@@ -178,6 +178,37 @@ void HeadlessToolkit::FormPixels(const std::string& form, int& x, int& y, int& w
 void HeadlessToolkit::ScreenPixels(int& width, int& height) const {
   width = kScreenWidth;
   height = kScreenHeight;
+  if (!screens_.empty()) {
+    width = screens_.front().width;
+    height = screens_.front().height;
+  }
+}
+
+std::vector<ScreenArea> HeadlessToolkit::Screens() const {
+  if (screens_.empty()) return {{0, 0, kScreenWidth, kScreenHeight}};
+  return screens_;
+}
+
+void HeadlessToolkit::SetScreens(std::vector<ScreenArea> screens) { screens_ = std::move(screens); }
+
+void HeadlessToolkit::ClientSize(const std::string& form, double& width, double& height) const {
+  const CellRect r = FormRect(form);
+  width = r.width;
+  height = r.height;
+}
+
+void HeadlessToolkit::UserResize(const std::string& form, double width, double height) {
+  Form* f = LiveForm(form);
+  if (!f || !f->open || ActiveForm() != form) {
+    Fail("UserResize: form \"" + form + "\" is not open in front");
+    return;
+  }
+  if (!(f->desc.flags & form::kResizable)) {
+    Fail("UserResize: form \"" + form + "\" cannot be resized");
+    return;
+  }
+  f->rect.width = std::max(width, f->desc.rect.width);
+  f->rect.height = std::max(height, f->desc.rect.height);
 }
 
 void HeadlessToolkit::SetFormIcon(const std::string& form, const std::string& path) {

@@ -87,6 +87,7 @@ class HeadlessToolkit : public Toolkit {
   void OnFailure(FailureHook hook);  // null restores the default (throw HeadlessFailure)
   void SetStrict(bool strict);       // false: unknown control ids become warnings
   void SetPictureSize(const std::string& path, int width, int height);
+  void SetScreens(std::vector<ScreenArea> screens);  // one 1024 x 768 screen unless set
 
   // ---- the user's actions (fail loudly when a user could not do them)
   void Click(const std::string& form, int id);
@@ -104,6 +105,9 @@ class HeadlessToolkit : public Toolkit {
   void DragRow(const std::string& form, int id, int from, int to);
   std::string RequestTooltip(const std::string& form, int id);
   bool Close(const std::string& form);  // the close box; true when the form closed
+  // The user drags the form's edges (or maximises it): only a resizable form, and never below
+  // its designed size.
+  void UserResize(const std::string& form, double width, double height);
   void PressAccelerator(const std::string& form, const std::string& keyName);
 
   // ---- the toolkit repainting lists
@@ -125,6 +129,8 @@ class HeadlessToolkit : public Toolkit {
   ButtonLook Look(const std::string& form, int id) const;
   int Layer(const std::string& form, int id) const;
   std::string Tooltip(const std::string& form, int id) const;
+  std::string Placeholder(const std::string& form, int id) const;
+  int ToolbarOf(const std::string& form, int id) const;        // 0: on the form itself
   std::vector<int> ControlIds(const std::string& form) const;  // creation order
   std::vector<Column> Columns(const std::string& form, int id) const;
   std::vector<std::string> RowTexts(const std::string& form, int id) const;  // column 0
@@ -173,6 +179,8 @@ class HeadlessToolkit : public Toolkit {
   CellRect FormRect(const std::string& form) const override;
   void FormPixels(const std::string& form, int& x, int& y, int& width, int& height) const override;
   void ScreenPixels(int& width, int& height) const override;
+  std::vector<ScreenArea> Screens() const override;
+  void ClientSize(const std::string& form, double& width, double& height) const override;
   void SetFormIcon(const std::string& form, const std::string& path) override;
   void BringToFront(const std::string& form) override;
   void ShowLayer(const std::string& form, int layer) override;
@@ -297,6 +305,7 @@ class HeadlessToolkit : public Toolkit {
   std::map<int, Rgb> colors_;
   std::map<int, std::string> imageLists_;
   std::map<std::string, std::pair<int, int>> pictureSizes_;
+  std::vector<ScreenArea> screens_;
 
   std::vector<std::shared_ptr<Form>> stack_;    // forms inside RunForm, bottom to top
   std::vector<std::shared_ptr<Form>> history_;  // every form ever opened, in order

@@ -170,6 +170,8 @@ void QtToolkit::AddControl(const std::string& formName, const ControlSpec& desc)
 
   c.widget = CreateWidget(*form, c);
   c.widget->setProperty(kIdProperty, desc.id);
+  if (auto* line = qobject_cast<QLineEdit*>(c.widget); line && !desc.placeholder.empty())
+    line->setPlaceholderText(Q(desc.placeholder));
   ApplyFont(c);
   ApplyCaption(c);
   ApplyColors(c);
@@ -191,7 +193,21 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
   const unsigned st = c.desc.style;
   switch (c.desc.kind) {
     case Ctl::Label: return NewLabel(parent, st);
-    case Ctl::TextBox: return NewTextBox(parent, st);
+    case Ctl::TextBox: {
+      Control* bar = c.desc.toolbar != 0 ? Find(form.desc.name, c.desc.toolbar) : nullptr;
+      auto* toolbar = bar ? qobject_cast<QToolBar*>(bar->widget) : nullptr;
+      if (!toolbar) return NewTextBox(parent, st);
+      // At the right end of the toolbar: a spring takes the room between it and the buttons.
+      auto* spring = new QWidget(toolbar);
+      spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+      toolbar->addWidget(spring);
+      auto* edit = static_cast<QLineEdit*>(NewTextBox(toolbar, st & ~style::kMultiLine));
+      edit->setFixedWidth(ToPixelsX(c.desc.rect.width));
+      edit->setClearButtonEnabled(true);
+      c.inToolbar = toolbar->addWidget(edit);
+      LayoutDocked(form);
+      return edit;
+    }
     case Ctl::Button: return NewButton(new QPushButton(parent));
     case Ctl::OwnerButton: {
       auto* button = NewButton(new qtk::OwnerButton(parent));
@@ -396,13 +412,19 @@ void QtToolkit::SetDrawColors(int textColor, int backColor) {
 }
 
 void QtToolkit::PlaceControl(Form& form, Control& c) {
-  if (!c.widget) return;
+  if (!c.widget || c.inToolbar) return;
   if (c.Docked()) {
     LayoutDocked(form);
     return;
   }
   QRect r = ToPixels(c.desc.rect);
   if (c.desc.kind == Ctl::DropDown) r.setHeight(c.widget->sizeHint().height());
+  if ((form.desc.flags & form::kResizable) && form.design.isValid()) {
+    if (c.desc.style & style::kGrowWidth)
+      r.setWidth(std::max(0, r.width() + form.client->width() - form.design.width()));
+    if (c.desc.style & style::kGrowHeight)
+      r.setHeight(std::max(0, r.height() + form.client->height() - form.design.height()));
+  }
   c.widget->setGeometry(r);
 }
 
@@ -411,6 +433,10 @@ void QtToolkit::LayoutDocked(Form& form) {
   const int height = form.client->height();
   for (int id : form.order) {
     Control& c = *form.controls.at(id);
+    if (c.widget && !c.Docked() && (c.desc.style & (style::kGrowWidth | style::kGrowHeight))) {
+      PlaceControl(form, c);
+      continue;
+    }
     if (!c.widget || !c.Docked()) continue;
     const int h = c.widget->sizeHint().height();
     if (c.desc.kind == Ctl::Toolbar)
@@ -597,8 +623,8 @@ void QtToolkit::SetVisible(const std::string& formName, int id, bool visible) {
   Control* c = Find(formName, id);
   if (!form || !c) return;
   c->visible = visible;
-  if (c->action) {
-    c->action->setVisible(visible);
+  if (QAction* a = c->action ? c->action : c->inToolbar) {
+    a->setVisible(visible);
     return;
   }
   ApplyVisibility(*form);

@@ -111,6 +111,8 @@ void QtToolkit::DressWindow(Form& form) {
     form.client->setPalette(p);
     form.client->setAutoFillBackground(true);
   }
+  form.design =
+      QSize(std::max(ToPixelsX(desc.rect.width), 1), std::max(ToPixelsY(desc.rect.height), 1));
   SetClientSize(form, ToPixelsX(desc.rect.width), ToPixelsY(desc.rect.height));
   if (!(desc.flags & form::kCentred)) {
     form.window->move(ToPixelsX(desc.rect.col), ToPixelsY(desc.rect.row));
@@ -223,7 +225,9 @@ void QtToolkit::SetClientSize(Form& form, int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (form.desc.flags & form::kResizable) {
-    form.client->setMinimumSize(0, 0);
+    form.client->setMinimumSize(form.design);
+    width = std::max(width, form.design.width());
+    height = std::max(height, form.design.height());
     form.client->resize(width, height);
     form.window->resize(form.window->sizeHint().expandedTo(QSize(width, height)));
   } else {
@@ -307,6 +311,26 @@ void QtToolkit::ScreenPixels(int& width, int& height) const {
   }
 }
 
+std::vector<ScreenArea> QtToolkit::Screens() const {
+  std::vector<ScreenArea> out;
+  QList<QScreen*> screens = QGuiApplication::screens();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) screens.removeAll(primary), screens.prepend(primary);
+  for (QScreen* s : screens) {
+    const QRect g = s->geometry();
+    out.push_back({g.x(), g.y(), g.width(), g.height()});
+  }
+  return out;
+}
+
+void QtToolkit::ClientSize(const std::string& form, double& width, double& height) const {
+  width = height = 0;
+  Form* f = FindForm(form);
+  if (!f || !f->client) return;
+  width = static_cast<double>(f->client->width()) / kCellWidth;
+  height = static_cast<double>(f->client->height()) / kCellHeight;
+}
+
 void QtToolkit::SetFormIcon(const std::string& form, const std::string& path) {
   if (QWidget* w = Window(form)) {
     QIcon icon(Q(ResolvePicture(path)));
@@ -340,7 +364,11 @@ void QtToolkit::ApplyVisibility(Form& form) {
   for (int id : form.order) {
     Control& c = *form.controls.at(id);
     if (!c.widget) continue;
-    c.widget->setVisible(c.visible && (c.desc.layer == 0 || c.desc.layer == form.shownLayer));
+    const bool shown = c.visible && (c.desc.layer == 0 || c.desc.layer == form.shownLayer);
+    if (c.inToolbar)
+      c.inToolbar->setVisible(shown);
+    else
+      c.widget->setVisible(shown);
   }
 }
 

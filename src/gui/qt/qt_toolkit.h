@@ -103,6 +103,8 @@ class QtToolkit : public QObject, public Toolkit {
   CellRect FormRect(const std::string& form) const override;
   void FormPixels(const std::string& form, int& x, int& y, int& width, int& height) const override;
   void ScreenPixels(int& width, int& height) const override;
+  std::vector<ScreenArea> Screens() const override;
+  void ClientSize(const std::string& form, double& width, double& height) const override;
   void SetFormIcon(const std::string& form, const std::string& path) override;
   void BringToFront(const std::string& form) override;
   void ShowLayer(const std::string& form, int layer) override;

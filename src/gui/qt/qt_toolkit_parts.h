@@ -123,6 +123,7 @@ struct QtToolkit::Control {
   int changeDepth = 0;
   qtk::ReportModel* model = nullptr;
   std::vector<int> toolButtons;  // toolbars: ids of their buttons
+  QAction* inToolbar = nullptr;  // a text box in a toolbar: its place there
 
   bool Docked() const {
     return (desc.kind == Ctl::Toolbar || desc.kind == Ctl::StatusBar) && desc.rect.width <= 0;
@@ -140,6 +141,7 @@ struct QtToolkit::Form {
   std::map<std::string, QShortcut*> shortcuts;
   std::vector<QButtonGroup*> groups;
   int shownLayer = 1;
+  QSize design;  // the inside as designed, in pixels: a resizable form's smallest size
   bool designed = false;
   bool moved = false;
   bool closed = false;

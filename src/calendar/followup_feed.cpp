@@ -1,0 +1,135 @@
+#include "calendar/followup_feed.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "backup/file_ops.h"
+#include "core/day_serial.h"
+#include "core/text_util.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kProductId = "-//Kestrion//Ventaro 3//EN";
+constexpr const char* kCalendarName = "Ventaro Follow-ups";
+constexpr const char* kFeedFileName = "followups.ics";
+
+bool Wanted(const FollowUpFilter& filter, const std::set<int>& clients, int recNum, int day) {
+  switch (filter.kind) {
+    case FollowUpFilter::Kind::All: return true;
+    case FollowUpFilter::Kind::Clients: return clients.count(recNum) != 0;
+    case FollowUpFilter::Kind::Days: return day >= filter.start && day <= filter.end;
+  }
+  return false;
+}
+
+}  // namespace
+
+CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& filter) {
+  CollectedFollowUps out;
+  const std::set<int> clients(filter.recNums.begin(), filter.recNums.end());
+  out.ok = store.IsOpen() && store.ForEachClient([&](int recNum, const ClientRecord& rec) {
+    if (rec[Field::FollowFlag] != "1") return;
+    const int day = FollowDay(rec[Field::FollowDate]);
+    if (day <= 0) {
+      if (filter.kind != FollowUpFilter::Kind::Days && Wanted(filter, clients, recNum, day))
+        ++out.undated;
+      return;
+    }
+    if (!Wanted(filter, clients, recNum, day)) return;
+    CalendarEntry e;
+    e.recNum = recNum;
+    e.day = day;
+    e.client = rec[Field::Client];
+    e.contact = rec[Field::Contact];
+    e.phone = rec[Field::Phone];
+    e.ext = rec[Field::Ext];
+    e.mobile = rec[Field::Mobile];
+    e.email = rec[Field::Email];
+    e.action = rec[Field::Action];
+    out.entries.push_back(std::move(e));
+  });
+  if (!out.ok) {
+    out.entries.clear();
+    out.undated = 0;
+    out.error = store.IsOpen() ? store.LastError() : "The client database is not open.";
+    return out;
+  }
+  std::stable_sort(out.entries.begin(), out.entries.end(),
+                   [](const CalendarEntry& a, const CalendarEntry& b) {
+                     if (a.day != b.day) return a.day < b.day;
+                     return ToLowerAscii(a.client) < ToLowerAscii(b.client);
+                   });
+  return out;
+}
+
+std::string UtcStamp(const LocalTime& local) {
+  std::tm tm{};
+  tm.tm_year = local.year - 1900;
+  tm.tm_mon = local.month - 1;
+  tm.tm_mday = local.day;
+  tm.tm_hour = local.hour;
+  tm.tm_min = local.minute;
+  tm.tm_sec = local.second;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  std::tm utc{};
+  if (t == static_cast<std::time_t>(-1) || gmtime_r(&t, &utc) == nullptr) utc = tm;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", (utc.tm_year + 1900) % 10000,
+                (utc.tm_mon + 1) % 100, utc.tm_mday % 100, utc.tm_hour % 100, utc.tm_min % 100,
+                utc.tm_sec % 100);
+  return buf;
+}
+
+CalendarHeader FollowUpCalendarHeader(const LocalTime& now) {
+  return {kProductId, kCalendarName, UtcStamp(now)};
+}
+
+std::string DefaultFeedPath(const Paths& paths) {
+  std::string data = paths.DataFolder;
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  return FolderOf(data) + kFeedFileName;
+}
+
+int WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  TempFile tmp = CreateTempBeside(path);
+  if (tmp.fd < 0) return tmp.error != 0 ? tmp.error : EIO;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(tmp.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(tmp.fd) != 0 && error == 0) error = errno;
+  if (error == 0) error = CommitTemp(tmp.path, path);
+  if (error != 0) RemoveFile(tmp.path);
+  return error;
+}
+
+std::string ExportFollowUps(ClientStore& store, const FollowUpFilter& filter, const LocalTime& now,
+                            const std::string& path, int* events, int* undated) {
+  CollectedFollowUps found = CollectFollowUps(store, filter);
+  if (events) *events = static_cast<int>(found.entries.size());
+  if (undated) *undated = found.undated;
+  if (!found.ok) return "The follow-ups could not be read: " + found.error;
+  const int error =
+      WriteFileAtomically(path, WriteIcalendar(found.entries, FollowUpCalendarHeader(now)));
+  if (error != 0)
+    return "The calendar file " + path + " could not be written: " + std::strerror(error) + ".";
+  return "";
+}
+
+}  // namespace vt

@@ -1,0 +1,53 @@
+#pragma once
+// The follow-ups a calendar file holds, read from the client store, and the file itself:
+// built by the iCalendar writer and written atomically (a temporary file beside it, flushed and
+// renamed over it), so a calendar program reading it never sees half a file.
+#include <string>
+#include <vector>
+
+#include "calendar/ical_writer.h"
+#include "core/client_store.h"
+#include "core/clock.h"
+#include "core/paths.h"
+
+namespace vt {
+
+// Which follow-ups go into the file.
+struct FollowUpFilter {
+  enum class Kind { All, Clients, Days };
+  Kind kind = Kind::All;
+  std::vector<int> recNums;  // Kind::Clients: only these clients
+  int start = 0, end = 0;    // Kind::Days: follow-up dates from start to end, both included
+};
+
+struct CollectedFollowUps {
+  std::vector<CalendarEntry> entries;  // by date, then by client name
+  int undated = 0;                     // follow-up on but no date: no event can show them
+  bool ok = true;                      // false when the store could not be read
+  std::string error;
+};
+
+// Every client of the filter whose follow-up is on (FollowFlag exactly "1", as the scan reads
+// it) with a follow-up date.
+CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& filter);
+
+// The header of the program's calendars; stamp is the DTSTAMP for the local time now.
+CalendarHeader FollowUpCalendarHeader(const LocalTime& now);
+// A local time as UTC in the form DTSTAMP takes (YYYYMMDDTHHMMSSZ).
+std::string UtcStamp(const LocalTime& local);
+
+// The calendar file kept up to date when none is chosen: "followups.ics" in the folder that
+// holds the data folder (the XDG data folder of the installed layout, the program's folder in
+// the portable one).
+std::string DefaultFeedPath(const Paths& paths);
+
+// Replaces path with bytes through a temporary file in the same folder. 0 or the errno of the
+// step that failed; the old file is then left as it was.
+int WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// The whole file for a filter, written to path. Returns "" when done, else the message that
+// says what failed; events is set to the number of events written.
+std::string ExportFollowUps(ClientStore& store, const FollowUpFilter& filter, const LocalTime& now,
+                            const std::string& path, int* events = nullptr, int* undated = nullptr);
+
+}  // namespace vt

@@ -1,0 +1,55 @@
+#pragma once
+// The follow-up reminders: when the program tells the user about follow-ups that are due, and
+// what it says. The desktop notification itself goes through DesktopNotifier, which the Qt
+// layer implements over D-Bus and tests replace.
+#include <functional>
+#include <string>
+
+#include "core/client_store.h"
+#include "core/clock.h"
+
+namespace vt {
+
+// What a notification shows.
+struct Notice {
+  std::string summary;
+  std::string body;
+  std::string actionLabel;  // the caption of the click (default) action
+};
+
+// Desktop notifications. Show replaces the notification this object showed before; clicking
+// the notification calls activated on the GUI thread. When no notification service runs,
+// nothing is shown and nothing else happens.
+class DesktopNotifier {
+ public:
+  virtual ~DesktopNotifier() = default;
+  virtual void Show(const Notice& notice, std::function<void()> activated) = 0;
+};
+
+// Follow-ups due today and past due (follow-up on, a date before today).
+struct DueCounts {
+  int today = 0;
+  int pastDue = 0;
+  int total() const { return today + pastDue; }
+  bool operator==(const DueCounts&) const = default;
+};
+DueCounts CountDue(ClientStore& store, int today);
+
+// The notification for counts (nothing to say when total() is 0).
+Notice ReminderNotice(const DueCounts& counts);
+
+// When to remind: at the first check (start-up), whenever the day has changed since the last
+// reminder, and once the time of day set (minutes after midnight, -1 for none) is reached on a
+// day whose reminder came earlier than that time.
+class ReminderSchedule {
+ public:
+  // Whether a reminder is due at now; when it is, it counts as given.
+  bool Due(const LocalTime& now, int reminderMinute);
+
+ private:
+  bool started_ = false;
+  int lastDay_ = 0;     // DaySerial of the last reminder
+  int lastMinute_ = 0;  // minute of the day of the last reminder
+};
+
+}  // namespace vt

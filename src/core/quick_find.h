@@ -1,0 +1,51 @@
+#pragma once
+// Quick find over the client list: texts folded for matching (lower case, accents dropped),
+// the words of what the user typed, and an index of the clients' texts that answers which
+// clients contain every word.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+
+// The text as quick find compares it: UTF-8 with letters in lower case and accented Latin
+// letters reduced to their base letters ("Müller & Söhne" -> "muller & sohne", "ß" -> "ss",
+// "Æ" -> "ae"); combining accents are dropped, Greek and Cyrillic capitals lowered; every
+// other character is kept as it is, as are bytes that are not valid UTF-8.
+std::string FoldForFind(std::string_view utf8);
+
+// The folded words of a typed text, split at white space; empty when nothing but blanks.
+std::vector<std::string> FindWords(std::string_view typed);
+
+// Whether every word occurs somewhere in the folded text.
+bool ContainsAllWords(std::string_view folded, const std::vector<std::string>& words);
+
+// The searchable texts of many clients, each row folded once, kept in one block so that a
+// keystroke scans memory in one pass. A word never matches across two fields of a row.
+class FindIndex {
+ public:
+  void Clear();
+  void Reserve(size_t rows, size_t bytes);
+  // Appends a row (its number is the count of rows before it) made of these fields.
+  void AddRow(const std::vector<std::string_view>& fields);
+  size_t Rows() const { return starts_.size(); }
+  // Rows, in ascending order, whose fields hold every word; every row when words is empty.
+  std::vector<int> Match(const std::vector<std::string>& words) const;
+  // The same, looking only at the rows of `among` (ascending), such as the rows of a shorter
+  // query that the new one extends.
+  std::vector<int> MatchAmong(const std::vector<std::string>& words,
+                              const std::vector<int>& among) const;
+
+ private:
+  std::string_view RowText(size_t row) const;
+
+  std::string text_;              // every row's folded fields, each field closed by kFieldEnd
+  std::vector<uint32_t> starts_;  // where each row begins in text_
+};
+
+// Whether the rows found for `newer` can be looked for among those found for `older`: each
+// older word is part of a newer word (as when the user types on).
+bool NarrowsSearch(const std::vector<std::string>& older, const std::vector<std::string>& newer);
+
+}  // namespace vt

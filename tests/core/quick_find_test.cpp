@@ -1,0 +1,78 @@
+#include "core/quick_find.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+TEST(QuickFind, FoldingLowersAndDropsAccents) {
+  struct Case {
+    const char* text;
+    const char* folded;
+  };
+  const Case cases[] = {
+      {"Müller & Söhne", "muller & sohne"},
+      {"ZÜRICH", "zurich"},
+      {"Straße", "strasse"},
+      {"Œuvre Ærø", "oeuvre aero"},
+      {"Łódź", "lodz"},
+      {"Cafe\xCC\x81", "cafe"},  // e + combining acute
+      {"МОСКВА Αθήνα", "москва αθήνα"},
+      {"555-0100 x12", "555-0100 x12"},
+      {"bad \xFF byte \xC3", "bad \xFF byte \xC3"},  // kept as they are
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldForFind(c.text), c.folded) << c.text;
+}
+
+TEST(QuickFind, WordsSplitAtBlanksAndFold) {
+  EXPECT_EQ(FindWords("  Söhne \t ZURICH  "), (std::vector<std::string>{"sohne", "zurich"}));
+  EXPECT_TRUE(FindWords(" \t ").empty());
+  EXPECT_EQ(FindWords("a\x1f"
+                      "b"),
+            (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(QuickFind, EveryWordMustBeInSomeFieldOfTheRow) {
+  FindIndex index;
+  index.AddRow({"Müller & Söhne", "Anna Berg", "Zürich"});  // 0
+  index.AddRow({"Acme", "Bob", "Zurich Street"});           // 1
+  index.AddRow({"Brenner", "", "", "note: call müller"});   // 2
+  index.AddRow({"Ab", "Cd"});                               // 3
+  struct Case {
+    const char* typed;
+    std::vector<int> rows;
+  };
+  // "bcd": "b" ends one field and "cd" starts the next, and words never match across fields.
+  const Case cases[] = {
+      {"sohne", {0}},      {"zurich", {0, 1}},     {"ZÜRICH anna", {0}},
+      {"muller", {0, 2}},  {"muller zurich", {0}}, {"bcd", {}},
+      {"b", {0, 1, 2, 3}}, {"", {0, 1, 2, 3}},     {"nobody", {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> words = FindWords(c.typed);
+    EXPECT_EQ(index.Match(words), c.rows) << c.typed;
+    EXPECT_EQ(index.MatchAmong(words, {0, 1, 2, 3}), c.rows) << c.typed;
+  }
+}
+
+TEST(QuickFind, TypingOnNarrowsTheSearchAndAnythingElseStartsAgain) {
+  struct Case {
+    const char* older;
+    const char* newer;
+    bool narrows;
+  };
+  const Case cases[] = {
+      {"mu", "mul", true}, {"mul", "mu", false}, {"mu", "mu zu", true},   {"mu zu", "mu", false},
+      {"", "a", true},     {"ab", "xaby", true}, {"ab cd", "abcd", true}, {"ab", "a b", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NarrowsSearch(FindWords(c.older), FindWords(c.newer)), c.narrows)
+        << c.older << " -> " << c.newer;
+}
+
+}  // namespace
+}  // namespace vt
