@@ -50,6 +50,11 @@ constexpr int kExportRename = 190;
 constexpr int kExportTarget = 200;
 constexpr int kOptionsCalendar = 510;
 constexpr int kCalendarExport = 520;
+constexpr int kContactImportFile = 530;
+constexpr int kContactImportColumns = 540;
+constexpr int kContactImportPreview = 550;
+constexpr int kContactImportRun = 560;
+constexpr int kVCardExport = 570;
 }  // namespace help_context
 
 struct HelpContextInfo {
