@@ -273,9 +273,12 @@ bool ContactImportForm::ReadFile(const std::string& path) {
   }
   if (kind == ContactFileKind::VCard) {
     ContactList list = ReadVCardContacts(read.bytes, limits);
-    if (!list.error.empty() || (list.records.empty() && list.problems.empty())) {
+    if (list.records.empty()) {
+      const std::string why = !list.error.empty()      ? list.error
+                              : !list.problems.empty() ? list.problems.front()
+                                                       : std::string();
       Notice("Not a Contact File", "The file " + quoted + " holds no contacts.",
-             MarkupLiteral(list.error));
+             MarkupLiteral(why));
       return false;
     }
     contacts_ = std::move(list);
