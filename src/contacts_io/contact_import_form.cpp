@@ -12,7 +12,6 @@ namespace vt {
 
 namespace {
 
-
 // ---- texts
 constexpr const char* kFileIntroText =
     "This wizard brings clients in from the contacts of a phone, a mail program or another "
@@ -193,12 +192,12 @@ void ContactImportForm::OnLoaded() {
   cancelImport_ = nullptr;
   for (int f = 0; f <= kFieldCount; ++f) tk.AddRow(kForm, kFieldChoice, ChoiceText(f));
   tk.SetColumns(kForm, kPreviewList,
-                {{"Client", 18},
-                 {"Contact", 14},
-                 {"Phone", 11},
-                 {"E-mail", 14},
-                 {"City", 9},
-                 {"Already there as", 14}});
+                {{"Client", 16},
+                 {"Contact", 12},
+                 {"Phone", 9.5},
+                 {"E-mail", 13},
+                 {"City", 8},
+                 {"Already there as", 12.5}});
   tk.SetCheck(kForm, kKeepMapping, true);
   tk.SetCheck(kForm, kSkipDuplicates, true);
   tk.SetRange(kForm, kProgress, 0, 100);
@@ -400,7 +399,7 @@ void ContactImportForm::FillColumns() {
   Toolkit& tk = p_.tk;
   const bool named = tk.Check(kForm, kHeaderRow);
   std::vector<Column> cols = {{"Column", 16}, {"Import as", 13}};
-  for (int k = 1; k <= kSampleRows; ++k) cols.push_back({"Row " + std::to_string(k), 13});
+  for (int k = 1; k <= kSampleRows; ++k) cols.push_back({"Row " + std::to_string(k), 14});
   tk.SetColumns(kForm, kColumnList, cols);
   tk.ClearRows(kForm, kColumnList);
   const std::size_t first = named ? 1 : 0;
