@@ -90,11 +90,10 @@ TEST_F(ContactFormsTest, VCardPreviewMarksClientsAlreadyThereAndFillsTheirEmptyF
         EXPECT_EQ(x.ShownLayer(kCI), CI::kPagePreview);
         x.Click(kCI, CI::kHelp);
         EXPECT_EQ(HelpTopic(), 550);
-        EXPECT_EQ(x.Rows(kCI, CI::kPreviewList),
-                  (std::vector<std::vector<std::string>>{
-                      {"ACME supplies", "Jane Smith", "555 0100", "jane@acme.example", "",
-                       "Acme Supplies"},
-                      {"Bob Jones", "Bob Jones", "", "", "", ""}}));
+        EXPECT_EQ(x.Rows(kCI, CI::kPreviewList), (std::vector<std::vector<std::string>>{
+                                                     {"ACME supplies", "Jane Smith", "555 0100",
+                                                      "jane@acme.example", "", "Acme Supplies"},
+                                                     {"Bob Jones", "Bob Jones", "", "", "", ""}}));
         x.DrawRows(kCI, CI::kPreviewList);
         EXPECT_EQ(x.RowColors(kCI, CI::kPreviewList, 0).back, CI::kDuplicateBack);
         EXPECT_EQ(x.RowColors(kCI, CI::kPreviewList, 1).back, -1);

@@ -689,9 +689,9 @@ TEST(ExportWizardEncoding, EachChoiceWritesItsBytesAndIsRemembered) {
     f.RunMain([&](HeadlessToolkit& h) {
       h.OnForm(XP, [&](HeadlessToolkit& x) {
         EXPECT_EQ(x.CurrentRow(XP, XF::kEncoding), 0);  // UTF-8 unless chosen before
-        EXPECT_EQ(x.RowTexts(XP, XF::kEncoding),
-                  (std::vector<std::string>{"UTF-8", "UTF-8 with byte-order mark",
-                                            "Windows-1252"}));
+        EXPECT_EQ(
+            x.RowTexts(XP, XF::kEncoding),
+            (std::vector<std::string>{"UTF-8", "UTF-8 with byte-order mark", "Windows-1252"}));
         x.ChooseItem(XP, XF::kTemplateList, 0);
         x.Click(XP, XF::kNext);
         x.SelectRows(XP, XF::kAvailable, {0});
