@@ -287,8 +287,12 @@ ImportedContact RowToContact(const std::vector<std::string>& row, const std::vec
   for (std::size_t i = 0; i < row.size() && i < mapping.size(); ++i) {
     const int field = mapping[i];
     if (field < 1 || field > kFieldCount) continue;
-    const std::string value = field == static_cast<int>(Field::Notes) ? row[i] : Trim(row[i]);
-    if (Trim(value).empty()) continue;
+    // Notes keep their blanks and line breaks; the other fields lose blanks at their ends.
+    std::string_view value = row[i];
+    const std::size_t first = value.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) continue;
+    if (field != static_cast<int>(Field::Notes))
+      value = value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
     std::string& target = rec.at(field);
     if (field == static_cast<int>(Field::FollowDate)) {
       if (dateText.empty()) dateText = value;
@@ -342,11 +346,14 @@ ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mappi
   }
   for (std::size_t i = first; i < table.rows.size(); ++i) {
     ImportedContact c = RowToContact(table.rows[i], mapping, maxFieldBytes);
-    const std::string place =
-        "Row " + std::to_string(i + 1) + " (line " + std::to_string(table.rowLines[i]) + ")";
-    for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+    if (!c.notes.empty() || !c.skipped.empty()) {
+      const std::string place =
+          "Row " + std::to_string(i + 1) + " (line " + std::to_string(table.rowLines[i]) + ")";
+      for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+      if (!c.skipped.empty())
+        list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
+    }
     if (!c.skipped.empty()) {
-      list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
       continue;
     }
     list.records.push_back(std::move(c.record));

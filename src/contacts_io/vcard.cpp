@@ -394,11 +394,14 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
 
 namespace {
 
-void AddContact(ContactList& list, ImportedContact&& c, const std::string& place) {
-  for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
-  if (!c.skipped.empty()) {
-    list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
-    return;
+void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
+  if (!c.notes.empty() || !c.skipped.empty()) {
+    const std::string place = CardPlace(card.number, card.line);
+    for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+    if (!c.skipped.empty()) {
+      list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
+      return;
+    }
   }
   list.records.push_back(std::move(c.record));
   list.lines.push_back(c.line);
@@ -417,7 +420,7 @@ ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limit
   list.records.reserve(std::min(expected, limits.maxRecords));
   list.lines.reserve(std::min(expected, limits.maxRecords));
   VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
-    AddContact(list, CardToContact(card, limits.maxFieldBytes), CardPlace(card.number, card.line));
+    AddContact(list, CardToContact(card, limits.maxFieldBytes), card);
   });
   // The cards that could not be read come first: they are the file's own problems.
   file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
