@@ -17,7 +17,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::array<HelpContextInfo, 22> kContexts = {{
+constexpr std::array<HelpContextInfo, 27> kContexts = {{
     {help_context::kMainWindow, "Main window"},
     {help_context::kContactExisting, "Contact Information, existing client"},
     {help_context::kContactNew, "Contact Information, new client"},
@@ -40,6 +40,11 @@ constexpr std::array<HelpContextInfo, 22> kContexts = {{
     {help_context::kOptionsCalendar, "Ventaro Options, Calendar"},
     {help_context::kCalendarExport, "Export Follow-ups to Calendar"},
     {help_context::kLogContact, "Log a Contact"},
+    {help_context::kContactImportFile, "Import Contacts, file"},
+    {help_context::kContactImportColumns, "Import Contacts, columns"},
+    {help_context::kContactImportPreview, "Import Contacts, preview"},
+    {help_context::kContactImportRun, "Import Contacts, import"},
+    {help_context::kVCardExport, "Export Contacts to vCard"},
 }};
 
 // The help file is our own and small; anything far larger is not a help file.

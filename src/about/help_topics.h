@@ -51,6 +51,11 @@ constexpr int kExportTarget = 200;
 constexpr int kOptionsCalendar = 510;
 constexpr int kCalendarExport = 520;
 constexpr int kLogContact = 530;  // the log dialog; its topic is the history of contacts
+constexpr int kContactImportFile = 540;
+constexpr int kContactImportColumns = 550;
+constexpr int kContactImportPreview = 560;
+constexpr int kContactImportRun = 570;
+constexpr int kVCardExport = 580;
 }  // namespace help_context
 
 struct HelpContextInfo {

@@ -34,6 +34,28 @@ constexpr const char* kUpdate =
     "UPDATE Clients SET Client = ?, Address = ?, City = ?, State = ?, Zip = ?, Contact = ?, "
     "Phone = ?, Ext = ?, Fax = ?, Mobile = ?, Gatekeeper = ?, Email = ?, Followflag = ?, "
     "FollowDate = ?, Action = ?, Notes = ? WHERE RecNum = ?;";
+// Each field keeps its value unless it is empty (or NULL); parameter 1 is the row.
+constexpr const char* kFillEmpty =
+    "UPDATE Clients SET "
+    "Address = CASE WHEN ifnull(Address, '') = '' THEN ?2 ELSE Address END, "
+    "City = CASE WHEN ifnull(City, '') = '' THEN ?3 ELSE City END, "
+    "State = CASE WHEN ifnull(State, '') = '' THEN ?4 ELSE State END, "
+    "Zip = CASE WHEN ifnull(Zip, '') = '' THEN ?5 ELSE Zip END, "
+    "Contact = CASE WHEN ifnull(Contact, '') = '' THEN ?6 ELSE Contact END, "
+    "Phone = CASE WHEN ifnull(Phone, '') = '' THEN ?7 ELSE Phone END, "
+    "Ext = CASE WHEN ifnull(Ext, '') = '' THEN ?8 ELSE Ext END, "
+    "Fax = CASE WHEN ifnull(Fax, '') = '' THEN ?9 ELSE Fax END, "
+    "Mobile = CASE WHEN ifnull(Mobile, '') = '' THEN ?10 ELSE Mobile END, "
+    "Gatekeeper = CASE WHEN ifnull(Gatekeeper, '') = '' THEN ?11 ELSE Gatekeeper END, "
+    "Email = CASE WHEN ifnull(Email, '') = '' THEN ?12 ELSE Email END, "
+    "FollowFlag = CASE WHEN ifnull(FollowFlag, '') IN ('', '0') AND ?13 NOT IN ('', '0') THEN ?13 "
+    "ELSE FollowFlag END, "
+    "FollowDate = CASE WHEN ifnull(FollowDate, '') IN ('', 0) AND ?14 NOT IN ('', '0') THEN ?14 "
+    "ELSE FollowDate END, "
+    "Action = CASE WHEN ifnull(Action, '') = '' THEN ?15 ELSE Action END, "
+    "Notes = CASE WHEN ifnull(Notes, '') = '' THEN ?16 ELSE Notes END "
+    "WHERE RecNum = ?1;";
+constexpr const char* kNameQuery = "SELECT RecNum, Client FROM Clients";
 constexpr const char* kDelete = "DELETE FROM Clients WHERE RecNum = ?";
 constexpr const char* kDeleteHistory = "DELETE FROM Activities WHERE RecNum = ?";
 constexpr const char* kSetFollowDate = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
@@ -160,6 +182,7 @@ ClientStore::~ClientStore() { Close(); }
 void ClientStore::Close() {
   insert_.reset();
   update_.reset();
+  fill_.reset();
   load_.reset();
   historyReady_ = false;
   changeInBatch_ = false;  // an open batch is rolled back below
@@ -437,6 +460,60 @@ int ClientStore::InsertQuietly(const ClientRecord& rec, int* newRecNum) {
   clientsChanged = true;
   Changed();
   return SQLITE_OK;
+}
+
+int ClientStore::RollbackBatch() {
+  if (db_ == nullptr) return SQLITE_MISUSE;
+  if (sqlite3_get_autocommit(db_) != 0) return SQLITE_OK;  // nothing open
+  const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Remember(rc);
+  return rc;
+}
+
+int ClientStore::FillEmptyFieldsQuietly(int recNum, const ClientRecord& rec) {
+  if (db_ == nullptr) {
+    lastCode_ = SQLITE_MISUSE;
+    lastError_ = kNoDatabase;
+    return SQLITE_MISUSE;
+  }
+  Statement& st = Prepared(fill_, kFillEmpty);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return lastCode_;
+  }
+  st.Bind(1, static_cast<int64_t>(recNum));
+  for (int i = 1; i < kFieldCount; ++i) st.Bind(i + 1, rec.values[static_cast<size_t>(i)]);
+  const int rc = st.Step();
+  st.Reset();
+  if (rc != SQLITE_DONE) {
+    Remember(rc);
+    return rc;
+  }
+  if (sqlite3_changes(db_) == 0) {
+    lastCode_ = SQLITE_NOTFOUND;
+    lastError_ = kNotFound;
+    return SQLITE_NOTFOUND;
+  }
+  clientsChanged = true;
+  return SQLITE_OK;
+}
+
+bool ClientStore::ForEachClientName(
+    const std::function<void(int recNum, const std::string& name)>& row) {
+  if (db_ == nullptr) return false;
+  Statement st(db_, kNameQuery);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return false;
+  }
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW)
+    row(sqlite3_column_int(st.get(), 0), ColumnText(st.get(), 1));
+  if (rc != SQLITE_DONE) {
+    Remember(rc);
+    return false;
+  }
+  return true;
 }
 
 int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, int count) {

@@ -168,6 +168,14 @@ class ClientStore {
   [[nodiscard]] int CommitBatch();
   // Inserts rec without any message; SQLite result code (SQLITE_DONE becomes 0).
   [[nodiscard]] int InsertQuietly(const ClientRecord& rec, int* newRecNum = nullptr);
+  // Takes back everything since BeginBatch. Returns SQLITE_OK or the error code.
+  [[nodiscard]] int RollbackBatch();
+  // Fills the fields of row recNum that are empty with the values of rec (its Client is not
+  // used), without any message. SQLite result code, 0 = done; SQLITE_NOTFOUND when the row
+  // does not exist.
+  [[nodiscard]] int FillEmptyFieldsQuietly(int recNum, const ClientRecord& rec);
+  // "SELECT RecNum, Client FROM Clients"; false when it fails.
+  bool ForEachClientName(const std::function<void(int recNum, const std::string& name)>& row);
 
   // Copies a write-ahead log into the main file so the file alone is complete.
   void Checkpoint();
@@ -201,7 +209,7 @@ class ClientStore {
 
   sqlite3* db_ = nullptr;
   std::string path_;
-  std::unique_ptr<Statement> insert_, update_, load_;
+  std::unique_ptr<Statement> insert_, update_, load_, fill_;
   std::string lastError_;
   int lastCode_ = SQLITE_OK;
   bool readOnlyNoticed_ = false;  // openNotes() has said read-only once

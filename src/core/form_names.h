@@ -17,6 +17,8 @@ inline constexpr const char* kAbout = "AB";          // about
 inline constexpr const char* kUpdateCheck = "UC";    // update check
 inline constexpr const char* kCalendar = "CX";       // export follow-ups to a calendar
 inline constexpr const char* kLogEntry = "LG";       // a contact logged in a client's history
+inline constexpr const char* kContactImport = "CI";  // import contacts from vCard or CSV
+inline constexpr const char* kVCardExport = "CV";    // export clients as vCards
 inline constexpr const char* kMsgBox = "DGMSGBOX1";  // the markup message box
 
 }  // namespace vt::form_name

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include <algorithm>
+
 #include "core/client_record.h"
+#include "core/cp1252.h"
 #include "core/day_serial.h"
 #include "core/text_util.h"
 #include "export/export_file.h"
@@ -19,6 +22,26 @@ namespace {
 
 constexpr const char* kProcedure = "Export Data";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The first character of text that Windows-1252 cannot hold ("" when there is none).
+std::string FirstUnencodable(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0xF0) {
+      n = 4;
+    } else if (c >= 0xE0) {
+      n = 3;
+    } else if (c >= 0xC0) {
+      n = 2;
+    }
+    n = std::min(n, text.size() - i);
+    if (!Utf8ToCp1252(text.substr(i, n))) return std::string(text.substr(i, n));
+    i += n;
+  }
+  return std::string();
+}
 constexpr int64_t kLastUsableDay = 5373484;  // 31 December 9999
 
 // "" for no day, YYYY-MM-DD for a usable day serial, nullopt for any other number.
@@ -100,30 +123,68 @@ int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) 
 
   std::string line;
   line.reserve(1024);
-  auto endLine = [&] {
+  const bool ansi = job.encoding == CsvEncoding::Windows1252;
+  std::string refused;  // what the code page cannot hold, for the box
+  // Writes the line; false (and nothing written) when Windows-1252 cannot hold it.
+  auto endLine = [&]() -> bool {
     line += kLineEnd;
-    err = out.Write(line);
+    bool held = true;
+    if (ansi) {
+      std::optional<std::string> bytes = Utf8ToCp1252(line);
+      if (bytes) {
+        err = out.Write(*bytes);
+      } else {
+        held = false;
+      }
+    } else {
+      err = out.Write(line);
+    }
     line.clear();
+    return held;
   };
-  if (!job.omitHeader) {
+  if (job.encoding == CsvEncoding::Utf8Bom) err = out.Write(kUtf8Bom);
+  if (!job.omitHeader && err == 0) {
+    std::string names;
     for (size_t i = 0; i < job.headerNames.size(); ++i) {
       if (i != 0) line += ',';
       AppendCsvValue(line, job.headerNames[i]);
+      names += job.headerNames[i];
     }
-    endLine();
+    if (!endLine()) refused = "the column names (\"" + FirstUnencodable(names) + "\")";
   }
 
   int written = 0;
   ClientRecord rec;
-  for (size_t r = 0; r < job.rowValues.size() && err == 0; ++r) {
+  for (size_t r = 0; r < job.rowValues.size() && err == 0 && refused.empty(); ++r) {
     const int recNum = static_cast<int>(RecNumOf(job.rowValues[r]));
     if (!store_.ReadClient(recNum, rec).ok()) continue;  // left out
     for (size_t i = 0; i < job.fieldNumbers.size(); ++i) {
       if (i != 0) line += ',';
       AppendCsvValue(line, ExportFieldValue(job.fieldNumbers[i], rec, recNum, job.history));
     }
-    endLine();
+    if (!endLine()) {
+      std::string all;
+      for (const std::string& v : rec.values) all += v;
+      refused = "the client \"" + rec[Field::Client] + "\" (\"" + FirstUnencodable(all) + "\")";
+      break;
+    }
     ++written;
+  }
+  if (!refused.empty()) {
+    // Nothing is written: a file with some clients missing would look complete.
+    out.Abandon();
+    MarkupArgs box;
+    box.parent = messages_.CurrentForm();
+    box.title = "Character Not Supported";
+    box.message = "Windows-1252 cannot hold a character of " + MarkupLiteral(refused) + ".{f10,t4}";
+    box.detail =
+        "Choose UTF-8 as the file's encoding, or change that text.  Nothing was "
+        "exported.{f7}";
+    box.buttons = "&OK{G,f7}";
+    box.preset = 1;
+    box.style = "C";
+    messages_.MarkupMsgBox(box);
+    return 0;
   }
 
   if (err == 0) err = out.Commit();
@@ -135,6 +196,21 @@ int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) 
   }
   ExportedCount = written;
   return 1;
+}
+
+const char* CsvEncodingKey(CsvEncoding encoding) {
+  switch (encoding) {
+    case CsvEncoding::Utf8Bom: return "UTF-8 BOM";
+    case CsvEncoding::Windows1252: return "Windows-1252";
+    case CsvEncoding::Utf8: break;
+  }
+  return "UTF-8";
+}
+
+CsvEncoding CsvEncodingFromKey(std::string_view key) {
+  if (EqualsNoCase(key, "UTF-8 BOM")) return CsvEncoding::Utf8Bom;
+  if (EqualsNoCase(key, "Windows-1252")) return CsvEncoding::Windows1252;
+  return CsvEncoding::Utf8;
 }
 
 }  // namespace vt

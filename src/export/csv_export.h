@@ -3,7 +3,8 @@
 //
 // Every value stands between double quotation marks (a quotation mark inside a value is
 // doubled), values are separated by commas, every line ends in CR LF, and an optional first
-// line holds the column names. The file is UTF-8 without a byte-order mark. It is written
+// line holds the column names. The file is UTF-8 (with or without a byte-order mark) or
+// Windows-1252, as the job says. It is written
 // beside the target under a temporary name and renamed over it at the end, so a failure
 // leaves any earlier file as it was.
 #include <string>
@@ -18,6 +19,17 @@ namespace vt {
 
 // What to export: the template's columns and the main list's rows in the order the user sees
 // them (only the selected ones when "Export Selected Clients Only" is on).
+// The character set of the file.
+enum class CsvEncoding {
+  Utf8 = 0,         // UTF-8 without a byte-order mark (what the export has always written)
+  Utf8Bom = 1,      // UTF-8 after a byte-order mark, for spreadsheets that otherwise guess
+  Windows1252 = 2,  // the old program's; a text it cannot hold is refused
+};
+// "UTF-8", "UTF-8 BOM", "Windows-1252" as the settings file keeps them, and back (Utf8 for
+// anything else).
+const char* CsvEncodingKey(CsvEncoding encoding);
+CsvEncoding CsvEncodingFromKey(std::string_view key);
+
 struct CsvExportJob {
   std::vector<std::string> headerNames;  // HeaderNames() of the template in use
   std::vector<int> fieldNumbers;         // FieldNumbers(), 1..16 each
@@ -25,6 +37,7 @@ struct CsvExportJob {
   bool omitHeader = false;               // "Omit Header Row"
   // Where the "Last Activity" fields (17, 18) come from; none: they are empty.
   ActivityStore* history = nullptr;
+  CsvEncoding encoding = CsvEncoding::Utf8;
 };
 
 // The text of export field k (1..18) of a client: its stored field (Followup Date as
@@ -45,7 +58,9 @@ class CsvExporter {
   // Writes the job to path. Returns 1 when the export ran to its end, 0 when nothing was
   // written: a path written for Windows ("Export Path Not Usable" box), an existing file the
   // user chose to keep ("Warning!" answered other than "&Yes"), or a file that could not be
-  // written ("File Error" box). Sets ExportedCount. A row whose
+  // written ("File Error" box), or a Windows-1252 file for a client (or column name) holding
+  // a character that code page lacks ("Character Not Supported" box naming it; nothing is
+  // written). Sets ExportedCount. A row whose
   // client cannot be read is left out and not counted.
   int ExportToFile(const std::string& path, const CsvExportJob& job);
 

@@ -22,6 +22,10 @@ namespace {
 constexpr const char* kSettingsSection = "Export";
 constexpr const char* kSelectedOnlyKey = "SelectedOnly";
 constexpr const char* kOmitHeaderKey = "OmitHeader";
+constexpr const char* kEncodingKey = "Encoding";
+// The choices of the encoding list, in the order of CsvEncoding.
+constexpr const char* kEncodingNames[] = {"UTF-8", "UTF-8 with byte-order mark", "Windows-1252"};
+constexpr int kEncodingCount = 3;
 constexpr const char* kLastFileKey = "LastFile";
 
 constexpr const char* kNextCaption = "&Next";
@@ -93,7 +97,9 @@ constexpr CellRect kSaveFrameRect{0.75, 11, 74, 5.5};
 constexpr CellRect kSaveHintRect{2.25, 12.5, 57.5, 2.75};
 constexpr CellRect kSaveRect{62, 12.75, 11, 1.75};
 constexpr CellRect kOptionFrameRect{0.75, 17.25, 36, 6.5};
-constexpr CellRect kOmitHeaderRect{2.5, 19.75, 25, 1.25};
+constexpr CellRect kOmitHeaderRect{2.5, 18.75, 25, 1.25};
+constexpr CellRect kEncodingLabelRect{2.5, 20.9, 9, 1};
+constexpr CellRect kEncodingRect{11.5, 20.625, 23.5, 1.5};
 constexpr CellRect kExportRect{49, 18.75, 24, 3.25};
 // The button row.
 constexpr double kButtonTop = 24.6, kButtonWidth = 10.5, kButtonHeight = 1.75;
@@ -191,6 +197,8 @@ void ExportForm::Design(const std::string& form) {
   add(Ctl::Button, kSave, "Save", kSaveRect, kPageTarget);
   add(Ctl::Frame, kOptionFrame, "Export Option", kOptionFrameRect, kPageTarget);
   add(Ctl::CheckBox, kOmitHeader, "Omit Header Row", kOmitHeaderRect, kPageTarget);
+  add(Ctl::Label, kEncodingLabel, "Encoding:", kEncodingLabelRect, kPageTarget);
+  add(Ctl::DropDown, kEncoding, "", kEncodingRect, kPageTarget);
   add(Ctl::Button, kExport, "Export", kExportRect, kPageTarget, 0, kExportFont);
 
   // The button row, left to right.
@@ -237,6 +245,12 @@ void ExportForm::Events(const std::string& form, int id, Event code, int& value,
       if (id == kSelectedFields) RemoveHighlighted();
       break;
     case Event::SelectionChanged: OnSelection(id, value); break;
+    case Event::Change:
+      if (id == kEncoding && value >= 0 && value < kEncodingCount) {
+        IniPut(p_.paths.IniPath, kSettingsSection, kEncodingKey,
+               CsvEncodingKey(static_cast<CsvEncoding>(value)));
+      }
+      break;
     case Event::Tooltip: OnTooltip(id); break;
     case Event::Key: OnKey(id, value); break;
     case Event::DrawRow:
@@ -279,6 +293,12 @@ void ExportForm::OnLoaded() {
   s.OmitHeader = LowBit(IniGet(p_.paths.IniPath, kSettingsSection, kOmitHeaderKey, "0"));
   tk.SetCheck(kForm, kSelectedOnly, s.SelectedOnly);
   tk.SetCheck(kForm, kOmitHeader, s.OmitHeader);
+  // The file's encoding, as chosen last time (UTF-8 unless another was chosen).
+  tk.ClearRows(kForm, kEncoding);
+  for (const char* name : kEncodingNames) tk.AddRow(kForm, kEncoding, name);
+  tk.SetCurrentRow(kForm, kEncoding,
+                   static_cast<int>(CsvEncodingFromKey(
+                       IniGet(p_.paths.IniPath, kSettingsSection, kEncodingKey, "UTF-8"))));
 
   templates_.LoadTemplates();
   FillTemplateList();
@@ -637,6 +657,9 @@ void ExportForm::Export() {
   job.rowValues = p_.Module<MainWindow>().ListRecNums(p_.settings.SelectedOnly);
   job.omitHeader = p_.settings.OmitHeader;
   job.history = &p_.history;
+  const int encoding = tk.CurrentRow(kForm, kEncoding);
+  job.encoding = encoding >= 0 && encoding < kEncodingCount ? static_cast<CsvEncoding>(encoding)
+                                                            : CsvEncoding::Utf8;
   CsvExporter exporter(p_.store, p_);
   if (exporter.ExportToFile(templates_.TargetPath, job) == 0) {
     tk.SetText(kForm, kExportedValue, "0");

@@ -3,6 +3,8 @@
 #include "calendar/calendar_form.h"
 #include "contact/contact_form.h"
 #include "contact/log_form.h"
+#include "contacts_io/contact_import_form.h"
+#include "contacts_io/vcard_export_form.h"
 #include "export/export_form.h"
 #include "export/template_name_form.h"
 #include "followup/followup_form.h"
@@ -41,6 +43,8 @@ void RegisterForms(Program& program) {
     program.Module<FollowUpForms>().StartupScan();
   };
   RegisterCalendar(program);
+  program.AddModule(std::make_unique<ContactImportForm>(program), {ContactImportForm::kForm});
+  program.AddModule(std::make_unique<VCardExportForm>(program), {VCardExportForm::kForm});
 }
 
 }  // namespace vt

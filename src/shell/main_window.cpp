@@ -90,7 +90,9 @@ FormSpec MainWindow::Spec(const std::string& form) const {
         {kMenuScan, "&Scan for Past-Due Followups"},
         {9115, "-"},
         {kMenuImport, "&Import Data from Ventaro 2"},
+        {kMenuImportContacts, "Import &Contacts…"},
         {kMenuExport, "&Export Data to File"},
+        {kMenuExportVCard, "Export Contacts to &vCard…"},
         {kMenuCalendarExport, "Export Follow-ups to &Calendar…"},
         {9130, "-"},
         {kMenuBackup, "&Backup Data"},
@@ -316,9 +318,9 @@ void MainWindow::OnLoaded() {
   tk.AddAccelerator(kForm, "CTRL+P," + std::to_string(kMenuPrint));
 
   // Commands whose forms are not part of this build stay visible but disabled.
-  for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuExport, kMenuCalendarExport,
-                   kMenuBackup, kMenuRestore, kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate,
-                   kMenuReportBug, kMenuAbout})
+  for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuImportContacts, kMenuExport,
+                   kMenuExportVCard, kMenuCalendarExport, kMenuBackup, kMenuRestore,
+                   kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate, kMenuReportBug, kMenuAbout})
     tk.SetEnabled(kForm, item, CommandAvailable(item));
   tk.SetEnabled(kForm, kToolOptions, CommandAvailable(kMenuOptions));
   tk.SetEnabled(kForm, kToolHelp, CommandAvailable(kMenuHelpTopics));
@@ -399,6 +401,8 @@ bool MainWindow::CommandAvailable(int id) const {
     case kMenuScan: return static_cast<bool>(hooks.scan);
     case kMenuImport: return p_.HasForm(kImportForm);
     case kMenuExport: return p_.HasForm(kExportForm);
+    case kMenuImportContacts: return p_.HasForm(form_name::kContactImport);
+    case kMenuExportVCard: return p_.HasForm(form_name::kVCardExport);
     case kMenuCalendarExport: return static_cast<bool>(hooks.calendarExport);
     case kMenuBackup:
     case kMenuRestore: return p_.HasForm(kBackupForm);
@@ -440,6 +444,8 @@ void MainWindow::OnCommand(int id) {
       break;
     case kMenuImport: OpenFormFromMain(kImportForm); break;
     case kMenuExport: OpenFormFromMain(kExportForm); break;
+    case kMenuImportContacts: OpenFormFromMain(form_name::kContactImport); break;
+    case kMenuExportVCard: OpenFormFromMain(form_name::kVCardExport); break;
     case kMenuCalendarExport:
       hooks.calendarExport();
       p_.helpContext = kMainHelpContext;
@@ -662,6 +668,14 @@ void MainWindow::ShowClientCount() {
   std::string text = "\tClients: " + std::to_string(p_.tk.RowCount(kForm, kList));
   if (Filtered()) text += " of " + std::to_string(clients_.size());
   p_.tk.SetStatusText(kForm, kStatus, 0, text);
+}
+
+std::vector<int> MainWindow::ShownRecNums() const {
+  std::vector<int> out;
+  const int rows = p_.tk.RowCount(kForm, kList);
+  out.reserve(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) out.push_back(RecNumOf(p_.tk.RowValue(kForm, kList, r)));
+  return out;
 }
 
 std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {

@@ -30,7 +30,7 @@ class MainWindow : public FormModule {
                        kMenuEmail = 9025, kMenuDelete = 9035, kMenuExit = 9045;
   static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110, kMenuImport = 9120,
                        kMenuExport = 9125, kMenuCalendarExport = 9127, kMenuBackup = 9135,
-                       kMenuRestore = 9140;
+                       kMenuRestore = 9140, kMenuImportContacts = 9122, kMenuExportVCard = 9128;
   static constexpr int kMenuHelp = 9200, kMenuHelpTopics = 9205, kMenuHelpIndex = 9210,
                        kMenuWebsite = 9220, kMenuCheckUpdate = 9225, kMenuReportBug = 9230,
                        kMenuAbout = 9240;
@@ -70,6 +70,8 @@ class MainWindow : public FormModule {
   // RecNums of the selected rows (or all rows) of the main list, top to bottom. All rows are
   // every client, also while quick find hides some (then in the store's Client order).
   std::vector<int> ListRecNums(bool selectedOnly) const;
+  // RecNums of the rows the list shows, top to bottom (without the clients quick find hides).
+  std::vector<int> ShownRecNums() const;
   void ApplyUserTitle();
   void RequestClose();
 

@@ -661,3 +661,78 @@ TEST_F(ExportWizardTest, AWindowsTargetIsRefusedAndBrowseOffersItsFileNameHere) 
 
 }  // namespace
 }  // namespace vt::test
+
+namespace vt::test {
+namespace {
+
+// The file's encoding on the last page: each choice writes its bytes and is remembered; a
+// client Windows-1252 cannot hold is refused by name and nothing is written.
+TEST(ExportWizardEncoding, EachChoiceWritesItsBytesAndIsRemembered) {
+  struct Case {
+    int choice;
+    std::string client;
+    std::string expected;  // "" when the export is refused
+    const char* kept;
+  };
+  const std::vector<Case> cases = {
+      {0, "Caf\u00e9", "\"Client\"\r\n\"Caf\xC3\xA9\"\r\n", "UTF-8"},
+      {1, "Caf\u00e9", "\xEF\xBB\xBF\"Client\"\r\n\"Caf\xC3\xA9\"\r\n", "UTF-8 BOM"},
+      {2, "Caf\u00e9 \u20ac", "\"Client\"\r\n\"Caf\xE9 \x80\"\r\n", "Windows-1252"},
+      {2, "\u6771\u4eac Trading", "", "Windows-1252"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client + " " + std::to_string(c.choice));
+    ProgramFixture f;
+    f.Seed({MakeClient(c.client)});
+    const std::string target = f.folder.Str() + "out.csv";
+    ShownMsgBox refused;
+    f.RunMain([&](HeadlessToolkit& h) {
+      h.OnForm(XP, [&](HeadlessToolkit& x) {
+        EXPECT_EQ(x.CurrentRow(XP, XF::kEncoding), 0);  // UTF-8 unless chosen before
+        EXPECT_EQ(
+            x.RowTexts(XP, XF::kEncoding),
+            (std::vector<std::string>{"UTF-8", "UTF-8 with byte-order mark", "Windows-1252"}));
+        x.ChooseItem(XP, XF::kTemplateList, 0);
+        x.Click(XP, XF::kNext);
+        x.SelectRows(XP, XF::kAvailable, {0});
+        x.Click(XP, XF::kAddHighlighted);
+        x.Click(XP, XF::kNext);
+        x.Click(XP, XF::kNext);
+        x.ChooseItem(XP, XF::kEncoding, c.choice);
+        x.AnswerFileDialog(target);
+        x.Click(XP, XF::kBrowse);
+        if (c.expected.empty()) AnswerMsgBox(x, 1, &refused);
+        x.Click(XP, XF::kExport);
+        if (c.expected.empty()) {
+          EXPECT_EQ(x.Text(XP, XF::kExportedValue), "0");
+          AnswerMsgBox(x, 1);  // "Abort Export?"
+          x.Click(XP, XF::kCancel);
+        } else {
+          x.Click(XP, XF::kNext);
+        }
+      });
+      h.Click(VT, MW::kMenuExport);
+      // The next opening shows the choice kept.
+      h.OnForm(XP, [&](HeadlessToolkit& x) {
+        EXPECT_EQ(x.CurrentRow(XP, XF::kEncoding), c.choice);
+        AnswerMsgBox(x, 1);
+        x.Click(XP, XF::kCancel);
+      });
+      h.Click(VT, MW::kMenuExport);
+      h.Close(VT);
+    });
+    EXPECT_EQ(f.Ini("Export", "Encoding"), c.kept);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(target));
+      EXPECT_EQ(refused.title, "Character Not Supported");
+      EXPECT_NE(refused.message.find("the client \"\u6771\u4eac Trading\" (\"\u6771\")"),
+                std::string::npos)
+          << refused.message;
+    } else {
+      EXPECT_EQ(test::ReadFile(target), c.expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -1,0 +1,186 @@
+// Importing 100,000 vCards and 100,000 CSV rows (reading, converting, looking for duplicates
+// and inserting), beside the plainest way to put the same rows into the store: one prepared
+// insert inside one transaction.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contacts_io/contact_import.h"
+#include "contacts_io/csv_import.h"
+#include "contacts_io/vcard.h"
+#include "core/client_store.h"
+#include "support/store_access.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kClients = 100000;
+
+vt::ClientRecord Sample(int i) {
+  vt::ClientRecord r;
+  r[vt::Field::Client] = "Client " + std::to_string(i) + " Trading Co.";
+  r[vt::Field::Address] = std::to_string(i) + " Main Street";
+  r[vt::Field::City] = "Springfield";
+  r[vt::Field::State] = "IL";
+  r[vt::Field::Zip] = "62701";
+  r[vt::Field::Contact] = "Contact Person " + std::to_string(i);
+  r[vt::Field::Phone] = "555-0100";
+  r[vt::Field::Fax] = "555-0101";
+  r[vt::Field::Mobile] = "555-0102";
+  r[vt::Field::Email] = "client" + std::to_string(i) + "@example.com";
+  r[vt::Field::Notes] = "Met at the fair.";
+  return r;
+}
+
+const std::vector<vt::ClientRecord>& Records() {
+  static const std::vector<vt::ClientRecord> records = [] {
+    std::vector<vt::ClientRecord> v;
+    v.reserve(kClients);
+    for (int i = 1; i <= kClients; ++i) v.push_back(Sample(i));
+    return v;
+  }();
+  return records;
+}
+
+const std::string& VCardText() {
+  static const std::string text = [] {
+    std::string t;
+    for (const vt::ClientRecord& r : Records()) t += vt::WriteVCard(r, vt::VCardVersion::V4);
+    return t;
+  }();
+  return text;
+}
+
+std::string CsvQuote(const std::string& s) { return "\"" + s + "\""; }
+
+const std::string& CsvText() {
+  static const std::string text = [] {
+    std::string t =
+        "Company,First Name,Last Name,Business Street,Business City,Business State,"
+        "Business Postal Code,Business Phone,Business Fax,Mobile Phone,E-mail Address,Notes\r\n";
+    for (int i = 1; i <= kClients; ++i) {
+      const vt::ClientRecord r = Sample(i);
+      t += CsvQuote(r[vt::Field::Client]) + ",Contact,Person " + std::to_string(i) + "," +
+           r[vt::Field::Address] + "," + r[vt::Field::City] + "," + r[vt::Field::State] + "," +
+           r[vt::Field::Zip] + "," + r[vt::Field::Phone] + "," + r[vt::Field::Fax] + "," +
+           r[vt::Field::Mobile] + "," + r[vt::Field::Email] + "," + CsvQuote(r[vt::Field::Notes]) +
+           "\r\n";
+    }
+    return t;
+  }();
+  return text;
+}
+
+// A new empty store in a folder of its own, made and removed outside the timing.
+class FreshStore {
+ public:
+  FreshStore() {
+    std::string tmpl = (fs::temp_directory_path() / "vt-bench-contacts-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    folder_ = tmpl;
+    store_ = std::make_unique<vt::ClientStore>();
+    if (!store_->Open((folder_ / "Clients.db3").string())) std::abort();
+  }
+  ~FreshStore() {
+    store_.reset();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  FreshStore(const FreshStore&) = delete;
+  FreshStore& operator=(const FreshStore&) = delete;
+  vt::ClientStore& store() { return *store_; }
+
+ private:
+  fs::path folder_;
+  std::unique_ptr<vt::ClientStore> store_;
+};
+
+void ImportAndCheck(benchmark::State& state, vt::ClientStore& store,
+                    const std::vector<vt::ClientRecord>& records) {
+  vt::ContactImportHooks hooks;
+  hooks.progress = [](int, int) {};
+  const vt::ContactImportResult r =
+      vt::ImportContacts(store, records, vt::DuplicateChoice::Skip, hooks);
+  if (r.inserted != kClients) state.SkipWithError("not every client was imported");
+}
+
+void BM_PlainInsertLoop(benchmark::State& state) {
+  const auto& records = Records();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<FreshStore>();
+    state.ResumeTiming();
+    sqlite3* db = vt::test::StoreHandle(fresh->store());
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    vt::Statement st(db, "INSERT INTO Clients VALUES (NULL,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+    for (const vt::ClientRecord& r : records) {
+      for (int k = 0; k < vt::kFieldCount; ++k) st.Bind(k + 1, r.values[static_cast<size_t>(k)]);
+      if (st.Step() != SQLITE_DONE) state.SkipWithError("insert failed");
+      st.Reset();
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PlainInsertLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The store side alone: the same records, already read, through the import (duplicate look-up,
+// one transaction).
+void BM_ImportReadRecords(benchmark::State& state) {
+  const auto& records = Records();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<FreshStore>();
+    state.ResumeTiming();
+    ImportAndCheck(state, fresh->store(), records);
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportReadRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportVCards(benchmark::State& state) {
+  const std::string& text = VCardText();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<FreshStore>();
+    state.ResumeTiming();
+    const vt::ContactList list = vt::ReadVCardContacts(text);
+    ImportAndCheck(state, fresh->store(), list.records);
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportVCards)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportCsvRows(benchmark::State& state) {
+  const std::string& text = CsvText();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<FreshStore>();
+    state.ResumeTiming();
+    const vt::CsvTable table = vt::ReadCsv(text);
+    const vt::ContactList list = vt::ContactsFromCsv(table, vt::GuessMapping(table.rows[0]), true,
+                                                     vt::ContactLimits{}.maxFieldBytes);
+    ImportAndCheck(state, fresh->store(), list.records);
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportCsvRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

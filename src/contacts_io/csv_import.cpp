@@ -1,0 +1,365 @@
+#include "contacts_io/csv_import.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+
+#include "core/day_serial.h"
+#include "core/text_fold.h"
+#include "core/text_util.h"
+
+namespace vt {
+namespace {
+
+constexpr std::array<char, 3> kDelimiters = {',', ';', '\t'};
+constexpr std::size_t kProbeRecords = 20;
+constexpr std::size_t kMaxColumns = 1000;
+constexpr const char* kNoneText = "None";
+
+// Calls row(fields, line) for each record; stops when it returns false. Returns false when a
+// quotation mark is never closed (then the record it opened is not passed on).
+struct ParseState {
+  bool unclosed = false;
+  int unclosedLine = 0;
+};
+
+template <class RowFn>
+ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField, RowFn&& row) {
+  ParseState state;
+  std::vector<std::string> fields;
+  std::string field;
+  bool quoted = false;     // inside a quoted field
+  bool wasQuoted = false;  // the field began with a quotation mark
+  bool tooLong = false;
+  int line = 1;
+  int recordLine = 1;
+  auto endField = [&] {
+    if (field.size() > maxField) tooLong = true;
+    fields.push_back(std::move(field));
+    field.clear();
+    wasQuoted = false;
+  };
+  auto endRecord = [&]() -> bool {
+    endField();
+    const bool blank = fields.size() == 1 && fields[0].empty();
+    bool go = true;
+    if (!blank) go = row(fields, recordLine, tooLong);
+    fields.clear();
+    tooLong = false;
+    return go;
+  };
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"') {
+        if (i + 1 < n && text[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else {
+        if (c == '\n' || (c == '\r' && !(i + 1 < n && text[i + 1] == '\n'))) ++line;
+        if (field.size() <= maxField) field += c;
+      }
+      continue;
+    }
+    if (c == '"' && field.empty() && !wasQuoted) {
+      quoted = true;
+      wasQuoted = true;
+      continue;
+    }
+    if (c == delim) {
+      endField();
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+      if (!endRecord()) return state;
+      ++line;
+      recordLine = line;
+      continue;
+    }
+    if (field.size() <= maxField) field += c;
+  }
+  if (quoted) {
+    state.unclosed = true;
+    state.unclosedLine = recordLine;
+    return state;
+  }
+  if (!field.empty() || !fields.empty()) endRecord();
+  return state;
+}
+
+std::string HeaderKey(std::string_view header) {
+  std::string key;
+  for (char c : FoldName(header))
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key += c;
+  return key;
+}
+
+const std::map<std::string, int, std::less<>>& Aliases() {
+  static const std::map<std::string, int, std::less<>> table = [] {
+    std::map<std::string, int, std::less<>> t;
+    auto add = [&](Field f, std::initializer_list<const char*> names) {
+      for (const char* name : names) t.emplace(name, static_cast<int>(f));
+    };
+    add(Field::Client, {"client", "clientname", "company", "companyname", "organization",
+                        "organisation", "organizationname", "organisationname", "organization1name",
+                        "org", "business", "businessname", "account", "accountname", "firm",
+                        "employer", "firma", "societe", "entreprise"});
+    add(Field::Contact,
+        {"contact", "contactname", "contactperson", "name", "fullname", "displayname", "firstname",
+         "givenname", "middlename", "additionalname", "lastname", "surname", "familyname",
+         "vorname", "nachname", "prenom", "nom"});
+    add(Field::Phone, {"phone", "phonenumber", "telephone", "telephonenumber", "tel",
+                       "businessphone", "businessphone2", "workphone", "officephone",
+                       "primaryphone", "companymainphone", "phone1value", "telefon", "telephone1"});
+    add(Field::Mobile, {"mobile", "mobilephone", "mobilenumber", "cell", "cellphone", "cellular",
+                        "cellularphone", "handy", "mobil", "portable"});
+    add(Field::Fax, {"fax", "faxnumber", "businessfax", "workfax", "telefax"});
+    add(Field::Ext, {"ext", "extension", "phoneext", "phoneextension", "durchwahl"});
+    add(Field::Email,
+        {"email", "emailaddress", "email1", "emailaddress1", "email1address", "email1value",
+         "primaryemail", "workemail", "businessemail", "mail", "emailadresse", "courriel"});
+    add(Field::Address,
+        {"address", "streetaddress", "street", "businessstreet", "businessstreet2",
+         "businessstreet3", "businessaddress", "workaddress", "address1", "address2",
+         "addressline1", "addressline2", "street2", "address1street", "strasse", "adresse"});
+    add(Field::City, {"city", "town", "locality", "businesscity", "workcity", "address1city", "ort",
+                      "stadt", "ville"});
+    add(Field::State, {"state", "province", "region", "county", "stateprovince", "businessstate",
+                       "workstate", "address1region", "bundesland"});
+    add(Field::Zip,
+        {"zip", "zipcode", "postalcode", "postcode", "zippostalcode", "businesspostalcode",
+         "workpostalcode", "address1postalcode", "plz", "codepostal"});
+    add(Field::Gatekeeper, {"gatekeeper", "assistant", "assistantname", "assistantsname"});
+    add(Field::Notes, {"notes", "note", "comments", "comment", "remarks", "description", "notizen",
+                       "bemerkungen"});
+    add(Field::Action, {"action", "nextaction", "followupaction"});
+    add(Field::FollowFlag, {"followupflag", "followflag"});
+    add(Field::FollowDate, {"followupdate", "followdate"});
+    return t;
+  }();
+  return table;
+}
+
+bool FullNameKey(const std::string& key) {
+  return key == "name" || key == "fullname" || key == "displayname" || key == "contact" ||
+         key == "contactname" || key == "contactperson";
+}
+
+bool Joins(int field) {
+  return field == static_cast<int>(Field::Contact) || field == static_cast<int>(Field::Address) ||
+         field == static_cast<int>(Field::Notes);
+}
+
+std::string_view Separator(int field) {
+  if (field == static_cast<int>(Field::Contact)) return " ";
+  if (field == static_cast<int>(Field::Notes)) return "\n";
+  return ", ";
+}
+
+std::string FlagText(std::string_view text) {
+  const std::string t = ToLowerAscii(Trim(text));
+  return (t == "1" || t == "-1" || t == "yes" || t == "y" || t == "true" || t == "x") ? "1" : "0";
+}
+
+}  // namespace
+
+char DetectDelimiter(std::string_view text) {
+  char best = ',';
+  std::size_t bestScore = 0;
+  for (char d : kDelimiters) {
+    std::vector<std::size_t> counts;
+    ParseRecords(text, d, 4096, [&](const std::vector<std::string>& f, int, bool) {
+      counts.push_back(f.size());
+      return counts.size() < kProbeRecords;
+    });
+    std::map<std::size_t, std::size_t> freq;
+    for (std::size_t c : counts) ++freq[c];
+    std::size_t score = 0;
+    for (const auto& [fields, times] : freq)
+      if (fields > 1) score = std::max(score, times * 10000 + fields);
+    if (score > bestScore) {
+      bestScore = score;
+      best = d;
+    }
+  }
+  return best;
+}
+
+CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits) {
+  CsvTable table;
+  if (bytes.size() > limits.maxFileBytes) {
+    table.error = "The file is larger than " + SizeText(limits.maxFileBytes) + ".";
+    return table;
+  }
+  const DecodedText decoded = DecodeFileText(bytes);
+  table.encoding = decoded.encoding;
+  const std::string_view text = decoded.text;
+  table.delimiter = DetectDelimiter(text.substr(0, 1u << 16));
+  std::size_t rowNumber = 0;
+  const ParseState state = ParseRecords(
+      text, table.delimiter, limits.maxFieldBytes,
+      [&](std::vector<std::string>& fields, int line, bool tooLong) {
+        ++rowNumber;
+        const std::string where =
+            "Row " + std::to_string(rowNumber) + " (line " + std::to_string(line) + ")";
+        if (tooLong) {
+          table.problems.push_back(where + " has a value longer than " +
+                                   SizeText(limits.maxFieldBytes) + "; it was not imported.");
+          return true;
+        }
+        if (fields.size() > kMaxColumns) {
+          table.problems.push_back(where + " has more than " + std::to_string(kMaxColumns) +
+                                   " columns; it was not imported.");
+          return true;
+        }
+        if (table.rows.size() >= limits.maxRecords + 1) {
+          table.problems.push_back("Only the first " + std::to_string(limits.maxRecords) +
+                                   " rows were read; the rest of the file was not.");
+          return false;
+        }
+        table.columns = std::max(table.columns, fields.size());
+        table.rows.push_back(std::move(fields));
+        table.rowLines.push_back(line);
+        return true;
+      });
+  if (state.unclosed) {
+    table.problems.push_back("A quotation mark opened at line " +
+                             std::to_string(state.unclosedLine) +
+                             " is never closed; the rest of the file from that row on was "
+                             "not imported.");
+  }
+  if (table.rows.empty() && table.error.empty()) table.error = "The file holds no rows.";
+  return table;
+}
+
+int GuessField(std::string_view header) {
+  const std::string key = HeaderKey(header);
+  const auto& table = Aliases();
+  const auto it = table.find(key);
+  return it == table.end() ? kNotImported : it->second;
+}
+
+std::vector<int> GuessMapping(const std::vector<std::string>& header) {
+  std::vector<int> mapping(header.size(), kNotImported);
+  bool hasFullName = false;
+  for (const std::string& h : header)
+    if (GuessField(h) == static_cast<int>(Field::Contact) && FullNameKey(HeaderKey(h)))
+      hasFullName = true;
+  std::vector<bool> taken(kFieldCount + 1, false);
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const int field = GuessField(header[i]);
+    if (field == kNotImported) continue;
+    if (field == static_cast<int>(Field::Contact) && hasFullName &&
+        !FullNameKey(HeaderKey(header[i])))
+      continue;
+    if (taken[static_cast<std::size_t>(field)] &&
+        (!Joins(field) || (field == static_cast<int>(Field::Contact) && hasFullName)))
+      continue;
+    taken[static_cast<std::size_t>(field)] = true;
+    mapping[i] = field;
+  }
+  return mapping;
+}
+
+std::string MappingText(int field) {
+  if (field < 1 || field > kFieldCount) return kNoneText;
+  return kFieldColumns[static_cast<std::size_t>(field - 1)];
+}
+
+int MappingField(std::string_view text) {
+  if (EqualsNoCase(text, kNoneText)) return kNotImported;
+  for (int f = 1; f <= kFieldCount; ++f)
+    if (EqualsNoCase(text, kFieldColumns[static_cast<std::size_t>(f - 1)])) return f;
+  return -1;
+}
+
+ImportedContact RowToContact(const std::vector<std::string>& row, const std::vector<int>& mapping,
+                             std::size_t maxFieldBytes) {
+  ImportedContact out;
+  ClientRecord& rec = out.record;
+  std::string dateText;
+  for (std::size_t i = 0; i < row.size() && i < mapping.size(); ++i) {
+    const int field = mapping[i];
+    if (field < 1 || field > kFieldCount) continue;
+    // Notes keep their blanks and line breaks; the other fields lose blanks at their ends.
+    std::string_view value = row[i];
+    const std::size_t first = value.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) continue;
+    if (field != static_cast<int>(Field::Notes))
+      value = value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
+    std::string& target = rec.at(field);
+    if (field == static_cast<int>(Field::FollowDate)) {
+      if (dateText.empty()) dateText = value;
+      continue;
+    }
+    if (field == static_cast<int>(Field::FollowFlag)) {
+      target = FlagText(value);
+      continue;
+    }
+    if (!target.empty()) target.append(Separator(field));
+    target += value;
+  }
+  if (!dateText.empty()) {
+    const bool digits =
+        std::all_of(dateText.begin(), dateText.end(), [](char c) { return c >= '0' && c <= '9'; });
+    int day = ParseDay(dateText, "YMD");
+    if (day == 0) day = ParseDay(dateText, "MDY");
+    if (day == 0 && digits && dateText.size() <= 7) day = RoundedNumber(dateText);
+    if (day > 0) {
+      rec[Field::FollowDate] = std::to_string(day);
+    } else {
+      out.notes.push_back("The follow-up date \"" + dateText +
+                          "\" is not a date; it was kept in the notes.");
+      std::string& notes = rec[Field::Notes];
+      notes += (notes.empty() ? "" : "\n") + std::string("Follow-up date: ") + dateText;
+    }
+  }
+  if (rec[Field::Client].empty()) rec[Field::Client] = rec[Field::Contact];
+  if (rec[Field::Client].empty()) {
+    out.skipped = "has no client or contact name";
+    return out;
+  }
+  for (const std::string& v : rec.values) {
+    if (v.size() > maxFieldBytes) {
+      out.skipped = "has a value longer than " + SizeText(maxFieldBytes);
+      return out;
+    }
+  }
+  return out;
+}
+
+ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mapping,
+                            bool firstRowIsHeader, std::size_t maxFieldBytes) {
+  ContactList list;
+  list.problems = table.problems;
+  list.error = table.error;
+  const std::size_t first = firstRowIsHeader ? 1 : 0;
+  if (table.rows.size() > first) {
+    list.records.reserve(table.rows.size() - first);
+    list.lines.reserve(table.rows.size() - first);
+  }
+  for (std::size_t i = first; i < table.rows.size(); ++i) {
+    ImportedContact c = RowToContact(table.rows[i], mapping, maxFieldBytes);
+    if (!c.notes.empty() || !c.skipped.empty()) {
+      const std::string place =
+          "Row " + std::to_string(i + 1) + " (line " + std::to_string(table.rowLines[i]) + ")";
+      for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+      if (!c.skipped.empty())
+        list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
+    }
+    if (!c.skipped.empty()) {
+      continue;
+    }
+    list.records.push_back(std::move(c.record));
+    list.lines.push_back(table.rowLines[i]);
+  }
+  return list;
+}
+
+}  // namespace vt

@@ -1,0 +1,57 @@
+#pragma once
+// CSV files of other address books: reading them whatever their delimiter and character set,
+// guessing which column holds which client field, and turning rows into clients.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contacts_io/text_decode.h"
+#include "contacts_io/vcard.h"
+
+namespace vt {
+
+struct CsvTable {
+  char delimiter = ',';
+  TextEncoding encoding = TextEncoding::Utf8;
+  std::vector<std::vector<std::string>> rows;  // every row read, the header row included
+  std::vector<int> rowLines;                   // the line each row starts on
+  std::size_t columns = 0;                     // the most fields of any row
+  std::vector<std::string> problems;           // rows left out, one sentence each
+  std::string error;                           // the file cannot be read; "" when it can
+};
+
+// Comma, semicolon or tab: the one that splits the first rows into the same number (more
+// than one) of fields most often; comma when none does.
+char DetectDelimiter(std::string_view text);
+
+// Reads the file: byte-order mark, UTF-8 or Windows-1252, the delimiter, quoted fields with
+// doubled quotation marks and line breaks inside. Blank lines are passed over.
+CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits = {});
+
+// Field numbers of the mapping; 0 leaves a column out.
+constexpr int kNotImported = 0;
+
+// The field a column header names in the common address-book exports ("Company",
+// "E-mail Address", "Mobile Phone", "Business Street", ...); kNotImported when none.
+int GuessField(std::string_view header);
+// The guesses for a whole header row. A field that takes one value goes to the first column
+// that names it; a full-name column wins over first and last name columns.
+std::vector<int> GuessMapping(const std::vector<std::string>& header);
+
+// The settings-file text of a mapping choice ("Client", ..., "None") and back (-1: unknown).
+std::string MappingText(int field);
+int MappingField(std::string_view text);
+
+// One row as a client. Columns mapped to the same field are joined (names with a blank,
+// address lines with ", ", notes with a line break). Without a client name the contact's
+// name is used; without either the row is skipped.
+ImportedContact RowToContact(const std::vector<std::string>& row, const std::vector<int>& mapping,
+                             std::size_t maxFieldBytes);
+
+// Every row of the table as a client (the first one left out when it holds the column names),
+// with the table's problems.
+ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mapping,
+                            bool firstRowIsHeader, std::size_t maxFieldBytes);
+
+}  // namespace vt

@@ -1,0 +1,911 @@
+#include "contacts_io/vcard.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "contacts_io/text_decode.h"
+#include "core/client_file.h"
+#include "core/cp1252.h"
+#include "core/text_util.h"
+
+namespace vt {
+namespace {
+
+// Our own properties, for the fields a card has no place for; other programs ignore them.
+constexpr const char* kExtProperty = "X-VENTARO-EXT";
+constexpr const char* kGatekeeperProperty = "X-VENTARO-GATEKEEPER";
+constexpr const char* kFlagProperty = "X-VENTARO-FOLLOWFLAG";
+constexpr const char* kDateProperty = "X-VENTARO-FOLLOWDATE";
+constexpr const char* kActionProperty = "X-VENTARO-ACTION";
+constexpr const char* kLabelProperty = "X-ABLABEL";  // a grouped label ("item1.X-ABLabel")
+
+// The properties the reader keeps; the others (photos, sounds, keys, ...) are passed over.
+constexpr std::array<std::string_view, 13> kKept = {
+    "FN",   "N",          kLabelProperty,      "ORG",         "TEL",         "EMAIL",        "ADR",
+    "NOTE", kExtProperty, kGatekeeperProperty, kFlagProperty, kDateProperty, kActionProperty};
+
+// A type word worth keeping: printable ASCII only (parameters are not decoded, so anything
+// else is noise that could not be shown).
+bool PlainWord(std::string_view t) {
+  return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
+bool Kept(std::string_view name) {
+  return std::find(kKept.begin(), kKept.end(), name) != kKept.end();
+}
+
+constexpr std::size_t kFoldOctets = 75;
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string Upper(std::string_view s) { return ToUpperAscii(s); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string DecodeQuotedPrintable(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '=' && i + 2 < s.size()) {
+      const int hi = HexDigit(s[i + 1]);
+      const int lo = HexDigit(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>((hi << 4) | lo);
+        i += 2;
+        continue;
+      }
+    }
+    if (s[i] == '=' && i + 1 == s.size()) break;  // a soft break at the very end
+    out += s[i];
+  }
+  return out;
+}
+
+std::optional<std::string> DecodeBase64(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() / 4 * 3);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    int v;
+    if (c >= 'A' && c <= 'Z') {
+      v = c - 'A';
+    } else if (c >= 'a' && c <= 'z') {
+      v = c - 'a' + 26;
+    } else if (c >= '0' && c <= '9') {
+      v = c - '0' + 52;
+    } else if (c == '+') {
+      v = 62;
+    } else if (c == '/') {
+      v = 63;
+    } else if (c == '=' || c == ' ' || c == '\t') {
+      continue;
+    } else {
+      return std::nullopt;
+    }
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The value made UTF-8 in place whatever its character set said; a note when it had to be
+// guessed.
+void MakeUtf8(std::string& bytes, std::string_view charset, const std::string& name, int line,
+              std::vector<std::string>& notes) {
+  if (bytes.find('\0') != std::string::npos) std::erase(bytes, '\0');
+  if (!charset.empty()) {
+    for (const char* latin :
+         {"ISO-8859-1", "WINDOWS-1252", "CP1252", "LATIN1", "ISO-8859-15", "US-ASCII"}) {
+      if (EqualsNoCase(charset, latin)) {
+        bytes = Cp1252ToUtf8(bytes);
+        return;
+      }
+    }
+    if (!EqualsNoCase(charset, "UTF-8") && !EqualsNoCase(charset, "UTF8")) {
+      notes.push_back("The character set " + std::string(charset) + " of " + name + " (line " +
+                      std::to_string(line) + ") is not known; it was read as UTF-8.");
+    }
+  }
+  if (IsValidUtf8(bytes)) return;
+  notes.push_back("The " + name + " value at line " + std::to_string(line) +
+                  " was not valid UTF-8 and was read as Windows-1252.");
+  bytes = Cp1252ToUtf8(bytes);
+}
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::string_view UnquoteView(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+// Position of the ":" that ends the name and parameters, skipping quoted parameter values.
+std::size_t ValueColon(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ':' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The parameters of "NAME;A=B;C:value" split at ";" outside quotes.
+void SplitParams(std::string_view head, std::vector<std::string_view>& parts) {
+  parts.clear();
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= head.size(); ++i) {
+    if (i < head.size() && head[i] == '"') quoted = !quoted;
+    if (i == head.size() || (head[i] == ';' && !quoted)) {
+      parts.push_back(head.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+}
+
+bool IsQuotedPrintableHead(std::string_view line) {
+  const std::size_t colon = ValueColon(line);
+  const std::string head = Upper(line.substr(0, colon));
+  return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+bool IsBase64Head(std::string_view line) {
+  const std::size_t colon = ValueColon(line);
+  std::vector<std::string_view> params;
+  SplitParams(line.substr(0, colon), params);
+  for (std::string_view p : params) {
+    const std::string u = Upper(Trim(p));
+    if (u == "BASE64" || u == "ENCODING=BASE64" || u == "ENCODING=B") return true;
+  }
+  return false;
+}
+
+std::string CardPlace(int number, int line) {
+  return "Card " + std::to_string(number) + " (line " + std::to_string(line) + ")";
+}
+
+// Reads cards from logical lines.
+class CardReader {
+ public:
+  CardReader(VCardFile& file, const ContactLimits& limits,
+             const std::function<void(const VCard&)>& onCard)
+      : file_(file), limits_(limits), onCard_(onCard) {
+    card_.properties.reserve(32);
+  }
+
+  // One unfolded line; tooLong when it was cut at the line limit.
+  void Line(std::string_view line, int number, bool tooLong) {
+    if (stopped_) return;
+    const std::size_t colon = ValueColon(line);
+    if (colon == std::string_view::npos) {
+      if (inCard_ && depth_ == 0 && !Trim(line).empty() && !skipCard_)
+        card_.notes.push_back("Line " + std::to_string(number) +
+                              " is not a property and was left out.");
+      return;
+    }
+    SplitParams(line.substr(0, colon), params_);
+    const std::string_view head = TrimView(params_[0]);
+    std::string_view groupView;
+    std::string_view nameView = head;
+    if (const std::size_t dot = head.rfind('.'); dot != std::string_view::npos) {
+      groupView = head.substr(0, dot);
+      nameView = head.substr(dot + 1);
+    }
+    name_.assign(nameView);
+    for (char& c : name_)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string& name = name_;
+    const std::string_view rawValue = line.substr(colon + 1);
+    if (name == "BEGIN" && EqualsNoCase(TrimView(rawValue), "VCARD")) {
+      Begin(number);
+      return;
+    }
+    if (name == "END" && EqualsNoCase(TrimView(rawValue), "VCARD")) {
+      End();
+      return;
+    }
+    if (!inCard_ || depth_ > 0 || skipCard_) return;
+    if (++propertyCount_ > limits_.maxPropertiesPerCard) {
+      Skip("has more than " + std::to_string(limits_.maxPropertiesPerCard) + " properties");
+      return;
+    }
+    if (name == "VERSION") {
+      card_.version = std::string(TrimView(rawValue));
+      return;
+    }
+    if (!Kept(name)) return;
+    if (tooLong) {
+      card_.notes.push_back("The " + name + " value at line " + std::to_string(number) +
+                            " is longer than " + SizeText(limits_.maxLineBytes) +
+                            " and was left out.");
+      return;
+    }
+    // The card's property objects are used again for the next card, keeping their room.
+    if (used_ == card_.properties.size()) card_.properties.emplace_back();
+    VCardProperty& prop = card_.properties[used_];
+    prop.group.assign(groupView);
+    prop.name.assign(name);
+    prop.line = number;
+    prop.types.clear();
+    std::string_view encoding, charset;
+    std::string upper;
+    for (std::size_t k = 1; k < params_.size(); ++k) {
+      const std::string_view p = TrimView(params_[k]);
+      if (p.empty()) continue;
+      const std::size_t eq = p.find('=');
+      if (eq == std::string_view::npos) {
+        if (EqualsNoCase(p, "QUOTED-PRINTABLE") || EqualsNoCase(p, "BASE64") ||
+            EqualsNoCase(p, "8BIT") || EqualsNoCase(p, "7BIT")) {
+          encoding = p;
+        } else if (PlainWord(p)) {
+          prop.types.push_back(ToLowerAscii(p));
+        }
+        continue;
+      }
+      const std::string_view key = TrimView(p.substr(0, eq));
+      const std::string_view value = UnquoteView(TrimView(p.substr(eq + 1)));
+      if (EqualsNoCase(key, "TYPE")) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= value.size(); ++i) {
+          if (i < value.size() && value[i] != ',') continue;
+          const std::string_view word = UnquoteView(TrimView(value.substr(start, i - start)));
+          if (PlainWord(word)) prop.types.push_back(ToLowerAscii(word));
+          start = i + 1;
+        }
+      } else if (EqualsNoCase(key, "ENCODING")) {
+        encoding = value;
+      } else if (EqualsNoCase(key, "CHARSET")) {
+        charset = value;
+      } else if (EqualsNoCase(key, "PREF")) {
+        prop.types.emplace_back("pref");
+      }
+    }
+    std::string& bytes = prop.value;
+    bytes.assign(rawValue);
+    if (EqualsNoCase(encoding, "QUOTED-PRINTABLE")) {
+      bytes = DecodeQuotedPrintable(bytes);
+    } else if (EqualsNoCase(encoding, "BASE64") || EqualsNoCase(encoding, "B")) {
+      std::optional<std::string> decoded = DecodeBase64(bytes);
+      if (!decoded) {
+        card_.notes.push_back("The " + name + " value at line " + std::to_string(number) +
+                              " is not valid base64 and was left out.");
+        return;
+      }
+      bytes = std::move(*decoded);
+    }
+    MakeUtf8(bytes, charset, name, number, card_.notes);
+    ++used_;
+  }
+
+  void Finish() {
+    if (inCard_ && !stopped_) {
+      file_.problems.push_back(Where() + " has no END:VCARD line; it was not imported.");
+    }
+    if (!sawCard_ && file_.error.empty()) {
+      file_.error = "The file holds no vCard: there is no BEGIN:VCARD line.";
+    }
+  }
+
+  bool stopped() const { return stopped_; }
+
+ private:
+  std::string Where() const { return CardPlace(cardNumber_, card_.line); }
+
+  void Begin(int number) {
+    if (inCard_) {  // a card inside a card (2.1's AGENT): passed over with the one holding it
+      ++depth_;
+      return;
+    }
+    if (static_cast<std::size_t>(cardNumber_) >= limits_.maxRecords) {
+      file_.problems.push_back("Only the first " + std::to_string(limits_.maxRecords) +
+                               " cards were read; the rest of the file was not.");
+      stopped_ = true;
+      return;
+    }
+    sawCard_ = true;
+    inCard_ = true;
+    skipCard_ = false;
+    depth_ = 0;
+    propertyCount_ = 0;
+    ++cardNumber_;
+    card_.version.clear();
+    used_ = 0;  // the property objects stay, to be used again
+    card_.notes.clear();
+    card_.line = number;
+    card_.number = cardNumber_;
+  }
+
+  void End() {
+    if (!inCard_) return;
+    if (depth_ > 0) {
+      --depth_;
+      return;
+    }
+    inCard_ = false;
+    if (!skipCard_) {
+      card_.properties.resize(used_);
+      onCard_(card_);
+    }
+  }
+
+  void Skip(const std::string& why) {
+    skipCard_ = true;
+    file_.problems.push_back(Where() + " " + why + "; it was not imported.");
+    used_ = 0;
+  }
+
+  VCardFile& file_;
+  const ContactLimits& limits_;
+  const std::function<void(const VCard&)>& onCard_;
+  std::size_t used_ = 0;  // properties of card_ in use
+  std::vector<std::string_view> params_;
+  std::string name_;
+  VCard card_;
+  bool inCard_ = false, skipCard_ = false, sawCard_ = false, stopped_ = false;
+  int depth_ = 0;
+  int cardNumber_ = 0;
+  std::size_t propertyCount_ = 0;
+};
+
+bool IsBlank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+bool IsEndLine(std::string_view line) { return Upper(Trim(line)) == "END:VCARD"; }
+bool IsCardMarker(std::string_view line) {
+  return IsEndLine(line) || Upper(Trim(line)) == "BEGIN:VCARD";
+}
+
+}  // namespace
+
+bool LooksLikeVCard(std::string_view bytes) {
+  const DecodedText probe = DecodeFileText(bytes.substr(0, 4096));
+  std::string_view s = probe.text;
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  return Upper(s.substr(0, 11)) == "BEGIN:VCARD";
+}
+
+VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
+  VCardFile file;
+  VCardFile read =
+      ReadVCards(bytes, limits, [&](const VCard& card) { file.cards.push_back(card); });
+  file.problems = std::move(read.problems);
+  file.error = std::move(read.error);
+  return file;
+}
+
+namespace {
+
+void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
+  if (!c.notes.empty() || !c.skipped.empty()) {
+    const std::string place = CardPlace(card.number, card.line);
+    for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+    if (!c.skipped.empty()) {
+      list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
+      return;
+    }
+  }
+  list.records.push_back(std::move(c.record));
+  list.lines.push_back(c.line);
+}
+
+}  // namespace
+
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits) {
+  ContactList list;
+  // Room for every card at once: growing a list of 100,000 clients step by step costs more
+  // than reading them.
+  std::size_t expected = 0;
+  for (std::size_t at = bytes.find("BEGIN:VCARD"); at != std::string_view::npos;
+       at = bytes.find("BEGIN:VCARD", at + 11))
+    ++expected;
+  list.records.reserve(std::min(expected, limits.maxRecords));
+  list.lines.reserve(std::min(expected, limits.maxRecords));
+  VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
+    AddContact(list, CardToContact(card, limits.maxFieldBytes), card);
+  });
+  // The cards that could not be read come first: they are the file's own problems.
+  file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
+  list.problems = std::move(file.problems);
+  list.error = std::move(file.error);
+  return list;
+}
+
+VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
+                     const std::function<void(const VCard&)>& onCard) {
+  VCardFile file;
+  if (bytes.size() > limits.maxFileBytes) {
+    file.error = "The file is larger than " + SizeText(limits.maxFileBytes) + ".";
+    return file;
+  }
+  std::string converted;
+  if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+    converted = DecodeFileText(bytes).text;
+    bytes = converted;
+  } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+  }
+
+  CardReader reader(file, limits, onCard);
+  std::string logical;
+  int logicalLine = 0;
+  bool tooLong = false;
+  bool have = false;
+  auto flush = [&] {
+    if (have) reader.Line(logical, logicalLine, tooLong);
+    logical.clear();
+    have = false;
+    tooLong = false;
+  };
+  auto append = [&](std::string_view piece) {
+    if (tooLong) return;
+    if (logical.size() + piece.size() > limits.maxLineBytes) {
+      // Only the name and parameters are kept, to say what was left out.
+      tooLong = true;
+      const std::size_t colon = ValueColon(logical);
+      logical.resize(colon == std::string::npos ? std::min<std::size_t>(logical.size(), 256)
+                                                : colon + 1);
+      return;
+    }
+    logical.append(piece);
+  };
+
+  int number = 0;
+  std::size_t pos = 0;
+  while (pos < bytes.size() && !reader.stopped()) {
+    std::size_t end = bytes.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(pos, end - pos);
+    pos = end;
+    if (pos < bytes.size() && bytes[pos] == '\r') {
+      ++pos;
+      if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    } else if (pos < bytes.size()) {
+      ++pos;  // "\n"
+    }
+    ++number;
+
+    // A card's BEGIN and END lines are never folded: an indented line after one stands alone.
+    if (have && !line.empty() && (line[0] == ' ' || line[0] == '\t') && !IsCardMarker(logical)) {
+      // A folded line. In a quoted-printable value a soft break may come before it too.
+      if (!tooLong && !logical.empty() && logical.back() == '=' && IsQuotedPrintableHead(logical))
+        logical.pop_back();
+      append(line.substr(1));
+      continue;
+    }
+    if (have && !tooLong && !logical.empty() && logical.back() == '=' && !IsEndLine(line) &&
+        IsQuotedPrintableHead(logical)) {
+      logical.pop_back();  // a quoted-printable soft line break
+      append(line);
+      continue;
+    }
+    if (have && !line.empty() && line.find(':') == std::string_view::npos &&
+        IsBase64Head(logical)) {
+      append(line);  // 2.1 base64 data runs on unindented until a blank line
+      continue;
+    }
+    flush();
+    if (IsBlank(line)) continue;
+    have = true;
+    logicalLine = number;
+    append(line);
+  }
+  flush();
+  reader.Finish();
+  return file;
+}
+
+std::vector<std::string> SplitStructured(std::string_view value) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= value.size(); ++i) {
+    if (i < value.size() && value[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (i == value.size() || value[i] == ';') {
+      parts.push_back(UnescapeText(value.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::string UnescapeText(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char c = value[i + 1];
+      if (c == 'n' || c == 'N') {
+        out += '\n';
+        ++i;
+        continue;
+      }
+      if (c == ',' || c == ';' || c == '\\' || c == ':') {
+        out += c;
+        ++i;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
+}
+
+namespace {
+
+bool Has(const std::vector<std::string>& types, std::string_view t) {
+  return std::find(types.begin(), types.end(), t) != types.end();
+}
+
+// Types a grouped label adds ("item1.X-ABLabel:_$!<Mobile>!$_" gives "cell").
+std::vector<std::string> TypesOf(const VCardProperty& prop, const VCard& card) {
+  std::vector<std::string> types = prop.types;
+  if (prop.group.empty()) return types;
+  for (const VCardProperty& other : card.properties) {
+    if (other.name != kLabelProperty || !EqualsNoCase(other.group, prop.group)) continue;
+    const std::string label = ToLowerAscii(other.value);
+    for (const char* word : {"mobile", "cell"})
+      if (label.find(word) != std::string::npos) types.emplace_back("cell");
+    for (const char* word : {"fax", "work", "home", "pref"})
+      if (label.find(word) != std::string::npos) types.emplace_back(word);
+    if (label.find("main") != std::string::npos) types.emplace_back("pref");
+  }
+  return types;
+}
+
+// The type words that describe a value in the notes ("home", "work, voice").
+std::string TypeWords(const std::vector<std::string>& types) {
+  std::string out;
+  for (const std::string& t : types) {
+    if (t == "pref" || t == "internet" || t == "voice" || t.empty() || StartsWith(t, "ext="))
+      continue;
+    if (out.find(t) != std::string::npos) continue;
+    if (!out.empty()) out += ", ";
+    out += t;
+  }
+  return out;
+}
+
+struct Candidate {
+  std::string value;
+  std::vector<std::string> types;
+  int rank = 0;
+};
+
+// The best-ranked candidate (the first of equals) goes to the field; the rest to the notes.
+void Choose(std::vector<Candidate>& list, std::string& field, std::vector<std::string>& extras,
+            const std::string& label) {
+  if (list.empty()) return;
+  auto best = list.begin();
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->rank > best->rank) best = it;
+  field = best->value;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it == best) continue;
+    const std::string words = TypeWords(it->types);
+    extras.push_back(label + (words.empty() ? "" : " (" + words + ")") + ": " + it->value);
+  }
+}
+
+std::string JoinNonEmpty(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (const std::string& p : parts) {
+    const std::string t = Trim(p);
+    if (t.empty()) continue;
+    if (!out.empty()) out += sep;
+    out += t;
+  }
+  return out;
+}
+
+std::string OneLine(std::string_view text) {
+  std::vector<std::string> lines;
+  for (const std::string& l : Split(text, '\n')) lines.push_back(l);
+  return JoinNonEmpty(lines, ", ");
+}
+
+// A text value as one line: unescaped, line breaks made ", ", blanks at the ends removed.
+std::string LineText(std::string_view escaped) {
+  std::string out;
+  out.reserve(escaped.size());
+  bool pendingBreak = false;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    char c = escaped[i];
+    if (c == '\\' && i + 1 < escaped.size()) {
+      const char e = escaped[i + 1];
+      if (e == 'n' || e == 'N') {
+        c = '\n';
+        ++i;
+      } else if (e == ',' || e == ';' || e == '\\' || e == ':') {
+        c = e;
+        ++i;
+      }
+    } else if (c == '\r') {
+      c = '\n';
+    }
+    if (c == '\n') {
+      pendingBreak = true;
+      continue;
+    }
+    if (pendingBreak && !out.empty()) {
+      while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+      out += ", ";
+      if (c == ' ' || c == '\t') continue;
+    }
+    pendingBreak = false;
+    if ((c == ' ' || c == '\t') && out.empty()) continue;
+    out += c;
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
+}
+
+std::string PartOr(const std::vector<std::string>& parts, std::size_t i) {
+  return i < parts.size() ? parts[i] : std::string();
+}
+
+}  // namespace
+
+ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
+  ImportedContact out;
+  out.line = card.line;
+  out.notes = card.notes;
+  ClientRecord& rec = out.record;
+  std::string fn, org, nName, notes;
+  std::vector<Candidate> phones, mobiles, faxes, emails, addresses;
+  std::vector<std::string> extras;
+  std::vector<std::string> adrParts;
+  std::string phoneExt;
+
+  for (const VCardProperty& prop : card.properties) {
+    if (prop.value.size() > maxFieldBytes) {
+      out.skipped = "has a " + prop.name + " value longer than " + SizeText(maxFieldBytes);
+      return out;
+    }
+    const std::string& n = prop.name;
+    if (n == "FN") {
+      if (fn.empty()) fn = LineText(prop.value);
+    } else if (n == "ORG") {
+      if (org.empty()) {
+        const std::vector<std::string> parts = SplitStructured(prop.value);
+        org = Trim(OneLine(PartOr(parts, 0)));
+        if (org.empty()) org = JoinNonEmpty(parts, ", ");
+      }
+    } else if (n == "N") {
+      if (nName.empty()) {
+        const std::vector<std::string> p = SplitStructured(prop.value);
+        // family; given; additional; prefix; suffix -> "prefix given additional family suffix"
+        nName = OneLine(JoinNonEmpty(
+            {PartOr(p, 3), PartOr(p, 1), PartOr(p, 2), PartOr(p, 0), PartOr(p, 4)}, " "));
+      }
+    } else if (n == "TEL") {
+      Candidate c;
+      c.types = TypesOf(prop, card);
+      std::string value = LineText(prop.value);
+      std::string ext;
+      if (value.size() >= 4 && EqualsNoCase(std::string_view(value).substr(0, 4), "tel:")) {
+        value.erase(0, 4);
+        const std::size_t semi = value.find(';');
+        if (semi != std::string::npos) {
+          for (const std::string& p : Split(std::string_view(value).substr(semi + 1), ';'))
+            if (StartsWith(ToLowerAscii(p), "ext=")) ext = p.substr(4);
+          value.erase(semi);
+        }
+      }
+      if (value.empty()) continue;
+      c.value = std::move(value);
+      const bool pref = Has(c.types, "pref");
+      if (Has(c.types, "cell") || Has(c.types, "mobile")) {
+        c.rank = pref ? 1 : 0;
+        mobiles.push_back(std::move(c));
+      } else if (Has(c.types, "fax")) {
+        c.rank = (Has(c.types, "work") ? 2 : 0) + (pref ? 1 : 0);
+        faxes.push_back(std::move(c));
+      } else {
+        c.rank = (Has(c.types, "work") ? 2 : 0) + (pref ? 1 : 0) - (Has(c.types, "pager") ? 4 : 0);
+        if (!ext.empty()) c.types.push_back("ext=" + ext);
+        phones.push_back(std::move(c));
+      }
+    } else if (n == "EMAIL") {
+      Candidate c;
+      c.types = TypesOf(prop, card);
+      c.value = LineText(prop.value);
+      if (c.value.size() >= 7 && EqualsNoCase(std::string_view(c.value).substr(0, 7), "mailto:"))
+        c.value.erase(0, 7);
+      if (c.value.empty()) continue;
+      c.rank = (Has(c.types, "work") ? 2 : 0) + (Has(c.types, "pref") ? 1 : 0);
+      emails.push_back(std::move(c));
+    } else if (n == "ADR") {
+      const std::vector<std::string> p = SplitStructured(prop.value);
+      if (JoinNonEmpty(p, "").empty()) continue;
+      Candidate c;
+      c.types = TypesOf(prop, card);
+      c.rank = (Has(c.types, "work") ? 2 : 0) + (Has(c.types, "pref") ? 1 : 0);
+      // pobox; extended; street; locality; region; code; country, kept whole for now
+      for (const std::string& part : p) {
+        c.value += OneLine(part);
+        c.value += '\x1f';
+      }
+      addresses.push_back(std::move(c));
+    } else if (n == "NOTE") {
+      const std::string text = UnescapeText(prop.value);
+      if (Trim(text).empty()) continue;
+      if (!notes.empty()) notes += "\n\n";
+      notes += text;
+    } else if (n == kExtProperty) {
+      rec[Field::Ext] = UnescapeText(prop.value);
+    } else if (n == kGatekeeperProperty) {
+      rec[Field::Gatekeeper] = UnescapeText(prop.value);
+    } else if (n == kFlagProperty) {
+      rec[Field::FollowFlag] = UnescapeText(prop.value);
+    } else if (n == kDateProperty) {
+      rec[Field::FollowDate] = UnescapeText(prop.value);
+    } else if (n == kActionProperty) {
+      rec[Field::Action] = UnescapeText(prop.value);
+    }
+  }
+
+  rec[Field::Client] = !org.empty() ? org : !fn.empty() ? fn : nName;
+  if (rec[Field::Client].empty()) {
+    out.skipped = "has no name (no ORG, FN or N)";
+    return out;
+  }
+  // A company's own card repeats its name as FN: it has no contact person then.
+  if (!fn.empty() && (fn != org || !nName.empty())) {
+    rec[Field::Contact] = fn;
+  } else if (fn.empty()) {
+    rec[Field::Contact] = nName;
+  }
+
+  Choose(phones, rec[Field::Phone], extras, "Phone");
+  for (const Candidate& c : phones) {
+    if (c.value != rec[Field::Phone]) continue;
+    for (const std::string& t : c.types)
+      if (StartsWith(t, "ext=") && rec[Field::Ext].empty()) rec[Field::Ext] = t.substr(4);
+    break;
+  }
+  Choose(mobiles, rec[Field::Mobile], extras, "Mobile");
+  Choose(faxes, rec[Field::Fax], extras, "Fax");
+  Choose(emails, rec[Field::Email], extras, "E-mail");
+  std::string address;
+  std::vector<std::string> otherAddresses;
+  Choose(addresses, address, otherAddresses, "Address");
+  if (!address.empty()) {
+    const std::vector<std::string> p = Split(address, '\x1f');
+    rec[Field::Address] = JoinNonEmpty({PartOr(p, 2), PartOr(p, 1), PartOr(p, 0)}, ", ");
+    rec[Field::City] = PartOr(p, 3);
+    rec[Field::State] = PartOr(p, 4);
+    rec[Field::Zip] = PartOr(p, 5);
+    if (!Trim(PartOr(p, 6)).empty()) extras.push_back("Country: " + Trim(PartOr(p, 6)));
+  }
+  for (std::string& other : otherAddresses) {
+    // "Address (home): <parts>" with the parts in reading order.
+    const std::size_t colon = other.find(": ");
+    const std::vector<std::string> p = Split(std::string_view(other).substr(colon + 2), '\x1f');
+    extras.push_back(other.substr(0, colon + 2) +
+                     JoinNonEmpty({PartOr(p, 2), PartOr(p, 1), PartOr(p, 0), PartOr(p, 3),
+                                   PartOr(p, 4), PartOr(p, 5), PartOr(p, 6)},
+                                  ", "));
+  }
+  if (!extras.empty()) {
+    std::string more;
+    for (const std::string& e : extras) more += (more.empty() ? "" : "\n") + e;
+    notes += (notes.empty() ? "" : "\n\n") + more;
+  }
+  rec[Field::Notes] = notes;
+  for (const std::string& v : rec.values) {
+    if (v.size() > maxFieldBytes) {
+      out.skipped = "has a value longer than " + SizeText(maxFieldBytes);
+      return out;
+    }
+  }
+  return out;
+}
+
+std::string EscapeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case ',': out += "\\,"; break;
+      case ';': out += "\\;"; break;
+      case '\r':
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += "\\n";
+        break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string FoldLine(std::string_view line) {
+  std::string out;
+  out.reserve(line.size() + line.size() / 70 * 3 + 2);
+  std::size_t limit = kFoldOctets;
+  while (line.size() > limit) {
+    std::size_t cut = limit;
+    // Never inside a UTF-8 sequence: back off to the byte that starts it.
+    while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.append(line.substr(0, cut));
+    out.append(kCrLf);
+    out += ' ';
+    line.remove_prefix(cut);
+    limit = kFoldOctets - 1;  // the blank that starts a folded line counts
+  }
+  out.append(line);
+  out.append(kCrLf);
+  return out;
+}
+
+std::string WriteVCard(const ClientRecord& rec, VCardVersion version) {
+  const bool v4 = version == VCardVersion::V4;
+  std::string out = "BEGIN:VCARD\r\n";
+  out += v4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";
+  auto line = [&](std::string_view head, std::string_view escaped) {
+    std::string l(head);
+    l += ':';
+    l.append(escaped);
+    out += FoldLine(l);
+  };
+  auto text = [&](std::string_view head, const std::string& value) {
+    if (!value.empty()) line(head, EscapeText(value));
+  };
+
+  const std::string& contact = rec[Field::Contact];
+  line("FN", EscapeText(contact.empty() ? rec[Field::Client] : contact));
+  if (!contact.empty()) {
+    // family; given: the last word is taken as the family name.
+    const std::string name = Trim(contact);
+    const std::size_t space = name.find_last_of(' ');
+    const std::string family = space == std::string::npos ? name : name.substr(space + 1);
+    const std::string given = space == std::string::npos ? "" : Trim(name.substr(0, space));
+    line("N", EscapeText(family) + ";" + EscapeText(given) + ";;;");
+  } else if (!v4) {
+    line("N", ";;;;");  // required in 3.0
+  }
+  line("ORG", EscapeText(rec[Field::Client]));
+  text(v4 ? "TEL;TYPE=work,voice" : "TEL;TYPE=WORK,VOICE", rec[Field::Phone]);
+  text(v4 ? "TEL;TYPE=cell" : "TEL;TYPE=CELL", rec[Field::Mobile]);
+  text(v4 ? "TEL;TYPE=work,fax" : "TEL;TYPE=WORK,FAX", rec[Field::Fax]);
+  text(v4 ? "EMAIL;TYPE=work" : "EMAIL;TYPE=INTERNET,WORK", rec[Field::Email]);
+  if (!rec[Field::Address].empty() || !rec[Field::City].empty() || !rec[Field::State].empty() ||
+      !rec[Field::Zip].empty()) {
+    line(v4 ? "ADR;TYPE=work" : "ADR;TYPE=WORK",
+         ";;" + EscapeText(rec[Field::Address]) + ";" + EscapeText(rec[Field::City]) + ";" +
+             EscapeText(rec[Field::State]) + ";" + EscapeText(rec[Field::Zip]) + ";");
+  }
+  text("NOTE", rec[Field::Notes]);
+  text(kExtProperty, rec[Field::Ext]);
+  text(kGatekeeperProperty, rec[Field::Gatekeeper]);
+  text(kFlagProperty, rec[Field::FollowFlag]);
+  text(kDateProperty, rec[Field::FollowDate]);
+  text(kActionProperty, rec[Field::Action]);
+  out += "END:VCARD\r\n";
+  return out;
+}
+
+}  // namespace vt

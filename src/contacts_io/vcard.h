@@ -1,0 +1,100 @@
+#pragma once
+// vCard files (versions 2.1, 3.0 and 4.0): reading cards into client records and writing
+// clients as cards.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/client_record.h"
+
+namespace vt {
+
+// Bounds that keep a hostile or broken file from taking the program down.
+struct ContactLimits {
+  std::size_t maxFileBytes = 512u << 20;    // larger files are refused whole
+  std::size_t maxLineBytes = 16u << 20;     // a longer property is left out (a huge photo)
+  std::size_t maxFieldBytes = 1u << 20;     // a card with a longer value is skipped
+  std::size_t maxRecords = 1000000;         // cards or rows; the rest of the file is not read
+  std::size_t maxPropertiesPerCard = 5000;  // a card with more is skipped
+};
+
+// One property of a card, its value decoded (quoted-printable, base64, charset) but not yet
+// unescaped: structured values still hold their ";" and "\" escapes.
+struct VCardProperty {
+  std::string group;               // "item1" of "item1.TEL", as written
+  std::string name;                // upper case
+  std::vector<std::string> types;  // lower case, from TYPE=a,b and 2.1's bare parameters
+  std::string value;
+  int line = 0;  // where the property starts in the file
+};
+
+struct VCard {
+  std::string version;  // "2.1", "3.0", "4.0", or "" when the card says none
+  int line = 0;         // of its BEGIN:VCARD
+  int number = 0;       // 1 for the first card of the file
+  std::vector<VCardProperty> properties;
+  std::vector<std::string> notes;  // what was left out of the card, one sentence each
+};
+
+// A card turned into a client, or the reason it cannot be one.
+struct ImportedContact {
+  ClientRecord record;
+  int line = 0;                    // the card's first line (or the CSV row's)
+  std::string skipped;             // why the card or row is not imported; "" when it is
+  std::vector<std::string> notes;  // what was read differently from the file
+};
+
+struct VCardFile {
+  std::vector<VCard> cards;  // empty when the cards were handed to a callback
+  // Cards that could not be read at all (no END:VCARD, too many properties, ...).
+  std::vector<std::string> problems;
+  std::string error;  // the file as a whole cannot be read; "" when it can
+};
+
+// Whether the bytes look like a vCard file (a BEGIN:VCARD line before anything else).
+bool LooksLikeVCard(std::string_view bytes);
+
+// Reads every card of the file. Lines end with CR LF, LF or CR; folded lines are joined;
+// quoted-printable values (with soft line breaks), base64 values of text properties and
+// CHARSET parameters are decoded, and every value comes out as valid UTF-8.
+VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits = {});
+// The same, handing each card to onCard as soon as it has been read (the card lives only for
+// the call), so that a large file is never held as cards.
+VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
+                     const std::function<void(const VCard&)>& onCard);
+
+// Clients read from a file, with what could not be read.
+struct ContactList {
+  std::vector<ClientRecord> records;  // the clients to import, in file order
+  std::vector<int> lines;             // the line each of them starts on
+  // What was read differently from the file ("Card 3 (line 17): ..."), one sentence each.
+  std::vector<std::string> notes;
+  // Cards or rows left out, one sentence each.
+  std::vector<std::string> problems;
+  std::string error;  // the file as a whole cannot be read; "" when it can
+};
+// Every card of the file as a client (ReadVCards, then CardToContact).
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits = {});
+
+// The structured value split at its unescaped ";" with each part unescaped.
+std::vector<std::string> SplitStructured(std::string_view value);
+// A text value unescaped: "\n" and "\N" become a line break, "\," "\;" "\\" their character.
+std::string UnescapeText(std::string_view value);
+
+// The client a card describes: ORG (else FN) names the client, FN (else N) the contact; TEL by
+// type gives Phone, Mobile and Fax; EMAIL, ADR and NOTE the rest. What has no field of its own
+// (a second phone, a country) is kept in the notes.
+ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes);
+
+enum class VCardVersion { V4, V3 };
+
+// One card for the client, lines ending in CR LF, folded at 75 octets.
+std::string WriteVCard(const ClientRecord& rec, VCardVersion version);
+// Text escaped for a value: "\" "," ";" and line breaks.
+std::string EscapeText(std::string_view text);
+// A line folded at 75 octets (never inside a UTF-8 sequence), each piece ending in CR LF.
+std::string FoldLine(std::string_view line);
+
+}  // namespace vt

@@ -1,0 +1,196 @@
+#include "contacts_io/contact_import.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contacts_io/vcard.h"
+#include "core/client_store.h"
+#include "core/text_fold.h"
+#include "support/recording_messages.h"
+#include "support/temp_folder.h"
+
+namespace vt {
+namespace {
+
+ClientRecord Client(const std::string& name, const std::string& phone = "",
+                    const std::string& email = "") {
+  ClientRecord r;
+  r[Field::Client] = name;
+  r[Field::Phone] = phone;
+  r[Field::Email] = email;
+  return r;
+}
+
+class ContactImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(store.Open(folder.File("Clients.db3"))); }
+
+  std::map<std::string, ClientRecord> Stored() {
+    std::map<std::string, ClientRecord> all;
+    EXPECT_TRUE(
+        store.ForEachClient([&](int, const ClientRecord& r) { all[r[Field::Client]] = r; }));
+    return all;
+  }
+
+  test::TempFolder folder;
+  test::RecordingMessages messages;
+  ClientStore store;
+};
+
+TEST(TextFold, NamesIgnoreCaseAccentsAndBlanks) {
+  EXPECT_EQ(FoldName("  M\u00dcLLER   &  S\u00f6hne "), "muller & sohne");
+  EXPECT_EQ(FoldName("Stra\u00dfe \u00c6on \u0141\u00f3d\u017a"), "strasse aeon lodz");
+  EXPECT_EQ(FoldName("Cafe\u0301"), "cafe");  // a combining accent
+  EXPECT_EQ(FoldName("\u0416\u0443\u043a"), "\u0436\u0443\u043a");
+  EXPECT_EQ(FoldName("bad \xFF byte"), "bad \xFF byte");
+}
+
+TEST_F(ContactImportTest, DuplicatesAreMarkedAgainstStoreAndFile) {
+  ASSERT_EQ(store.InsertQuietly(Client("M\u00fcller GmbH")), 0);
+  NameIndex names;
+  ASSERT_TRUE(names.Load(store));
+  const std::vector<DuplicateMark> marks = MarkDuplicates(
+      names, {Client("MULLER gmbh"), Client("New One"), Client("new  one"), Client("Other")});
+  ASSERT_EQ(marks.size(), 4u);
+  EXPECT_TRUE(marks[0].duplicate);
+  EXPECT_FALSE(marks[0].ofFileClient);
+  EXPECT_EQ(marks[0].existingName, "M\u00fcller GmbH");
+  EXPECT_FALSE(marks[1].duplicate);
+  EXPECT_TRUE(marks[2].duplicate);
+  EXPECT_TRUE(marks[2].ofFileClient);
+  EXPECT_EQ(marks[2].existingName, "New One");
+  EXPECT_FALSE(marks[3].duplicate);
+}
+
+TEST_F(ContactImportTest, TheThreeDuplicateChoices) {
+  struct Case {
+    DuplicateChoice choice;
+    int inserted, updated, skipped, renamed;
+    std::vector<std::string> names;
+    std::string acmePhone, acmeEmail;
+  };
+  const std::vector<Case> cases = {
+      {DuplicateChoice::Skip, 1, 0, 2, 0, {"ACME", "Acme (2)", "Fresh"}, "", "old@acme.example"},
+      {DuplicateChoice::UpdateEmpty,
+       1,
+       2,
+       0,
+       0,
+       {"ACME", "Acme (2)", "Fresh"},
+       "555",
+       "old@acme.example"},
+      {DuplicateChoice::Rename,
+       3,
+       0,
+       0,
+       2,
+       {"ACME", "Acme (2)", "FRESH (2)", "Fresh", "\u00c1cme (3)"},
+       "",
+       "old@acme.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.choice));
+    test::TempFolder fresh;
+    ClientStore s;
+    ASSERT_TRUE(s.Open(fresh.File("Clients.db3")));
+    ASSERT_EQ(s.InsertQuietly(Client("ACME", "", "old@acme.example")), 0);
+    ASSERT_EQ(s.InsertQuietly(Client("Acme (2)")), 0);
+    ContactImportHooks hooks;
+    const ContactImportResult r = ImportContacts(
+        s,
+        {Client("\u00c1cme", "555", "new@acme.example"), Client("Fresh"), Client("FRESH ", "777")},
+        c.choice, hooks);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.inserted, c.inserted);
+    EXPECT_EQ(r.updated, c.updated);
+    EXPECT_EQ(r.skipped, c.skipped);
+    EXPECT_EQ(r.renamed, c.renamed);
+    std::map<std::string, ClientRecord> all;
+    ASSERT_TRUE(
+        s.ForEachClient([&](int, const ClientRecord& rec) { all[rec[Field::Client]] = rec; }));
+    std::vector<std::string> names;
+    for (const auto& [name, rec] : all) names.push_back(name);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(all["ACME"][Field::Phone], c.acmePhone);
+    EXPECT_EQ(all["ACME"][Field::Email], c.acmeEmail);  // a filled field is never overwritten
+  }
+}
+
+TEST_F(ContactImportTest, CancelAndStoreFailureLeaveNothingImported) {
+  ASSERT_EQ(store.InsertQuietly(Client("Kept")), 0);
+  std::vector<ClientRecord> many;
+  for (int i = 0; i < 50; ++i) many.push_back(Client("Client " + std::to_string(i)));
+  ContactImportHooks hooks;
+  hooks.reportInterval = std::chrono::milliseconds(0);
+  int reports = 0;
+  hooks.progress = [&](int done, int) {
+    ++reports;
+    if (done == 20) hooks.cancel = true;
+  };
+  ContactImportResult r = ImportContacts(store, many, DuplicateChoice::Skip, hooks);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(r.inserted, 0);
+  EXPECT_EQ(reports, 20);
+  EXPECT_EQ(Stored().size(), 1u);
+
+  // A blank name is refused on its own; the rest goes in.
+  ContactImportHooks plain;
+  r = ImportContacts(store, {Client("A"), Client(" \t"), Client("B")}, DuplicateChoice::Skip,
+                     plain);
+  EXPECT_EQ(r.inserted, 2);
+  EXPECT_EQ(r.refused, 1);
+  EXPECT_EQ(Stored().size(), 3u);
+
+  // A store that cannot be written: an error, and nothing half imported.
+  store.Close();
+  r = ImportContacts(store, many, DuplicateChoice::Skip, plain);
+  EXPECT_EQ(r.error, "The client database is not open.");
+}
+
+TEST_F(ContactImportTest, RoundTripThroughVCardIntoAnEmptyDatabase) {
+  std::vector<ClientRecord> originals;
+  ClientRecord full;
+  full[Field::Client] = "Nordwind; Handel, GmbH";
+  full[Field::Contact] = "Eva K\u00f6nig";
+  full[Field::Address] = "Am Hafen 1";
+  full[Field::City] = "Kiel";
+  full[Field::Zip] = "24103";
+  full[Field::Phone] = "0431 1";
+  full[Field::Ext] = "9";
+  full[Field::Mobile] = "0151 2";
+  full[Field::Fax] = "0431 3";
+  full[Field::Gatekeeper] = "Tom";
+  full[Field::Email] = "eva@nordwind.example";
+  full[Field::FollowFlag] = "1";
+  full[Field::FollowDate] = "2461300";
+  full[Field::Action] = "Send the price list";
+  full[Field::Notes] = "Two\nlines";
+  originals.push_back(full);
+  originals.push_back(Client("Bare Client"));
+  for (const ClientRecord& r : originals) ASSERT_EQ(store.InsertQuietly(r), 0);
+
+  for (VCardVersion version : {VCardVersion::V4, VCardVersion::V3}) {
+    std::string file;
+    ASSERT_TRUE(
+        store.ForEachClient([&](int, const ClientRecord& r) { file += WriteVCard(r, version); }));
+    test::TempFolder other;
+    ClientStore empty;
+    ASSERT_TRUE(empty.Open(other.File("Clients.db3")));
+    const VCardFile read = ReadVCards(file);
+    ASSERT_TRUE(read.problems.empty());
+    std::vector<ClientRecord> records;
+    for (const VCard& card : read.cards) records.push_back(CardToContact(card, 1u << 20).record);
+    ContactImportHooks hooks;
+    const ContactImportResult r = ImportContacts(empty, records, DuplicateChoice::Skip, hooks);
+    EXPECT_EQ(r.inserted, 2);
+    std::vector<ClientRecord> back;
+    ASSERT_TRUE(empty.ForEachClient([&](int, const ClientRecord& rec) { back.push_back(rec); }));
+    EXPECT_EQ(back, originals);
+  }
+}
+
+}  // namespace
+}  // namespace vt

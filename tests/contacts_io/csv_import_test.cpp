@@ -1,0 +1,159 @@
+#include "contacts_io/csv_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/day_serial.h"
+
+namespace vt {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(CsvRead, DelimitersEncodingsAndQuoting) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    char delimiter;
+    TextEncoding encoding;
+    Rows rows;
+  };
+  const std::vector<Case> cases = {
+      {"comma, CR LF, quoted comma and doubled quote",
+       "Name,Note\r\n\"Smith, Jane\",\"She said \"\"hi\"\"\"\r\n",
+       ',',
+       TextEncoding::Utf8,
+       {{"Name", "Note"}, {"Smith, Jane", "She said \"hi\""}}},
+      {"semicolon with a BOM and a line break inside quotes",
+       "\xEF\xBB\xBFName;Notes;City\n\"M\xC3\xBCller\";\"line 1\nline 2\";K\xC3\xB6ln\n",
+       ';',
+       TextEncoding::Utf8Bom,
+       {{"Name", "Notes", "City"}, {"M\u00fcller", "line 1\nline 2", "K\u00f6ln"}}},
+      {"tab, Windows-1252, commas inside values, blank lines passed over",
+       "Company\tCity\r\n\r\nCaf\xE9, Inc.\tZ\xFCrich\r\n\r\n",
+       '\t',
+       TextEncoding::Windows1252,
+       {{"Company", "City"}, {"Caf\u00e9, Inc.", "Z\u00fcrich"}}},
+      {"UTF-16 with its byte-order mark",
+       std::string("\xFF\xFEN\0a\0;\0b\0\n\0x\0;\0y\0", 20),
+       ';',
+       TextEncoding::Utf16,
+       {{"Na", "b"}, {"x", "y"}}},
+      {"one column, no delimiter anywhere",
+       "Name\nAcme\n",
+       ',',
+       TextEncoding::Utf8,
+       {{"Name"}, {"Acme"}}},
+      {"last line without a line break, short row",
+       "a,b,c\n1,2",
+       ',',
+       TextEncoding::Utf8,
+       {{"a", "b", "c"}, {"1", "2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CsvTable t = ReadCsv(c.bytes);
+    EXPECT_EQ(t.error, "");
+    EXPECT_EQ(t.delimiter, c.delimiter);
+    EXPECT_EQ(t.encoding, c.encoding);
+    EXPECT_EQ(t.rows, c.rows);
+    EXPECT_TRUE(t.problems.empty());
+  }
+}
+
+TEST(CsvRead, BadInputGivesMessagesAndKeepsTheRest) {
+  EXPECT_EQ(ReadCsv("").error, "The file holds no rows.");
+  EXPECT_EQ(ReadCsv("\r\n\r\n").error, "The file holds no rows.");
+
+  ContactLimits limits;
+  limits.maxFieldBytes = 10;
+  const CsvTable t = ReadCsv(
+      "Name,Notes\nA,short\nB," + std::string(20, 'x') + "\nC,fine\nD,\"never closed\nE,x\n",
+      limits);
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[2][0], "C");
+  EXPECT_EQ(t.rowLines[2], 4);
+  ASSERT_EQ(t.problems.size(), 2u);
+  EXPECT_EQ(t.problems[0], "Row 3 (line 3) has a value longer than 10 bytes; it was not imported.");
+  EXPECT_EQ(t.problems[1],
+            "A quotation mark opened at line 5 is never closed; the rest of the file from that "
+            "row on was not imported.");
+}
+
+TEST(CsvMapping, HeadersOfCommonExports) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> header;
+    std::vector<int> expected;
+  };
+  const int C = static_cast<int>(Field::Client), P = static_cast<int>(Field::Contact),
+            Ph = static_cast<int>(Field::Phone), M = static_cast<int>(Field::Mobile),
+            F = static_cast<int>(Field::Fax), E = static_cast<int>(Field::Email),
+            A = static_cast<int>(Field::Address), Ci = static_cast<int>(Field::City),
+            S = static_cast<int>(Field::State), Z = static_cast<int>(Field::Zip),
+            N = static_cast<int>(Field::Notes), X = static_cast<int>(Field::Ext),
+            G = static_cast<int>(Field::Gatekeeper), FF = static_cast<int>(Field::FollowFlag),
+            FD = static_cast<int>(Field::FollowDate), Ac = static_cast<int>(Field::Action),
+            _ = kNotImported;
+  const std::vector<Case> cases = {
+      {"desktop mail program",
+       {"Title", "First Name", "Middle Name", "Last Name", "Company", "Business Street",
+        "Business Street 2", "Business City", "Business State", "Business Postal Code",
+        "Business Fax", "Business Phone", "Business Phone 2", "Mobile Phone", "E-mail Address",
+        "E-mail 2 Address", "Notes", "Assistant's Name", "Home Street"},
+       {_, P, P, P, C, A, A, Ci, S, Z, F, Ph, _, M, E, _, N, G, _}},
+      {"web mail with a full name column",
+       {"Name", "Given Name", "Family Name", "E-mail 1 - Value", "Phone 1 - Value",
+        "Organization 1 - Name", "Address 1 - Street", "Address 1 - City"},
+       {P, _, _, E, Ph, C, A, Ci}},
+      {"another CRM, odd spacing and case",
+       {"  COMPANY NAME ", "contact", "Telephone", "Cell", "email", "ZIP", "Country", "Ext."},
+       {C, P, Ph, M, E, Z, _, X}},
+      {"this program's own CSV export",
+       {"Client", "Address", "City", "State", "Zip Code", "Contact", "Phone", "Extension", "Fax",
+        "Mobile", "Gatekeeper", "Email", "Followup Flag", "Followup Date", "Action", "Notes"},
+       {C, A, Ci, S, Z, P, Ph, X, F, M, G, E, FF, FD, Ac, N}},
+      {"accented German headers", {"Firma", "Stra\u00dfe", "PLZ", "Ort"}, {C, A, Z, Ci}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GuessMapping(c.header), c.expected);
+  }
+  EXPECT_EQ(MappingText(static_cast<int>(Field::Zip)), "Zip");
+  EXPECT_EQ(MappingText(kNotImported), "None");
+  EXPECT_EQ(MappingField("zip"), static_cast<int>(Field::Zip));
+  EXPECT_EQ(MappingField("None"), kNotImported);
+  EXPECT_EQ(MappingField("Nonsense"), -1);
+}
+
+TEST(CsvMapping, RowsBecomeClients) {
+  const std::vector<int> mapping = {
+      static_cast<int>(Field::Contact),    static_cast<int>(Field::Contact),
+      static_cast<int>(Field::Client),     static_cast<int>(Field::Address),
+      static_cast<int>(Field::Address),    static_cast<int>(Field::FollowDate),
+      static_cast<int>(Field::FollowFlag), kNotImported};
+  ImportedContact c = RowToContact(
+      {"Jane", "Smith", " Acme ", "1 Main St", "Suite 5", "2026-06-15", "Yes", "z"}, mapping, 1000);
+  EXPECT_EQ(c.skipped, "");
+  EXPECT_EQ(c.record[Field::Client], "Acme");
+  EXPECT_EQ(c.record[Field::Contact], "Jane Smith");
+  EXPECT_EQ(c.record[Field::Address], "1 Main St, Suite 5");
+  EXPECT_EQ(c.record[Field::FollowDate], std::to_string(DayToSerial(6, 15, 2026)));
+  EXPECT_EQ(c.record[Field::FollowFlag], "1");
+
+  // No company: the person's name names the client; a date that is no date goes to the notes.
+  c = RowToContact({"Bob", "", "", "", "", "next week"}, mapping, 1000);
+  EXPECT_EQ(c.record[Field::Client], "Bob");
+  EXPECT_EQ(c.record[Field::FollowDate], "");
+  EXPECT_EQ(c.record[Field::Notes], "Follow-up date: next week");
+  ASSERT_EQ(c.notes.size(), 1u);
+
+  EXPECT_EQ(RowToContact({"", " ", ""}, mapping, 1000).skipped, "has no client or contact name");
+  EXPECT_EQ(RowToContact({"", "", "Acme", "0123456789012"}, mapping, 10).skipped,
+            "has a value longer than 10 bytes");
+}
+
+}  // namespace
+}  // namespace vt

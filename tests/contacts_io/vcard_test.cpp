@@ -1,0 +1,242 @@
+#include "contacts_io/vcard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/client_file.h"
+
+namespace vt {
+namespace {
+
+std::vector<ImportedContact> Contacts(std::string_view bytes, VCardFile* fileOut = nullptr) {
+  const VCardFile file = ReadVCards(bytes);
+  std::vector<ImportedContact> out;
+  for (const VCard& card : file.cards)
+    out.push_back(CardToContact(card, ContactLimits{}.maxFieldBytes));
+  if (fileOut != nullptr) *fileOut = file;
+  return out;
+}
+
+struct CardCase {
+  const char* name;
+  const char* text;
+  ClientRecord expected;  // only the fields set here are compared... all of them, in fact
+};
+
+ClientRecord Rec(std::initializer_list<std::pair<Field, const char*>> fields) {
+  ClientRecord r;
+  for (const auto& [f, v] : fields) r[f] = v;
+  return r;
+}
+
+// Cards in the styles of the common producers, each with the client it must give.
+TEST(VCardRead, ProducerStyles) {
+  const std::vector<CardCase> cases = {
+      {"phone export 3.0 with grouped labels and a photo",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Jane;Q.;Dr.;\r\nFN:Dr. Jane Q. Smith\r\n"
+       "ORG:Acme Supplies;Sales\r\nitem1.TEL:+1 555 0100\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n"
+       "TEL;type=WORK;type=VOICE;type=pref:+1 555 0199\r\nTEL;type=HOME:+1 555 0111\r\n"
+       "EMAIL;type=INTERNET;type=WORK;type=pref:jane@acme.example\r\n"
+       "item2.ADR;type=WORK:;Suite 5;1 Main St;Springfield;IL;62701;USA\r\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDB\r\n"
+       " QNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDA\r\nEND:VCARD\r\n",
+       Rec({{Field::Client, "Acme Supplies"},
+            {Field::Contact, "Dr. Jane Q. Smith"},
+            {Field::Phone, "+1 555 0199"},
+            {Field::Mobile, "+1 555 0100"},
+            {Field::Email, "jane@acme.example"},
+            {Field::Address, "1 Main St, Suite 5"},
+            {Field::City, "Springfield"},
+            {Field::State, "IL"},
+            {Field::Zip, "62701"},
+            {Field::Notes, "Phone (home): +1 555 0111\nCountry: USA"}})},
+      {"mail program export 4.0 with tel URI and escapes",
+       "BEGIN:VCARD\nVERSION:4.0\nFN:Bob Jones\nN:Jones;Bob;;;\n"
+       "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-555-555-0101;ext=42\n"
+       "TEL;TYPE=work,fax:+1 555 0102\nEMAIL:bob@example.org\n"
+       "NOTE:Met at the fair\\, 2024.\\nWants a quote\\; soon. C:\\\\temp\n"
+       "ADR;TYPE=home:;;12 Elm Rd;Shelbyville;;;\nEND:VCARD\n",
+       Rec({{Field::Client, "Bob Jones"},
+            {Field::Contact, "Bob Jones"},
+            {Field::Phone, "+1-555-555-0101"},
+            {Field::Ext, "42"},
+            {Field::Fax, "+1 555 0102"},
+            {Field::Email, "bob@example.org"},
+            {Field::Address, "12 Elm Rd"},
+            {Field::City, "Shelbyville"},
+            {Field::Notes, "Met at the fair, 2024.\nWants a quote; soon. C:\\temp"}})},
+      {"2.1 with quoted-printable, soft line breaks, charset and bare types",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+       "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+       "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:J=FCrgen M=FCller\r\n"
+       "ORG;CHARSET=WINDOWS-1252:Caf\xE9 \x80uro\r\n"
+       "TEL;CELL;PREF:0170 1234567\r\nTEL;WORK;VOICE:030 123456\r\nTEL;FAX:030 123457\r\n"
+       "NOTE;ENCODING=QUOTED-PRINTABLE:First line=0D=0ASecond line that is lo=\r\n"
+       "ng and soft-broken\r\nEND:VCARD\r\n",
+       Rec({{Field::Client, "Caf\u00e9 \u20acuro"},
+            {Field::Contact, "J\u00fcrgen M\u00fcller"},
+            {Field::Phone, "030 123456"},
+            {Field::Mobile, "0170 1234567"},
+            {Field::Fax, "030 123457"},
+            {Field::Notes, "First line\r\nSecond line that is long and soft-broken"}})},
+      {"company card: FN repeats ORG, no contact person",
+       "BEGIN:VCARD\nVERSION:3.0\nFN:Widget Works\nORG:Widget Works\nN:;;;;\nEND:VCARD\n",
+       Rec({{Field::Client, "Widget Works"}})},
+      {"no FN or ORG: the name comes from N",
+       "BEGIN:VCARD\nVERSION:2.1\nN:Doe;John\nEMAIL;INTERNET;HOME:a@x.example\n"
+       "EMAIL;INTERNET;WORK:b@x.example\nEND:VCARD\n",
+       Rec({{Field::Client, "John Doe"},
+            {Field::Contact, "John Doe"},
+            {Field::Email, "b@x.example"},
+            {Field::Notes, "E-mail (home): a@x.example"}})},
+      {"base64 text value and 8-bit bytes that are not UTF-8",
+       "BEGIN:VCARD\nVERSION:3.0\nFN:Zo\xEB Ltd\nNOTE;ENCODING=b:SGVsbG8gd29ybGQ=\nEND:VCARD\n",
+       Rec({{Field::Client, "Zo\u00eb Ltd"},
+            {Field::Contact, "Zo\u00eb Ltd"},
+            {Field::Notes, "Hello world"}})},
+  };
+  for (const CardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VCardFile file;
+    const std::vector<ImportedContact> got = Contacts(c.text, &file);
+    ASSERT_EQ(got.size(), 1u) << (file.problems.empty() ? file.error : file.problems[0]);
+    EXPECT_EQ(got[0].skipped, "");
+    for (int f = 1; f <= kFieldCount; ++f)
+      EXPECT_EQ(got[0].record.at(f), c.expected.at(f)) << kFieldColumns[f - 1];
+    for (const std::string& v : got[0].record.values) EXPECT_TRUE(IsValidUtf8(v));
+  }
+}
+
+TEST(VCardRead, ManyCardsWithBrokenOnesReportedPerCard) {
+  const std::string text =
+      "junk before\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:First\r\nEND:VCARD\r\n"
+      " stray folded line\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nthis line has no colon\r\nFN:Second\r\n"
+      "X-UNKNOWN;FOO=bar:whatever\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:only@mail.example\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Outer\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Inner\r\n"
+      "END:VCARD\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut off\r\n";
+  VCardFile file;
+  const std::vector<ImportedContact> got = Contacts(text, &file);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].record[Field::Client], "First");
+  EXPECT_EQ(got[1].record[Field::Client], "Second");
+  ASSERT_EQ(got[1].notes.size(), 1u);
+  EXPECT_EQ(got[1].notes[0], "Line 9 is not a property and was left out.");
+  EXPECT_EQ(got[2].skipped, "has no name (no ORG, FN or N)");
+  EXPECT_EQ(got[3].record[Field::Client], "Outer");  // the card inside is passed over
+  ASSERT_EQ(file.problems.size(), 1u);
+  EXPECT_EQ(file.problems[0], "Card 5 (line 25) has no END:VCARD line; it was not imported.");
+}
+
+TEST(VCardRead, FilesThatAreNotVCards) {
+  EXPECT_EQ(ReadVCards("Name,Phone\nA,1\n").error,
+            "The file holds no vCard: there is no BEGIN:VCARD line.");
+  EXPECT_EQ(ReadVCards(std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)).error,
+            "The file holds no vCard: there is no BEGIN:VCARD line.");
+  EXPECT_TRUE(LooksLikeVCard("\xEF\xBB\xBF\r\nbegin:vcard\r\n"));
+  EXPECT_FALSE(LooksLikeVCard("Name,Phone\n"));
+  ContactLimits small;
+  small.maxFileBytes = 10;
+  EXPECT_EQ(ReadVCards("BEGIN:VCARD\nFN:x\nEND:VCARD\n", small).error,
+            "The file is larger than 10 bytes.");
+}
+
+TEST(VCardRead, LimitsGiveMessagesPerCard) {
+  ContactLimits limits;
+  limits.maxLineBytes = 100;
+  limits.maxFieldBytes = 50;
+  limits.maxPropertiesPerCard = 5;
+  limits.maxRecords = 3;
+  std::string text;
+  // A photo past the line limit is passed over like any photo; a note is reported.
+  text += "BEGIN:VCARD\nFN:Huge\nNOTE:" + std::string(90, 'n') + "\n " + std::string(90, 'n') +
+          "\nPHOTO;ENCODING=b:" + std::string(90, 'A') + "\n " + std::string(90, 'A') +
+          "\nEND:VCARD\n";
+  text += "BEGIN:VCARD\nFN:Long note\nNOTE:" + std::string(60, 'x') + "\nEND:VCARD\n";
+  text += "BEGIN:VCARD\nFN:Many\nTEL:1\nTEL:2\nTEL:3\nTEL:4\nTEL:5\nEND:VCARD\n";
+  text += "BEGIN:VCARD\nFN:One too many\nEND:VCARD\n";
+  const VCardFile file = ReadVCards(text, limits);
+  ASSERT_EQ(file.cards.size(), 2u);
+  ASSERT_EQ(file.cards[0].notes.size(), 1u);
+  EXPECT_EQ(file.cards[0].notes[0],
+            "The NOTE value at line 3 is longer than 100 bytes and was left out.");
+  EXPECT_EQ(CardToContact(file.cards[1], limits.maxFieldBytes).skipped,
+            "has a NOTE value longer than 50 bytes");
+  ASSERT_EQ(file.problems.size(), 2u);
+  EXPECT_EQ(file.problems[0], "Card 3 (line 12) has more than 5 properties; it was not imported.");
+  EXPECT_EQ(file.problems[1], "Only the first 3 cards were read; the rest of the file was not.");
+}
+
+TEST(VCardWrite, EscapesAndFoldsWithoutSplittingCharacters) {
+  EXPECT_EQ(EscapeText("a,b;c\\d\r\ne\nf"), "a\\,b\\;c\\\\d\\ne\\nf");
+  EXPECT_EQ(UnescapeText(EscapeText("a,b;c\\d\ne")), "a,b;c\\d\ne");
+
+  const std::string shortLine(75, 'x');
+  EXPECT_EQ(FoldLine(shortLine), shortLine + "\r\n");
+  // 74 ASCII bytes then a two-byte character: it may not be split at octet 75.
+  const std::string line = std::string(74, 'x') + "\u00e9" + std::string(100, 'y');
+  const std::string folded = FoldLine(line);
+  std::size_t start = 0;
+  std::string unfolded;
+  while (start < folded.size()) {
+    const std::size_t end = folded.find("\r\n", start);
+    const std::string piece = folded.substr(start, end - start);
+    EXPECT_LE(piece.size(), 75u);
+    EXPECT_TRUE(IsValidUtf8(piece)) << piece;
+    unfolded += start == 0 ? piece : piece.substr(1);
+    start = end + 2;
+  }
+  EXPECT_EQ(unfolded, line);
+}
+
+ClientRecord FullClient() {
+  ClientRecord r;
+  r[Field::Client] = "M\u00fcller & S\u00f6hne; Gro\u00dfhandel, Nord";
+  r[Field::Address] = "Hauptstra\u00dfe 5, Hof 2";
+  r[Field::City] = "K\u00f6ln";
+  r[Field::State] = "NRW";
+  r[Field::Zip] = "50667";
+  r[Field::Contact] = "Anna Maria Schmidt";
+  r[Field::Phone] = "0221 12345";
+  r[Field::Ext] = "17";
+  r[Field::Fax] = "0221 12346";
+  r[Field::Mobile] = "0170 555";
+  r[Field::Gatekeeper] = "Frau Weber";
+  r[Field::Email] = "anna@mueller.example";
+  r[Field::FollowFlag] = "1";
+  r[Field::FollowDate] = "2461207";
+  r[Field::Action] = "Call about the offer; bring samples";
+  r[Field::Notes] = "Line one\nLine two with \\ backslash and a long text " + std::string(120, 'z');
+  return r;
+}
+
+TEST(VCardWrite, RoundTripKeepsEveryField) {
+  ClientRecord noContact;
+  noContact[Field::Client] = "Solo Corp";
+  noContact[Field::Phone] = "1";
+  ClientRecord sameName;
+  sameName[Field::Client] = "Jane Doe";
+  sameName[Field::Contact] = "Jane Doe";
+  for (VCardVersion version : {VCardVersion::V4, VCardVersion::V3}) {
+    for (const ClientRecord& rec : {FullClient(), noContact, sameName}) {
+      const std::string card = WriteVCard(rec, version);
+      const std::vector<ImportedContact> got = Contacts(card);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].record, rec) << card;
+    }
+  }
+  const std::string v3 = WriteVCard(FullClient(), VCardVersion::V3);
+  EXPECT_NE(v3.find("VERSION:3.0\r\n"), std::string::npos);
+  EXPECT_NE(v3.find("N:Schmidt;Anna Maria;;;\r\n"), std::string::npos);
+  EXPECT_NE(v3.find("TEL;TYPE=CELL:0170 555\r\n"), std::string::npos);
+  EXPECT_NE(WriteVCard(noContact, VCardVersion::V3).find("N:;;;;\r\n"), std::string::npos);
+  EXPECT_EQ(WriteVCard(noContact, VCardVersion::V4).find("\r\nN:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,27 @@
+// vCard files: read, every card turned into a client, written again and read back.
+#include "contacts_io/vcard.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vt;
+  const std::string_view bytes = fuzz::AsText(data, size);
+  ContactLimits limits;
+  limits.maxLineBytes = 4096;
+  limits.maxFieldBytes = 2048;
+  limits.maxPropertiesPerCard = 64;
+  limits.maxRecords = 64;
+  (void)LooksLikeVCard(bytes);
+  const VCardFile file = ReadVCards(bytes, limits);
+  fuzz::Require(file.cards.size() <= limits.maxRecords);
+  for (const VCard& card : file.cards) {
+    const ImportedContact c = CardToContact(card, limits.maxFieldBytes);
+    if (!c.skipped.empty()) continue;
+    for (const std::string& v : c.record.values) fuzz::Require(fuzz::IsUtf8(v));
+    fuzz::Require(!c.record[Field::Client].empty());
+    // What the writer makes of it reads back as one card.
+    const std::string again = WriteVCard(c.record, VCardVersion::V4);
+    const VCardFile back = ReadVCards(again);
+    fuzz::Require(back.cards.size() == 1 && back.problems.empty());
+  }
+  return 0;
+}
