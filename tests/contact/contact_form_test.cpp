@@ -188,6 +188,26 @@ TEST_F(ContactFormTest, DesignHasTheArrangementAndEveryControlInItsFrame) {
   });
 }
 
+// A screen reader names each box after the label beside it, not after whichever label was
+// added last (all twelve boxes once read "Action").
+TEST_F(ContactFormTest, EveryBoxIsNamedAfterItsOwnLabel) {
+  RunMain([&](HeadlessToolkit& h) {
+    EditNew(h, [&](HeadlessToolkit& c) {
+      const std::vector<std::string> names = {"Client", "Address", "City",       "State",
+                                              "Zip",    "Contact", "Phone",      "Ext",
+                                              "Fax",    "Mobile",  "Gatekeeper", "e-mail"};
+      for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(c.AccessibleName(CD, CF::kClientBox + 5 * static_cast<int>(i)), names[i]);
+      EXPECT_EQ(c.AccessibleName(CD, CF::kFollowDate), "Follow up");
+      EXPECT_EQ(c.AccessibleName(CD, CF::kActionBox), "Action");
+      EXPECT_EQ(c.AccessibleName(CD, CF::kNotesBox), "Notes");
+      EXPECT_EQ(c.AccessibleName(CD, CF::kHistoryList), "History");
+      c.Click(CD, CF::kToolDone);
+    });
+    h.Close(VT);
+  });
+}
+
 TEST_F(ContactFormTest, ToolbarAndTooltips) {
   Seed({MakeClient("Acme")});
   RunMain([&](HeadlessToolkit& h) {

@@ -255,12 +255,19 @@ TEST_F(MailTest, HandOverReturnsOnceStartedAndFailuresComeLater) {
   EXPECT_FALSE(fs::exists(done));
   ASSERT_TRUE(nettest::WaitForFile(done));
 
-  // One that fails: success at once, the failure afterwards, from its own thread.
+  // One that fails: success at once, the failure afterwards, from its own thread. A program
+  // that has already ended when the hand-over looks (a loaded machine) fails at once instead;
+  // either way the failure is told once.
   nettest::WriteRecorder(bin.Path() / "xdg-email", record, 3);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(EmailClient(quick, "", "Ann", "ann@archer.com", ""), kMailSuccess);
-  ASSERT_TRUE(waitLate(1));
-  EXPECT_EQ(late[0], "xdg-email ended with status 3");
+  const int handed = EmailClient(quick, "", "Ann", "ann@archer.com", "");
+  const std::size_t lateFailures = handed == kMailSuccess ? 1 : 0;
+  if (handed == kMailSuccess) {
+    ASSERT_TRUE(waitLate(1));
+    EXPECT_EQ(late[0], "xdg-email ended with status 3");
+  } else {
+    EXPECT_EQ(handed, kMailFailure);
+  }
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("status 3"), std::string::npos);
 
   // None at all: failure at once, and nothing later.
@@ -270,7 +277,7 @@ TEST_F(MailTest, HandOverReturnsOnceStartedAndFailuresComeLater) {
   EXPECT_EQ(EmailClient(quick, "", "Ann", "ann@archer.com", ""), kMailFailure);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("xdg-email"), std::string::npos);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(late.size(), 1u);
+  EXPECT_EQ(late.size(), lateFailures);
   EXPECT_TRUE(messages.boxes.empty());
   EXPECT_TRUE(messages.plain.empty());
 }

@@ -44,12 +44,13 @@ void HeadlessToolkit::AddControl(const std::string& form, const ControlSpec& des
       return;
     }
   }
-  std::string labelBefore;
-  for (auto it = f->controls.rbegin(); it != f->controls.rend() && labelBefore.empty(); ++it)
-    if ((*it)->role == Control::Role::Control && (*it)->desc.kind == Ctl::Label)
-      labelBefore = (*it)->text;
+  std::vector<NamingControl> naming;
+  for (const auto& other : f->controls)
+    if (other->role == Control::Role::Control && IsNaming(other->desc.kind))
+      naming.push_back({other->desc.kind, other->text, other->desc.rect});
+  const std::string beside = CaptionBeside(desc.rect, naming);
   Control& added = AddInternal(*f, desc);
-  added.accessibleName = DerivedAccessibleName(desc, labelBefore);
+  added.accessibleName = DerivedAccessibleName(desc, beside);
   Send(form, desc.id, Event::Creating);
 }
 

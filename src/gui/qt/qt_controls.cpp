@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QToolButton>
 #include <QValidator>
 
 #include <algorithm>
@@ -146,6 +147,9 @@ QWidget* NewToolbar(QWidget* parent) {
   bar->setFloatable(false);
   bar->setIconSize(QSize(24, 24));
   bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  // The button Qt adds for the commands a narrow window cannot show has no name of its own.
+  if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    more->setAccessibleName(QStringLiteral("More commands"));
   return bar;
 }
 
@@ -169,14 +173,15 @@ void QtToolkit::AddControl(const std::string& formName, const ControlSpec& desc)
   form->controls[desc.id] = std::move(owned);
   form->order.push_back(desc.id);
 
-  std::string labelBefore;
-  for (auto it = form->order.rbegin() + 1; it != form->order.rend() && labelBefore.empty(); ++it)
-    if (const Control* before = form->controls[*it].get(); before->desc.kind == Ctl::Label)
-      labelBefore = before->text;
+  std::vector<NamingControl> naming;
+  for (auto it = form->order.begin(); it + 1 < form->order.end(); ++it)
+    if (const Control* other = form->controls[*it].get(); IsNaming(other->desc.kind))
+      naming.push_back({other->desc.kind, other->text, other->desc.rect});
+  const std::string beside = CaptionBeside(desc.rect, naming);
 
   c.widget = CreateWidget(*form, c);
   c.widget->setProperty(kIdProperty, desc.id);
-  if (const std::string name = DerivedAccessibleName(desc, labelBefore); !name.empty())
+  if (const std::string name = DerivedAccessibleName(desc, beside); !name.empty())
     c.widget->setAccessibleName(Q(name));
   if (auto* line = qobject_cast<QLineEdit*>(c.widget); line && !desc.placeholder.empty())
     line->setPlaceholderText(Q(desc.placeholder));
@@ -212,6 +217,9 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
       auto* edit = static_cast<QLineEdit*>(NewTextBox(toolbar, st & ~style::kMultiLine));
       edit->setFixedWidth(ToPixelsX(c.desc.rect.width));
       edit->setClearButtonEnabled(true);
+      // The clear button Qt puts in the box is read out by its name.
+      for (QToolButton* clear : edit->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear"));
       c.inToolbar = toolbar->addWidget(edit);
       LayoutDocked(form);
       return edit;
