@@ -1,7 +1,5 @@
 #include "calendar/followup_feed.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <set>
 
 #include "backup/file_ops.h"
+#include "core/atomic_file.h"
 #include "core/day_serial.h"
 #include "core/text_util.h"
 
@@ -97,26 +96,6 @@ std::string DefaultFeedPath(const Paths& paths) {
   std::string data = paths.DataFolder;
   while (data.size() > 1 && data.back() == '/') data.pop_back();
   return FolderOf(data) + kFeedFileName;
-}
-
-int WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  TempFile tmp = CreateTempBeside(path);
-  if (tmp.fd < 0) return tmp.error != 0 ? tmp.error : EIO;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(tmp.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(tmp.fd) != 0 && error == 0) error = errno;
-  if (error == 0) error = CommitTemp(tmp.path, path);
-  if (error != 0) RemoveFile(tmp.path);
-  return error;
 }
 
 std::string ExportFollowUps(ClientStore& store, const FollowUpFilter& filter, const LocalTime& now,

@@ -41,10 +41,6 @@ std::string UtcStamp(const LocalTime& local);
 // the portable one).
 std::string DefaultFeedPath(const Paths& paths);
 
-// Replaces path with bytes through a temporary file in the same folder. 0 or the errno of the
-// step that failed; the old file is then left as it was.
-int WriteFileAtomically(const std::string& path, const std::string& bytes);
-
 // The whole file for a filter, written to path. Returns "" when done, else the message that
 // says what failed; events is set to the number of events written.
 std::string ExportFollowUps(ClientStore& store, const FollowUpFilter& filter, const LocalTime& now,

@@ -64,12 +64,19 @@ ContactFileKind DetectContactFile(std::string_view bytes) {
 }
 
 int WriteVCardFile(ClientStore& store, const std::vector<int>& recNums, VCardVersion version,
-                   const std::string& path, int& written) {
+                   const std::string& path, int& written, StoreResult& read) {
   written = 0;
+  read = {};
   std::string text;
   ClientRecord rec;
   for (int recNum : recNums) {
-    if (!store.ReadClient(recNum, rec).ok()) continue;  // gone since the list was filled
+    StoreResult one = store.ReadClient(recNum, rec);
+    if (one.code == SQLITE_NOTFOUND) continue;  // gone since the list was filled
+    if (!one.ok()) {
+      // A file without some of the clients would look complete: nothing is written.
+      read = std::move(one);
+      return 0;
+    }
     text += WriteVCard(rec, version);
     ++written;
   }

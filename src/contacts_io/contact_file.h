@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "contacts_io/vcard.h"
+#include "core/client_store.h"
 
 namespace vt {
-
-class ClientStore;
 
 enum class ContactFileKind { VCard, Csv, Unknown };
 
@@ -26,10 +25,12 @@ ContactFileBytes ReadContactFile(const std::string& path, std::size_t maxBytes);
 // other control bytes in an 8-bit file, as in pictures and programs); CSV otherwise.
 ContactFileKind DetectContactFile(std::string_view bytes);
 
-// Writes the cards of the clients (read one at a time; one that cannot be read is left out)
+// Writes the cards of the clients (read one at a time; one deleted meanwhile is left out)
 // into path, through a temporary file renamed into place. Returns 0 or the errno of the
-// failure; written is the number of cards.
+// failure; written is the number of cards. When a client cannot be read (a locked or damaged
+// database), read says why and nothing is written.
 [[nodiscard]] int WriteVCardFile(ClientStore& store, const std::vector<int>& recNums,
-                                 VCardVersion version, const std::string& path, int& written);
+                                 VCardVersion version, const std::string& path, int& written,
+                                 StoreResult& read);
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 #include "contacts_io/contact_file.h"
 #include "core/file_error.h"
 #include "core/ini_file.h"
+#include "core/store_messages.h"
 #include "export/export_file.h"
 #include "legacy/legacy_reader.h"
 #include "shell/main_window.h"
@@ -136,7 +137,12 @@ void VCardExportForm::Export() {
   if (std::filesystem::exists(path, ec) && !ConfirmOverwrite(p_, path)) return;
   const VCardVersion version = tk.Check(kForm, kVersion3) ? VCardVersion::V3 : VCardVersion::V4;
   int written = 0;
-  const int err = WriteVCardFile(p_.store, recNums_, version, path, written);
+  StoreResult read;
+  const int err = WriteVCardFile(p_.store, recNums_, version, path, written, read);
+  if (!read.ok()) {
+    ShowStoreFailure(p_, "read the clients to export", read);
+    return;
+  }
   if (err != 0) {
     xp::ShowFileError(p_, kForm, kProcedure, FileErrorFromErrno(err, FileAccess::kCreate), path);
     return;

@@ -235,7 +235,7 @@ StoreResult ActivityStore::AddWithFollowUp(Activity& a) {
     if (!result.ok() && sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
   }
   if (!result.ok()) a.id = 0;
-  if (result.ok() && store_.onChanged) store_.onChanged();
+  if (result.ok()) store_.Changed();  // at once, or at the commit of an open batch
   return result;
 }
 

@@ -268,7 +268,9 @@ StoreResult ClientStore::Open(const std::string& path) {
   if (!historyReady_ && (upgraded & 0xFF) != SQLITE_READONLY) {
     lastCode_ = upgraded;
     lastError_ = upgradeFailure;
-    notes_.upgradeFailure = FailureReason();
+    // Said once: the store is opened again after every backup and restore.
+    if (!upgradeNoticed_) notes_.upgradeFailure = FailureReason();
+    upgradeNoticed_ = true;
   }
   changeInBatch_ = false;
   if (onChanged) onChanged();
@@ -466,6 +468,7 @@ int ClientStore::RollbackBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   if (sqlite3_get_autocommit(db_) != 0) return SQLITE_OK;  // nothing open
   const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  changeInBatch_ = false;  // what was changed is undone
   if (rc != SQLITE_OK) Remember(rc);
   return rc;
 }
@@ -495,6 +498,7 @@ int ClientStore::FillEmptyFieldsQuietly(int recNum, const ClientRecord& rec) {
     return SQLITE_NOTFOUND;
   }
   clientsChanged = true;
+  Changed();
   return SQLITE_OK;
 }
 
@@ -543,22 +547,33 @@ int ClientStore::DeleteClient(int recNum) {
     if (rc == SQLITE_OK) Changed();
     return rc;
   }
-  const bool own = !InBatch();  // inside a batch the batch holds both deletes
+  // The client and its history go together or not at all, also inside a batch of deletes: a
+  // savepoint undoes the history's delete when the client's fails, and the batch goes on.
+  const bool own = !InBatch();
   if (own) {
     if (const int rc = BeginBatch(); rc != SQLITE_OK) return rc;
   }
+  if (const int rc = sqlite3_exec(db_, "SAVEPOINT DeleteClient", nullptr, nullptr, nullptr);
+      rc != SQLITE_OK) {
+    Remember(rc);
+    if (own) static_cast<void>(RollbackBatch());
+    return rc;
+  }
   int rc = RunWithNumbers(kDeleteHistory, recNum, 0, 1);
   if (rc == SQLITE_OK) rc = RunWithNumbers(kDelete, recNum, 0, 1);
-  if (rc == SQLITE_OK) Changed();
-  if (!own) return rc;
-  if (rc == SQLITE_OK) return CommitBatch();
-  const int code = lastCode_;
-  const std::string why = lastError_;
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  changeInBatch_ = false;
-  lastCode_ = code;
-  lastError_ = why;
-  return rc;
+  if (rc != SQLITE_OK) {
+    const int code = lastCode_;
+    const std::string why = lastError_;
+    sqlite3_exec(db_, "ROLLBACK TO DeleteClient", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "RELEASE DeleteClient", nullptr, nullptr, nullptr);
+    if (own) static_cast<void>(RollbackBatch());
+    lastCode_ = code;
+    lastError_ = why;
+    return rc;
+  }
+  sqlite3_exec(db_, "RELEASE DeleteClient", nullptr, nullptr, nullptr);
+  Changed();
+  return own ? CommitBatch() : SQLITE_OK;
 }
 
 int ClientStore::SetFollowDate(int recNum, int day) {

@@ -92,8 +92,8 @@ struct OpenNotes {
   // restore, and the user need hear it once).
   std::string readOnly;
   int converted = 0;  // clients whose Windows-1252 texts were made UTF-8 at this open
-  // Why an older file could not be brought up to date ("" when it was, or needed nothing);
-  // the clients are served all the same, without the history of contacts.
+  // Why an older file could not be brought up to date ("" when it was, or needed nothing; given
+  // once in the life of a store); the clients are served all the same, without the history.
   std::string upgradeFailure;
 };
 
@@ -213,6 +213,7 @@ class ClientStore {
   std::string lastError_;
   int lastCode_ = SQLITE_OK;
   bool readOnlyNoticed_ = false;  // openNotes() has said read-only once
+  bool upgradeNoticed_ = false;   // openNotes() has told of a failed upgrade once
   bool historyReady_ = false;     // the open file's schema is current
   OpenNotes notes_;
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/text_util.h"
+
 namespace vt {
 
 namespace {
@@ -38,24 +40,6 @@ constexpr const char* kLatinFolds[] = {
     "u", "u", "u",  "u",  "w", "w", "y",  "y",   // U+0170
     "y", "z", "z",  "z",  "z", "z", "z",  "s",   // U+0178
 };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The code point at text[i] and its length in bytes; length 0 for a byte that does not start
 // a well-formed sequence.

@@ -107,9 +107,17 @@ RollOutcome RollFollowDates(ClientStore& store, const std::vector<int>& recNums,
       out.error = store.LastError();
       break;
     }
-    if (known)
-      (void)history->Add(recNum, ActivityKind::FollowUp,
-                         RolledForwardText(FollowDay(before[Field::FollowDate]), today));
+    if (known &&
+        !history
+             ->Add(recNum, ActivityKind::FollowUp,
+                   RolledForwardText(FollowDay(before[Field::FollowDate]), today))
+             .ok() &&
+        batch && !store.InBatch()) {
+      // The failure ended the transaction (a full disk): the commit below says so.
+      out.ok = false;
+      out.error = store.LastError();
+      break;
+    }
     ++out.rolled;
   }
   if (batch && store.CommitBatch() != SQLITE_OK) {

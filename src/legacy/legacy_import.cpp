@@ -232,8 +232,16 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
     const int rc =
         IsBlankName(rec[Field::Client]) ? SQLITE_CONSTRAINT : store.InsertQuietly(rec, &newRecNum);
     res.processed = i;
-    if (rc == SQLITE_OK && hooks.history != nullptr)
-      (void)hooks.history->Add(newRecNum, ActivityKind::Imported, kImportedText);
+    if (rc == SQLITE_OK && hooks.history != nullptr &&
+        !hooks.history->Add(newRecNum, ActivityKind::Imported, kImportedText).ok() && inBatch &&
+        !store.InBatch()) {
+      // The failure ended the transaction (a full disk): nothing of this batch stands.
+      storeError("The import stopped at client " + std::to_string(i) + " of " + std::to_string(n));
+      inBatch = false;
+      res.inserted -= insertedInBatch;
+      insertedInBatch = 0;
+      break;
+    }
     if (rc == SQLITE_OK) {
       ++res.inserted;
       ++insertedInBatch;

@@ -181,6 +181,30 @@ TEST_F(ActivityStoreTest, AFailedDeleteKeepsBothTheClientAndItsHistory) {
   EXPECT_TRUE(store.ReadClient(acme, rec).ok());
 }
 
+// Deleting a selection runs inside one batch: a client whose delete fails keeps its history
+// while the others go, and the batch still commits what was done.
+TEST_F(ActivityStoreTest, AClientThatCannotBeDeletedInABatchKeepsItsHistory) {
+  const int acme = Insert("Acme");
+  const int beta = Insert("Beta");
+  ASSERT_TRUE(history.Add(acme, ActivityKind::Note, "a").ok());
+  ASSERT_TRUE(history.Add(beta, ActivityKind::Note, "b").ok());
+  // The client's own delete fails after its history's went through.
+  ASSERT_EQ(Exec(test::StoreHandle(store),
+                 "CREATE TRIGGER KeepBeta BEFORE DELETE ON Clients WHEN old.Client = 'Beta' "
+                 "BEGIN SELECT RAISE(ABORT, 'kept'); END"),
+            SQLITE_OK);
+  ASSERT_EQ(store.BeginBatch(), SQLITE_OK);
+  EXPECT_EQ(store.DeleteClient(acme), SQLITE_OK);
+  EXPECT_NE(store.DeleteClient(beta), SQLITE_OK);
+  EXPECT_TRUE(store.InBatch());
+  ASSERT_EQ(store.CommitBatch(), SQLITE_OK);
+  ClientRecord rec;
+  EXPECT_EQ(store.ReadClient(acme, rec).code, SQLITE_NOTFOUND);
+  EXPECT_TRUE(store.ReadClient(beta, rec).ok());
+  EXPECT_EQ(Count("RecNum = " + std::to_string(acme)), 0);
+  EXPECT_EQ(Count("RecNum = " + std::to_string(beta)), 1);
+}
+
 TEST(ActivitySchema, OlderDatabaseIsUpgradedAtOpenWithItsClientsUntouched) {
   TempFolder dir;
   const std::string path = dir.File("Clients.db3");
