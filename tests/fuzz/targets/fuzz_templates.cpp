@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ListedTemplate& entry : listing) {
     templates.OpenTemplate(templates.Line(entry.position));
     const std::vector<int> numbers = templates.FieldNumbers();
-    for (int n : numbers) fuzz::Require(n >= 1 && n <= 16);
+    for (int n : numbers) fuzz::Require(n >= 1 && n <= kExportFieldCount);
     fuzz::Require(templates.HeaderNames().size() == numbers.size());
     templates.FieldEntriesFromSelection(templates.SelectedFieldNames());
   }
