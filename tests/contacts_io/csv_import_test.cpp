@@ -37,7 +37,7 @@ TEST(CsvRead, DelimitersEncodingsAndQuoting) {
        TextEncoding::Windows1252,
        {{"Company", "City"}, {"Caf\u00e9, Inc.", "Z\u00fcrich"}}},
       {"UTF-16 with its byte-order mark",
-       std::string("\xFF\xFEN\0a\0;\0b\0\n\0x\0;\0y\0", 20),
+       std::string("\xFF\xFEN\0a\0;\0b\0\n\0x\0;\0y\0", 18),  // BOM and 8 units
        ';',
        TextEncoding::Utf16,
        {{"Na", "b"}, {"x", "y"}}},
