@@ -91,10 +91,10 @@ AboutForm::AboutForm(Program& program) : p_(program) {}
 FormSpec AboutForm::Spec(const std::string& form) const { return kAbout.Spec(form); }
 
 void AboutForm::Design(const std::string& form) {
-  std::vector<ControlSpec> specs = Specs(kControls);
-  SpecOf(specs, kVersionLine).caption =
+  std::vector<ControlSpec> controls = ControlsOf(kControls);
+  ControlOf(controls, kVersionLine).caption =
       std::string("Version ") + kVersion + " \xE2\x80\x94 Released " + kBuildDate;
-  AddControls(p_.tk, form, specs);
+  AddControls(p_.tk, form, controls);
 }
 
 void AboutForm::ShowPage(int page) {

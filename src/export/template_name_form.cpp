@@ -58,9 +58,9 @@ TemplateNameForm::TemplateNameForm(Program& program) : p_(program) {}
 FormSpec TemplateNameForm::Spec(const std::string& form) const { return kNameForm.Spec(form); }
 
 void TemplateNameForm::Design(const std::string& form) {
-  std::vector<ControlSpec> specs = Specs(kControls);
-  SpecOf(specs, kNameBox).caption = pendingName_;
-  AddControls(p_.tk, form, specs);
+  std::vector<ControlSpec> controls = ControlsOf(kControls);
+  ControlOf(controls, kNameBox).caption = pendingName_;
+  AddControls(p_.tk, form, controls);
 }
 
 void TemplateNameForm::Events(const std::string& form, int id, Event code, int& value,

@@ -27,22 +27,22 @@ ControlSpec ControlRow::Spec() const {
   return c;
 }
 
-std::vector<ControlSpec> Specs(std::span<const ControlRow> rows) {
-  std::vector<ControlSpec> specs;
-  specs.reserve(rows.size());
-  for (const ControlRow& row : rows) specs.push_back(row.Spec());
-  return specs;
+std::vector<ControlSpec> ControlsOf(std::span<const ControlRow> rows) {
+  std::vector<ControlSpec> controls;
+  controls.reserve(rows.size());
+  for (const ControlRow& row : rows) controls.push_back(row.Spec());
+  return controls;
 }
 
-ControlSpec& SpecOf(std::vector<ControlSpec>& specs, int id) {
-  for (ControlSpec& spec : specs)
-    if (spec.id == id) return spec;
+ControlSpec& ControlOf(std::vector<ControlSpec>& controls, int id) {
+  for (ControlSpec& control : controls)
+    if (control.id == id) return control;
   std::fprintf(stderr, "form table: no control %d\n", id);
   std::abort();
 }
 
-void AddControls(Toolkit& tk, const std::string& form, std::span<const ControlSpec> specs) {
-  for (const ControlSpec& spec : specs) tk.AddControl(form, spec);
+void AddControls(Toolkit& tk, const std::string& form, std::span<const ControlSpec> controls) {
+  for (const ControlSpec& control : controls) tk.AddControl(form, control);
 }
 
 void AddControls(Toolkit& tk, const std::string& form, std::span<const ControlRow> rows) {

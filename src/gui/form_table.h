@@ -48,13 +48,14 @@ constexpr bool DistinctIds(const ControlRow (&rows)[N]) {
   return true;
 }
 
-// The table as specs, for a form that sets a caption only known at run time before adding.
-std::vector<ControlSpec> Specs(std::span<const ControlRow> rows);
-// The spec of control id in specs; the table's static_assert makes it unique. Aborts when id
-// is not in the table (a fault in the form's code, found the first time it is designed).
-ControlSpec& SpecOf(std::vector<ControlSpec>& specs, int id);
+// The table as control descriptions, for a form that sets a caption only known at run time
+// before adding them.
+std::vector<ControlSpec> ControlsOf(std::span<const ControlRow> rows);
+// The description of control id in controls; the table's static_assert makes it unique. Aborts when
+// id is not in the table (a fault in the form's code, found the first time it is designed).
+ControlSpec& ControlOf(std::vector<ControlSpec>& controls, int id);
 // Adds every control to form in table order.
-void AddControls(Toolkit& tk, const std::string& form, std::span<const ControlSpec> specs);
+void AddControls(Toolkit& tk, const std::string& form, std::span<const ControlSpec> controls);
 void AddControls(Toolkit& tk, const std::string& form, std::span<const ControlRow> rows);
 
 }  // namespace vt

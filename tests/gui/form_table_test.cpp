@@ -11,7 +11,7 @@ constexpr ControlRow kRepeated[] = {{.id = 1}, {.id = 2}, {.id = 1}};
 static_assert(DistinctIds(kDistinct));
 static_assert(!DistinctIds(kRepeated));
 
-TEST(FormTable, RowsBecomeSpecsInTableOrderWithEveryField) {
+TEST(FormTable, RowsBecomeControlDescriptionsInTableOrderWithEveryField) {
   constexpr ControlRow rows[] = {
       {.kind = Ctl::Frame, .id = 7, .rect = {1, 0.5, 50, 12.75}},
       {.kind = Ctl::Label,
@@ -23,12 +23,12 @@ TEST(FormTable, RowsBecomeSpecsInTableOrderWithEveryField) {
        .layer = 2,
        .textColor = 1},
   };
-  std::vector<ControlSpec> specs = Specs(rows);
-  ASSERT_EQ(specs.size(), 2u);
-  EXPECT_EQ(specs[0].kind, Ctl::Frame);
-  EXPECT_EQ(specs[0].id, 7);
-  EXPECT_EQ(specs[0].caption, "");
-  const ControlSpec& label = specs[1];
+  std::vector<ControlSpec> controls = ControlsOf(rows);
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(controls[0].kind, Ctl::Frame);
+  EXPECT_EQ(controls[0].id, 7);
+  EXPECT_EQ(controls[0].caption, "");
+  const ControlSpec& label = controls[1];
   EXPECT_EQ(label.kind, Ctl::Label);
   EXPECT_EQ(label.caption, "&Name");
   EXPECT_EQ(label.rect.col, 2);
@@ -39,8 +39,8 @@ TEST(FormTable, RowsBecomeSpecsInTableOrderWithEveryField) {
   EXPECT_EQ(label.textColor, 1);
   EXPECT_EQ(label.backColor, -1);  // what the table does not set keeps ControlSpec's default
 
-  SpecOf(specs, 9).caption = "set when designed";
-  EXPECT_EQ(specs[1].caption, "set when designed");
+  ControlOf(controls, 9).caption = "set when designed";
+  EXPECT_EQ(controls[1].caption, "set when designed");
 
   const FormSpec form = FormRow{.title = "About", .rect = {0, 0, 52, 16.25}}.Spec("AB");
   EXPECT_EQ(form.name, "AB");
