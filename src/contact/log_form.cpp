@@ -2,6 +2,7 @@
 
 #include "about/help_topics.h"
 #include "core/text_util.h"
+#include "gui/form_table.h"
 #include "gui/picker_day.h"
 #include "shell/program.h"
 
@@ -21,42 +22,32 @@ constexpr CellRect kActionRect{10.5, 13.9, 34.5, 1.3};
 constexpr CellRect kSaveRect{23.5, 16.25, 10.5, 1.5};
 constexpr CellRect kCancelRect{34.5, 16.25, 10.5, 1.5};
 
+using LF = LogForm;
+constexpr unsigned kRight = style::kRightAligned;
+constexpr ControlRow kControls[] = {
+    {Ctl::Label, LF::kKindLabel, "Kind:", kKindLabelRect, kRight, font::kRegular},
+    {Ctl::DropDown, LF::kKind, "", kKindRect, 0, font::kRegular},
+    {Ctl::Label, LF::kTextLabel, "What:", kTextLabelRect, kRight, font::kRegular},
+    {Ctl::TextBox, LF::kText, "", kTextRect, style::kMultiLine | style::kVScroll, font::kRegular},
+    {Ctl::CheckBox, LF::kFollowUp, "Set the &next follow-up", kFollowUpRect, 0, font::kRegular},
+    {Ctl::DatePicker, LF::kFollowDate, "", kFollowDateRect, 0, font::kRegular},
+    {Ctl::Label, LF::kActionLabel, "Action:", kActionLabelRect, kRight, font::kRegular},
+    {Ctl::TextBox, LF::kAction, "", kActionRect, 0, font::kRegular},
+    {Ctl::Button, LF::kSave, "&Save", kSaveRect, 0, font::kRegular},
+    {Ctl::Button, LF::kCancel, "&Cancel", kCancelRect, 0, font::kRegular},
+};
+static_assert(DistinctIds(kControls));
+
 constexpr const char* kNoEntry = "The entry could not be written";
 
 }  // namespace
 
 FormSpec LogForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = correcting_ ? kCorrectTitle : kLogTitle;
-  desc.rect = {0, 0, kWidth, kHeight};
-  desc.flags = form::kCentred;
-  return desc;
+  return FormRow{.title = correcting_ ? kCorrectTitle : kLogTitle, .rect = {0, 0, kWidth, kHeight}}
+      .Spec(form);
 }
 
-void LogForm::Design(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, unsigned st = 0) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = st;
-    c.font = font::kRegular;
-    tk.AddControl(form, c);
-  };
-  add(Ctl::Label, kKindLabel, "Kind:", kKindLabelRect, style::kRightAligned);
-  add(Ctl::DropDown, kKind, "", kKindRect);
-  add(Ctl::Label, kTextLabel, "What:", kTextLabelRect, style::kRightAligned);
-  add(Ctl::TextBox, kText, "", kTextRect, style::kMultiLine | style::kVScroll);
-  add(Ctl::CheckBox, kFollowUp, "Set the &next follow-up", kFollowUpRect);
-  add(Ctl::DatePicker, kFollowDate, "", kFollowDateRect);
-  add(Ctl::Label, kActionLabel, "Action:", kActionLabelRect, style::kRightAligned);
-  add(Ctl::TextBox, kAction, "", kActionRect);
-  add(Ctl::Button, kSave, "&Save", kSaveRect);
-  add(Ctl::Button, kCancel, "&Cancel", kCancelRect);
-}
+void LogForm::Design(const std::string& form) { AddControls(p_.tk, form, kControls); }
 
 void LogForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
   (void)form;

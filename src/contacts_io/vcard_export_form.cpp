@@ -4,11 +4,13 @@
 #include <system_error>
 
 #include "about/help_topics.h"
+#include "backup/file_ops.h"
 #include "contacts_io/contact_file.h"
 #include "core/file_error.h"
 #include "core/ini_file.h"
 #include "core/store_messages.h"
 #include "export/export_file.h"
+#include "gui/form_table.h"
 #include "legacy/legacy_reader.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -26,48 +28,52 @@ constexpr const char* kVersion4Text = "4.0";
 constexpr double kFormWidth = 52, kFormHeight = 13.5;
 constexpr double kButtonRow = 11.25, kButtonWidth = 10.5, kButtonHeight = 1.75;
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
+using VX = VCardExportForm;
+constexpr ControlRow kControls[] = {
+    {Ctl::Label, VX::kWhich, "", {1.5, 1.0, 49, 2.0}, style::kMultiLine, font::kRegular},
+    {Ctl::Frame, VX::kVersionFrame, "vCard version", {1.0, 3.75, 50, 5.75}, 0, font::kRegular},
+    {Ctl::OptionButton,
+     VX::kVersion4,
+     "vCard &4.0, for current address books and phones",
+     {2.5, 5.25, 47, 1.25},
+     0,
+     font::kRegular},
+    {Ctl::OptionButton,
+     VX::kVersion3,
+     "vCard &3.0, for older phones and programs",
+     {2.5, 7.0, 47, 1.25},
+     0,
+     font::kRegular},
+    {Ctl::Button,
+     VX::kHelp,
+     "&Help",
+     {1.0, kButtonRow, kButtonWidth, kButtonHeight},
+     0,
+     font::kRegular},
+    {Ctl::Button,
+     VX::kCancel,
+     "&Cancel",
+     {kFormWidth - 1.0 - 2 * kButtonWidth - 0.75, kButtonRow, kButtonWidth, kButtonHeight},
+     0,
+     font::kRegular},
+    {Ctl::Button,
+     VX::kExport,
+     "&Export…",
+     {kFormWidth - 1.0 - kButtonWidth, kButtonRow, kButtonWidth, kButtonHeight},
+     0,
+     font::kRegular},
+};
+static_assert(DistinctIds(kControls));
 
 }  // namespace
 
 VCardExportForm::VCardExportForm(Program& program) : p_(program) {}
 
 FormSpec VCardExportForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
+  return FormRow{.title = kTitle, .rect = {0, 0, kFormWidth, kFormHeight}}.Spec(form);
 }
 
-void VCardExportForm::Design(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, unsigned st = 0) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = st;
-    c.font = font::kRegular;
-    tk.AddControl(form, c);
-  };
-  add(Ctl::Label, kWhich, "", {1.5, 1.0, 49, 2.0}, style::kMultiLine);
-  add(Ctl::Frame, kVersionFrame, "vCard version", {1.0, 3.75, 50, 5.75});
-  add(Ctl::OptionButton, kVersion4, "vCard &4.0, for current address books and phones",
-      {2.5, 5.25, 47, 1.25});
-  add(Ctl::OptionButton, kVersion3, "vCard &3.0, for older phones and programs",
-      {2.5, 7.0, 47, 1.25});
-  add(Ctl::Button, kHelp, "&Help", {1.0, kButtonRow, kButtonWidth, kButtonHeight});
-  add(Ctl::Button, kCancel, "&Cancel",
-      {kFormWidth - 1.0 - 2 * kButtonWidth - 0.75, kButtonRow, kButtonWidth, kButtonHeight});
-  add(Ctl::Button, kExport, "&Export…",
-      {kFormWidth - 1.0 - kButtonWidth, kButtonRow, kButtonWidth, kButtonHeight});
-}
+void VCardExportForm::Design(const std::string& form) { AddControls(p_.tk, form, kControls); }
 
 void VCardExportForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
   (void)form;
