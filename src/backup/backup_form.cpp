@@ -4,6 +4,7 @@
 #include "backup/backup_names.h"
 #include "backup/reminder.h"
 #include "backup/restore.h"
+#include "gui/form_table.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -61,65 +62,47 @@ constexpr CellRect kHelpRect{kMargin, kButtonRow, kButtonWidth, kButtonHeight};
 constexpr CellRect kCancelRect{kCancelCol, kButtonRow, kButtonWidth, kButtonHeight};
 constexpr CellRect kActionRect{kActionCol, kButtonRow, kButtonWidth, kButtonHeight};
 
+constexpr FormRow kDialog{.title = F::kBackupTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
+constexpr int kBackup = F::kPageBackup, kRestore = F::kPageRestore;
+constexpr int kRegular = font::kRegular, kHeading = F::kHeadingFont;
+constexpr ControlRow kControls[] = {
+    // The band first, so that it lies behind the pictures and headings. It is a blank picture
+    // control: the toolkit keeps pictures beneath labels, so a label here would hide them.
+    {Ctl::Picture, F::kBand, "", kBandRect, 0, kRegular},
+    // Backup page.
+    {Ctl::Label, F::kBackupRule, "", kRuleRect, style::kBorder, kRegular, kBackup},
+    {Ctl::Picture, F::kBackupPicture, "", kPictureRect, 0, kRegular, kBackup},
+    {Ctl::Label, F::kBackupHeading, kBackupHeadingCaption, kHeadingRect, 0, kHeading, kBackup},
+    {Ctl::Label, F::kBackupPrompt, kBackupPromptCaption, kPromptRect, 0, kRegular, kBackup},
+    {Ctl::TextBox, F::kBackupPath, "", kPathRect, 0, kRegular, kBackup},
+    {Ctl::Button, F::kBackupBrowse, kBrowseCaption, kBrowseRect, 0, kRegular, kBackup},
+    {Ctl::Button, F::kBackupButton, kBackupCaption, kActionRect, 0, kRegular, kBackup},
+    // Restore page.
+    {Ctl::Label, F::kRestoreRule, "", kRuleRect, style::kBorder, kRegular, kRestore},
+    {Ctl::Picture, F::kRestorePicture, "", kPictureRect, 0, kRegular, kRestore},
+    {Ctl::Label, F::kRestoreHeading, kRestoreHeadingCaption, kHeadingRect, 0, kHeading, kRestore},
+    {Ctl::Label, F::kRestorePrompt, kRestorePromptCaption, kPromptRect, 0, kRegular, kRestore},
+    {Ctl::TextBox, F::kRestorePath, "", kPathRect, 0, kRegular, kRestore},
+    {Ctl::Button, F::kRestoreBrowse, kBrowseCaption, kBrowseRect, 0, kRegular, kRestore},
+    {Ctl::Button, F::kRestoreButton, kRestoreCaption, kActionRect, 0, kRegular, kRestore},
+    // Both pages.
+    {Ctl::Button, F::kHelp, kHelpCaption, kHelpRect, 0, kRegular},
+    {Ctl::Button, F::kCancel, kCancelCaption, kCancelRect, 0, kRegular},
+};
+static_assert(DistinctIds(kControls));
+
 }  // namespace
 
 BackupForm::BackupForm(Program& program) : p_(program) {}
 
-FormSpec BackupForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kBackupTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec BackupForm::Spec(const std::string& form) const { return kDialog.Spec(form); }
 
 void BackupForm::Design(const std::string& form) {
   Toolkit& tk = p_.tk;
   tk.DefineFont(kHeadingFont, {"Tahoma", 14, true});
   tk.DefineColor(kBandColor, kWhite);
-
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, int layer,
-                 unsigned st = 0, int fontSlot = font::kRegular) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = st;
-    c.font = fontSlot;
-    c.layer = layer;
-    tk.AddControl(form, c);
-  };
-
-  // The band first, so that it lies behind the pictures and headings. It is a blank picture
-  // control: the toolkit keeps pictures beneath labels, so a label here would hide them.
-  add(Ctl::Picture, kBand, "", kBandRect, 0);
+  AddControls(tk, form, kControls);
   tk.SetColors(form, kBand, -1, kBandColor);
-
-  // Backup page.
-  add(Ctl::Label, kBackupRule, "", kRuleRect, kPageBackup, style::kBorder);
-  add(Ctl::Picture, kBackupPicture, "", kPictureRect, kPageBackup);
-  add(Ctl::Label, kBackupHeading, kBackupHeadingCaption, kHeadingRect, kPageBackup, 0,
-      kHeadingFont);
-  add(Ctl::Label, kBackupPrompt, kBackupPromptCaption, kPromptRect, kPageBackup);
-  add(Ctl::TextBox, kBackupPath, "", kPathRect, kPageBackup);
-  add(Ctl::Button, kBackupBrowse, kBrowseCaption, kBrowseRect, kPageBackup);
-  add(Ctl::Button, kBackupButton, kBackupCaption, kActionRect, kPageBackup);
-
-  // Restore page.
-  add(Ctl::Label, kRestoreRule, "", kRuleRect, kPageRestore, style::kBorder);
-  add(Ctl::Picture, kRestorePicture, "", kPictureRect, kPageRestore);
-  add(Ctl::Label, kRestoreHeading, kRestoreHeadingCaption, kHeadingRect, kPageRestore, 0,
-      kHeadingFont);
-  add(Ctl::Label, kRestorePrompt, kRestorePromptCaption, kPromptRect, kPageRestore);
-  add(Ctl::TextBox, kRestorePath, "", kPathRect, kPageRestore);
-  add(Ctl::Button, kRestoreBrowse, kBrowseCaption, kBrowseRect, kPageRestore);
-  add(Ctl::Button, kRestoreButton, kRestoreCaption, kActionRect, kPageRestore);
-
-  // Both pages.
-  add(Ctl::Button, kHelp, kHelpCaption, kHelpRect, 0);
-  add(Ctl::Button, kCancel, kCancelCaption, kCancelRect, 0);
 }
 
 void BackupForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {

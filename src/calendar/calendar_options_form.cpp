@@ -2,6 +2,7 @@
 
 #include "calendar/calendar_form.h"
 #include "calendar/followup_feed.h"
+#include "gui/form_table.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -22,34 +23,41 @@ constexpr const char* kFileFilter = "iCalendar files (*.ics)|*.ics|All files (*.
 // The set times offered: every half hour from 6:00 to 21:00.
 constexpr int kFirstTime = 6 * 60, kLastTime = 21 * 60, kTimeStep = 30;
 
+// Positions and the layer follow the page frame, so they are set when the page is designed.
+constexpr int kRegular = font::kRegular;
+constexpr ControlRow kControls[] = {
+    {Ctl::Frame, P::kFrame, kFrameCaption, {}, 0, kRegular},
+    {Ctl::CheckBox, P::kKeepFeed, kKeepFeedCaption, {}, 0, kRegular},
+    {Ctl::TextBox, P::kFeedPath, "", {}, style::kReadOnly, kRegular},
+    {Ctl::Button, P::kBrowse, kBrowseCaption, {}, 0, kRegular},
+    {Ctl::CheckBox, P::kReminders, kRemindersCaption, {}, 0, kRegular},
+    {Ctl::Label, P::kTimeLabel, kTimeCaption, {}, 0, kRegular},
+    {Ctl::DropDown, P::kReminderTime, "", {}, 0, kRegular},
+    {Ctl::Label, P::kFeedNote, kNoteCaption, {}, style::kMultiLine, kRegular},
+};
+static_assert(DistinctIds(kControls));
+
 }  // namespace
 
 void CalendarOptionsPage::Design(const std::string& form, int layer, CellRect page) {
   Toolkit& tk = p_.tk;
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, unsigned st = 0) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = st;
-    c.font = font::kRegular;
-    c.layer = layer;
-    tk.AddControl(form, c);
-  };
+  // Everything is placed inside the page frame the dialog gives.
   const double left = page.col + 1.0, right = page.col + page.width - 0.75;
   const double indent = left + 1.5, width = right - left;
-  add(Ctl::Frame, kFrame, kFrameCaption, page);
-  add(Ctl::CheckBox, kKeepFeed, kKeepFeedCaption, {left, 1.75, width, 1.25});
-  add(Ctl::TextBox, kFeedPath, "", {indent, 3.25, right - 8.25 - indent, 1.3125}, style::kReadOnly);
-  add(Ctl::Button, kBrowse, kBrowseCaption, {right - 7.5, 3.125, 7.5, 1.5});
-  add(Ctl::CheckBox, kReminders, kRemindersCaption, {left, 5.25, width, 1.25});
-  add(Ctl::Label, kTimeLabel, kTimeCaption, {indent, 7.0, 13.0, 1.0});
-  add(Ctl::DropDown, kReminderTime, "", {indent + 13.5, 6.75, 11.0, 1.5});
+  std::vector<ControlSpec> controls = ControlsOf(kControls);
+  ControlOf(controls, kFrame).rect = page;
+  ControlOf(controls, kKeepFeed).rect = {left, 1.75, width, 1.25};
+  ControlOf(controls, kFeedPath).rect = {indent, 3.25, right - 8.25 - indent, 1.3125};
+  ControlOf(controls, kBrowse).rect = {right - 7.5, 3.125, 7.5, 1.5};
+  ControlOf(controls, kReminders).rect = {left, 5.25, width, 1.25};
+  ControlOf(controls, kTimeLabel).rect = {indent, 7.0, 13.0, 1.0};
+  ControlOf(controls, kReminderTime).rect = {indent + 13.5, 6.75, 11.0, 1.5};
+  ControlOf(controls, kFeedNote).rect = {left, 8.75, width, 2.0};
+  for (ControlSpec& control : controls) control.layer = layer;
+  AddControls(tk, form, controls);
   tk.AddRow(form, kReminderTime, kNoSetTime, -1);
   for (int m = kFirstTime; m <= kLastTime; m += kTimeStep)
     tk.AddRow(form, kReminderTime, TimeOfDayText(m), m);
-  add(Ctl::Label, kFeedNote, kNoteCaption, {left, 8.75, width, 2.0}, style::kMultiLine);
 }
 
 void CalendarOptionsPage::Load(const std::string& form) {

@@ -4,11 +4,13 @@
 #include "gui/picker_day.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "core/day_serial.h"
 #include "core/form_names.h"
 #include "core/store_messages.h"
 #include "core/text_util.h"
+#include "gui/form_table.h"
 #include "mail/mapi_mail.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -65,7 +67,7 @@ struct FieldPlace {
   double width;  // of the field
 };
 
-const FieldPlace kFieldPlaces[] = {
+constexpr FieldPlace kFieldPlaces[] = {
     {ContactForm::kLabelClient, ContactForm::kClientBox, 0, "Client:", kColA, kColA.fieldWidth},
     {ContactForm::kLabelAddress, ContactForm::kAddressBox, 0, "Address:", kColB,
      kRightEdge - kColB.field},
@@ -87,6 +89,12 @@ constexpr int kFollowRow = 5;
 constexpr CellRect kFollowUpRect{kColA.label, RowTop(kFollowRow), 8.5, kBoxHeight};
 constexpr CellRect kFollowDateRect{10.0, RowTop(kFollowRow), kColA.field + kColA.fieldWidth - 10.0,
                                    kBoxHeight};
+constexpr CellRect kActionLabelRect{kColB.label, RowTop(kFollowRow) + kLabelDrop, kColB.labelWidth,
+                                    kLabelHeight};
+constexpr CellRect kActionRect{kColB.field, RowTop(kFollowRow), kRightEdge - kColB.field,
+                               kBoxHeight};
+constexpr CellRect kSendEmailRect{kColC.field, RowTop(kEmailRow) - (kButtonHeight - kBoxHeight) / 2,
+                                  kColC.fieldWidth, kButtonHeight};
 
 // ---- captions and tooltips
 constexpr const char* kSendEmailCaption = "Send E-mail";
@@ -124,6 +132,67 @@ constexpr const char* kAskMessage = "Do you want to save this client before cont
 constexpr const char* kAskDetail = "(Unsaved changes will be permanently lost.){f6}";
 constexpr const char* kAskButtons = "*{G,f7}|&Yes, Save It|&No, Don't Save|&Continue Editing";
 
+using CF = ContactForm;
+constexpr FormRow kDialog{.title = CF::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
+constexpr int kRegular = font::kRegular;
+constexpr int kNotes = CF::kNotesPage, kHistory = CF::kHistoryPage;
+
+// The labels and boxes of kFieldPlaces come between these rows: the labels before the action
+// label, the boxes before Send E-mail.
+constexpr ControlRow kControls[] = {
+    {.kind = Ctl::Toolbar, .id = CF::kToolbar},
+    // Frames first, so that they lie behind the fields they hold.
+    {Ctl::Frame, CF::kDetailFrame, kDetailCaption, kDetailFrameRect, 0, kRegular},
+    {Ctl::Frame, CF::kNotesFrame, kNotesCaption, kNotesFrameRect, 0, kRegular, kNotes},
+    {Ctl::Label, CF::kLabelAction, kActionCaption, kActionLabelRect, style::kRightAligned,
+     kRegular},
+    {Ctl::Button, CF::kSendEmail, kSendEmailCaption, kSendEmailRect, 0, kRegular},
+    {Ctl::CheckBox, CF::kFollowUp, kFollowUpCaption, kFollowUpRect, 0, kRegular},
+    {Ctl::DatePicker, CF::kFollowDate, "", kFollowDateRect, 0, kRegular},
+    {Ctl::TextBox, CF::kActionBox, "", kActionRect, 0, kRegular},
+    {Ctl::TextBox, CF::kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll, kRegular,
+     kNotes},
+    // The history page lies where the notes are; the notes page shows first.
+    {Ctl::Frame, CF::kHistoryFrame, kHistoryCaption, kNotesFrameRect, 0, kRegular, kHistory},
+    {Ctl::ReportList, CF::kHistoryList, "", kHistoryListRect, style::kGridLines, kRegular,
+     kHistory},
+    {Ctl::Button, CF::kLogButton, kLogCaption, SideButton(0), 0, kRegular},
+    {Ctl::Button, CF::kHistorySwitch, kShowHistoryCaption, SideButton(1), 0, kRegular},
+    {Ctl::Button, CF::kCorrectEntry, "Co&rrect...", SideButton(2), 0, kRegular, kHistory},
+    {Ctl::Button, CF::kDeleteEntry, "Dele&te", SideButton(3), 0, kRegular, kHistory},
+};
+static_assert(DistinctIds(kControls));
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kFieldPlaces); ++i) {
+    const FieldPlace& f = kFieldPlaces[i];
+    if (f.label == f.box || HasId(kControls, f.label) || HasId(kControls, f.box)) return false;
+    for (std::size_t j = i + 1; j < std::size(kFieldPlaces); ++j) {
+      const FieldPlace& g = kFieldPlaces[j];
+      if (f.label == g.label || f.box == g.box || f.label == g.box || f.box == g.label)
+        return false;
+    }
+  }
+  return true;
+}());
+
+constexpr ControlRow LabelRow(const FieldPlace& f) {
+  return {Ctl::Label,
+          f.label,
+          f.caption,
+          {f.column.label, RowTop(f.row) + kLabelDrop, f.column.labelWidth, kLabelHeight},
+          style::kRightAligned,
+          kRegular};
+}
+
+constexpr ControlRow BoxRow(const FieldPlace& f) {
+  return {Ctl::TextBox,
+          f.box,
+          "",
+          {f.column.field, RowTop(f.row), f.width, kBoxHeight},
+          f.box == CF::kStateBox ? style::kUpperCase : 0u,
+          kRegular};
+}
+
 }  // namespace
 
 ContactForm::ContactForm(Program& program)
@@ -154,78 +223,26 @@ bool ContactForm::FieldOfBox(int id, Field& field) {
   return false;
 }
 
-FormSpec ContactForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec ContactForm::Spec(const std::string& form) const { return kDialog.Spec(form); }
 
 void ContactForm::Design(const std::string& form) {
   Toolkit& tk = p_.tk;
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, unsigned st = 0) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = st;
-    c.font = font::kRegular;
-    tk.AddControl(form, c);
-  };
-
-  ControlSpec bar;
-  bar.kind = Ctl::Toolbar;
-  bar.id = kToolbar;
-  tk.AddControl(form, bar);
+  AddControls(tk, form, RowsBefore(kControls, kDetailFrame));
   std::vector<ToolButton> buttons;
   for (const ToolPlace& t : kTools) buttons.push_back({t.caption, t.image, t.separatorBefore});
   tk.SetToolbar(form, kToolbar, images::kNormal, images::kHot, images::kDisabled, buttons);
 
-  // Frames first, so that they lie behind the fields they hold.
-  add(Ctl::Frame, kDetailFrame, kDetailCaption, kDetailFrameRect);
-  add(Ctl::Frame, kNotesFrame, kNotesCaption, kNotesFrameRect);
-
-  for (const FieldPlace& f : kFieldPlaces) {
-    add(Ctl::Label, f.label, f.caption,
-        {f.column.label, RowTop(f.row) + kLabelDrop, f.column.labelWidth, kLabelHeight},
-        style::kRightAligned);
-  }
-  add(Ctl::Label, kLabelAction, kActionCaption,
-      {kColB.label, RowTop(kFollowRow) + kLabelDrop, kColB.labelWidth, kLabelHeight},
-      style::kRightAligned);
-
+  AddControls(tk, form, RowsBetween(kControls, kDetailFrame, kLabelAction));
+  for (const FieldPlace& f : kFieldPlaces) tk.AddControl(form, LabelRow(f).Spec());
+  AddControls(tk, form, RowsBetween(kControls, kLabelAction, kSendEmail));
   // Fields in reading order, which is also the order the focus moves in.
-  for (const FieldPlace& f : kFieldPlaces) {
-    add(Ctl::TextBox, f.box, "", {f.column.field, RowTop(f.row), f.width, kBoxHeight},
-        f.box == kStateBox ? style::kUpperCase : 0u);
-  }
-  add(Ctl::Button, kSendEmail, kSendEmailCaption,
-      {kColC.field, RowTop(kEmailRow) - (kButtonHeight - kBoxHeight) / 2, kColC.fieldWidth,
-       kButtonHeight});
-  add(Ctl::CheckBox, kFollowUp, kFollowUpCaption, kFollowUpRect);
-  add(Ctl::DatePicker, kFollowDate, "", kFollowDateRect);
-  add(Ctl::TextBox, kActionBox, "",
-      {kColB.field, RowTop(kFollowRow), kRightEdge - kColB.field, kBoxHeight});
-  add(Ctl::TextBox, kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll);
+  for (const FieldPlace& f : kFieldPlaces) tk.AddControl(form, BoxRow(f).Spec());
+  AddControls(tk, form, RowsFrom(kControls, kSendEmail));
 
-  // The history page lies where the notes are; the notes page shows first.
-  add(Ctl::Frame, kHistoryFrame, kHistoryCaption, kNotesFrameRect);
-  add(Ctl::ReportList, kHistoryList, "", kHistoryListRect, style::kGridLines);
   tk.SetColumns(form, kHistoryList,
                 {{"Date", kWhenWidth},
                  {"Kind", kKindWidth},
                  {"Text", kHistoryListRect.width - kWhenWidth - kKindWidth - 2.5}});
-  for (int id : {kNotesFrame, kNotesBox}) tk.SetControlLayer(form, id, kNotesPage);
-  for (int id : {kHistoryFrame, kHistoryList}) tk.SetControlLayer(form, id, kHistoryPage);
-  add(Ctl::Button, kLogButton, kLogCaption, SideButton(0));
-  add(Ctl::Button, kHistorySwitch, kShowHistoryCaption, SideButton(1));
-  add(Ctl::Button, kCorrectEntry, "Co&rrect...", SideButton(2));
-  add(Ctl::Button, kDeleteEntry, "Dele&te", SideButton(3));
-  for (int id : {kCorrectEntry, kDeleteEntry}) tk.SetControlLayer(form, id, kHistoryPage);
-
   // Nothing to save until something changes.
   tk.SetEnabled(form, kToolSave, false);
 }

@@ -5,6 +5,7 @@
 #include "core/ini_file.h"
 #include "core/text_util.h"
 #include "export/templates.h"
+#include "gui/form_table.h"
 #include "legacy/legacy_reader.h"
 #include "shell/program.h"
 
@@ -42,6 +43,143 @@ constexpr double kNextCol = kFrameRect.col + kFrameRect.width - kButtonWidth;
 constexpr double kPreviousCol = kNextCol - kButtonGap - kButtonWidth;
 constexpr double kCancelCol = kPreviousCol - kButtonGap - kButtonWidth;
 
+using CI = ContactImportForm;
+constexpr FormRow kDialog{.title = CI::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
+constexpr int kRegular = font::kRegular;
+constexpr int kFilePage = CI::kPageFile, kColumnsPage = CI::kPageColumns,
+              kPreviewPage = CI::kPagePreview, kImportPage = CI::kPageImport;
+constexpr unsigned kMulti = style::kMultiLine, kGrid = style::kGridLines;
+constexpr CellRect ButtonRect(double col) { return {col, kButtonRow, kButtonWidth, kButtonHeight}; }
+// The buttons at the right end of a page's first line.
+constexpr CellRect SideButtonRect(double row) {
+  return {kLeft + kWidth - 11.0, row, 11.0, kButtonHeight};
+}
+
+constexpr ControlRow kControls[] = {
+    {Ctl::Frame, CI::kWizardFrame, "Import Contacts", kFrameRect, 0, font::kHeading},
+    // Page 1.
+    {Ctl::Label,
+     CI::kFileIntro,
+     kFileIntroText,
+     {kLeft, 2.0, kWidth, 3.0},
+     kMulti,
+     kRegular,
+     kFilePage},
+    {Ctl::TextBox,
+     CI::kPathBox,
+     "",
+     {kLeft, 5.75, kWidth - 12.5, 1.5},
+     style::kReadOnly,
+     kRegular,
+     kFilePage},
+    {Ctl::Button, CI::kBrowse, "&Browse…", SideButtonRect(5.625), 0, kRegular, kFilePage},
+    {Ctl::Label, CI::kFileInfo, "", {kLeft, 8.25, kWidth, 4.0}, kMulti, kRegular, kFilePage},
+    // Page 2.
+    {Ctl::Label,
+     CI::kColumnsHint,
+     kColumnsHintText,
+     {kLeft, 2.0, kWidth, 2.0},
+     kMulti,
+     kRegular,
+     kColumnsPage},
+    {Ctl::ReportList,
+     CI::kColumnList,
+     "",
+     {kLeft, 4.25, kWidth, 14.5},
+     kGrid,
+     kRegular,
+     kColumnsPage},
+    {Ctl::Label,
+     CI::kFieldLabel,
+     "Import this column as:",
+     {kLeft, 19.5, 20.0, 1.0},
+     0,
+     kRegular,
+     kColumnsPage},
+    {Ctl::DropDown,
+     CI::kFieldChoice,
+     "",
+     {kLeft + 20.5, 19.25, 22.0, 1.5},
+     0,
+     kRegular,
+     kColumnsPage},
+    {Ctl::CheckBox,
+     CI::kHeaderRow,
+     "The first row holds the column names",
+     {kLeft, 21.25, 40, 1.25},
+     0,
+     kRegular,
+     kColumnsPage},
+    {Ctl::CheckBox,
+     CI::kKeepMapping,
+     "Keep these choices for the next import",
+     {kLeft + 40.5, 21.25, 31.5, 1.25},
+     0,
+     kRegular,
+     kColumnsPage},
+    // Page 3.
+    {Ctl::Label,
+     CI::kPreviewInfo,
+     "",
+     {kLeft, 2.0, kWidth - 13.0, 2.0},
+     kMulti,
+     kRegular,
+     kPreviewPage},
+    {Ctl::Button, CI::kProblems, "&Problems…", SideButtonRect(2.0), 0, kRegular, kPreviewPage},
+    {Ctl::ReportList,
+     CI::kPreviewList,
+     "",
+     {kLeft, 4.25, kWidth, 13.5},
+     kGrid,
+     kRegular,
+     kPreviewPage},
+    {Ctl::Frame,
+     CI::kDuplicateFrame,
+     "Clients you already have (marked)",
+     {kLeft, 18.25, kWidth, 5.75},
+     0,
+     kRegular,
+     kPreviewPage},
+    {Ctl::OptionButton,
+     CI::kSkipDuplicates,
+     "&Skip them",
+     {kLeft + 1.5, 19.75, 68, 1.25},
+     0,
+     kRegular,
+     kPreviewPage},
+    {Ctl::OptionButton,
+     CI::kFillDuplicates,
+     "&Fill in the fields they have empty",
+     {kLeft + 1.5, 21.0, 68, 1.25},
+     0,
+     kRegular,
+     kPreviewPage},
+    {Ctl::OptionButton,
+     CI::kRenameDuplicates,
+     "Import them under a new &name, as \"Name (2)\"",
+     {kLeft + 1.5, 22.25, 68, 1.25},
+     0,
+     kRegular,
+     kPreviewPage},
+    // Page 4.
+    {Ctl::Label, CI::kImportInfo, kBeginText, {kLeft, 2.5, kWidth, 1.0}, 0, kRegular, kImportPage},
+    {Ctl::ProgressBar, CI::kProgress, "", {kLeft, 4.5, kWidth, 1.25}, 0, kRegular, kImportPage},
+    {Ctl::Button,
+     CI::kImport,
+     "&Import",
+     {(kFormWidth - 16.0) / 2, 6.75, 16.0, 2.5},
+     0,
+     font::kLarge,
+     kImportPage},
+    {Ctl::Label, CI::kSummary, "", {kLeft, 10.25, kWidth, 12.0}, kMulti, kRegular, kImportPage},
+    // The button row, left to right.
+    {Ctl::Button, CI::kHelp, "&Help", ButtonRect(kFrameRect.col), 0, kRegular},
+    {Ctl::Button, CI::kCancel, "&Cancel", ButtonRect(kCancelCol), 0, kRegular},
+    {Ctl::Button, CI::kPrevious, "&Previous", ButtonRect(kPreviousCol), 0, kRegular},
+    {Ctl::Button, CI::kNext, kNextCaption, ButtonRect(kNextCol), 0, kRegular},
+};
+static_assert(DistinctIds(kControls));
+
 const char* DelimiterName(char d) {
   if (d == ';') return "semicolons";
   if (d == '\t') return "tabs";
@@ -58,82 +196,11 @@ std::string ChoiceText(int field) {
 
 ContactImportForm::ContactImportForm(Program& program) : p_(program) {}
 
-FormSpec ContactImportForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec ContactImportForm::Spec(const std::string& form) const { return kDialog.Spec(form); }
 
 void ContactImportForm::Design(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  tk.DefineColor(kDuplicateBack, {255, 232, 170});
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, int layer,
-                 unsigned st = 0, int fontSlot = font::kRegular) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = st;
-    c.font = fontSlot;
-    c.layer = layer;
-    tk.AddControl(form, c);
-  };
-  add(Ctl::Frame, kWizardFrame, "Import Contacts", kFrameRect, 0, 0, font::kHeading);
-
-  // Page 1.
-  add(Ctl::Label, kFileIntro, kFileIntroText, {kLeft, 2.0, kWidth, 3.0}, kPageFile,
-      style::kMultiLine);
-  add(Ctl::TextBox, kPathBox, "", {kLeft, 5.75, kWidth - 12.5, 1.5}, kPageFile, style::kReadOnly);
-  add(Ctl::Button, kBrowse, "&Browse…", {kLeft + kWidth - 11.0, 5.625, 11.0, kButtonHeight},
-      kPageFile);
-  add(Ctl::Label, kFileInfo, "", {kLeft, 8.25, kWidth, 4.0}, kPageFile, style::kMultiLine);
-
-  // Page 2.
-  add(Ctl::Label, kColumnsHint, kColumnsHintText, {kLeft, 2.0, kWidth, 2.0}, kPageColumns,
-      style::kMultiLine);
-  add(Ctl::ReportList, kColumnList, "", {kLeft, 4.25, kWidth, 14.5}, kPageColumns,
-      style::kGridLines);
-  add(Ctl::Label, kFieldLabel, "Import this column as:", {kLeft, 19.5, 20.0, 1.0}, kPageColumns);
-  add(Ctl::DropDown, kFieldChoice, "", {kLeft + 20.5, 19.25, 22.0, 1.5}, kPageColumns);
-  add(Ctl::CheckBox, kHeaderRow, "The first row holds the column names", {kLeft, 21.25, 40, 1.25},
-      kPageColumns);
-  add(Ctl::CheckBox, kKeepMapping, "Keep these choices for the next import",
-      {kLeft + 40.5, 21.25, 31.5, 1.25}, kPageColumns);
-
-  // Page 3.
-  add(Ctl::Label, kPreviewInfo, "", {kLeft, 2.0, kWidth - 13.0, 2.0}, kPagePreview,
-      style::kMultiLine);
-  add(Ctl::Button, kProblems, "&Problems…", {kLeft + kWidth - 11.0, 2.0, 11.0, kButtonHeight},
-      kPagePreview);
-  add(Ctl::ReportList, kPreviewList, "", {kLeft, 4.25, kWidth, 13.5}, kPagePreview,
-      style::kGridLines);
-  add(Ctl::Frame, kDuplicateFrame, "Clients you already have (marked)",
-      {kLeft, 18.25, kWidth, 5.75}, kPagePreview);
-  add(Ctl::OptionButton, kSkipDuplicates, "&Skip them", {kLeft + 1.5, 19.75, 68, 1.25},
-      kPagePreview);
-  add(Ctl::OptionButton, kFillDuplicates, "&Fill in the fields they have empty",
-      {kLeft + 1.5, 21.0, 68, 1.25}, kPagePreview);
-  add(Ctl::OptionButton, kRenameDuplicates, "Import them under a new &name, as \"Name (2)\"",
-      {kLeft + 1.5, 22.25, 68, 1.25}, kPagePreview);
-
-  // Page 4.
-  add(Ctl::Label, kImportInfo, kBeginText, {kLeft, 2.5, kWidth, 1.0}, kPageImport);
-  add(Ctl::ProgressBar, kProgress, "", {kLeft, 4.5, kWidth, 1.25}, kPageImport);
-  add(Ctl::Button, kImport, "&Import", {(kFormWidth - 16.0) / 2, 6.75, 16.0, 2.5}, kPageImport, 0,
-      font::kLarge);
-  add(Ctl::Label, kSummary, "", {kLeft, 10.25, kWidth, 12.0}, kPageImport, style::kMultiLine);
-
-  auto button = [&](int id, const char* caption, double col) {
-    add(Ctl::Button, id, caption, {col, kButtonRow, kButtonWidth, kButtonHeight}, 0);
-  };
-  button(kHelp, "&Help", kFrameRect.col);
-  button(kCancel, "&Cancel", kCancelCol);
-  button(kPrevious, "&Previous", kPreviousCol);
-  button(kNext, kNextCaption, kNextCol);
+  p_.tk.DefineColor(kDuplicateBack, {255, 232, 170});
+  AddControls(p_.tk, form, kControls);
 }
 
 void ContactImportForm::Events(const std::string& form, int id, Event code, int& value,

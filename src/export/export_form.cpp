@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "core/day_serial.h"
 #include "core/ini_file.h"
@@ -13,6 +14,7 @@
 #include "export/csv_export.h"
 #include "export/export_file.h"
 #include "export/template_name_form.h"
+#include "gui/form_table.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 
@@ -105,124 +107,118 @@ constexpr CellRect kExportRect{49, 18.75, 24, 3.25};
 constexpr double kButtonTop = 24.6, kButtonWidth = 10.5, kButtonHeight = 1.75;
 constexpr double kHelpLeft = 0.75, kCancelLeft = 40.75, kPreviousLeft = 52, kNextLeft = 63.25;
 
+using E = ExportForm;
+constexpr FormRow kDialog{.title = E::kTitle, .rect = {0, 0, E::kFormWidth, E::kFormHeight}};
+constexpr int kRegular = font::kRegular, kBold = font::kBold;
+constexpr int kTemplatePage = E::kPageTemplate, kFieldsPage = E::kPageFields,
+              kRenamePage = E::kPageRename, kTargetPage = E::kPageTarget;
+constexpr CellRect CaptionRect(int line) {
+  return {kCaptionLeft, kSummaryTop + line * kSummaryLine, kCaptionWidth, kSummaryLine};
+}
+constexpr CellRect ValueRect(int line) {
+  return {kValueLeft, kSummaryTop + line * kSummaryLine, kValueWidth, kSummaryLine};
+}
+constexpr CellRect ArrowRect(int n) {
+  return {kArrowLeft, kArrowTop + n * kArrowStep, kArrowWidth, kArrowHeight};
+}
+constexpr CellRect ButtonRect(double col) { return {col, kButtonTop, kButtonWidth, kButtonHeight}; }
+
+constexpr ControlRow kControls[] = {
+    // Every page: the banner and the summary on it.
+    {Ctl::Picture, E::kBanner, "", kBannerRect, 0, kRegular},
+    {Ctl::Label, E::kTemplateCaption, "Export Template:", CaptionRect(0), 0, kBold},
+    {Ctl::Label, E::kTemplateValue, "", ValueRect(0), 0, kBold},
+    {Ctl::Label, E::kFieldsCaption, "Fields Selected:", CaptionRect(1), 0, kBold},
+    {Ctl::Label, E::kFieldsValue, "", ValueRect(1), 0, kBold},
+    {Ctl::Label, E::kRenameCaption, "Rename Fields:", CaptionRect(2), 0, kBold},
+    {Ctl::Label, E::kRenameValue, "", ValueRect(2), 0, kBold},
+    {Ctl::Label, E::kTargetCaption, "Export Target:", CaptionRect(3), 0, kBold},
+    {Ctl::Label, E::kTargetValue, "", ValueRect(3), 0, kBold},
+    {Ctl::Label, E::kExportedCaption, "Clients Exported:", CaptionRect(4), 0, kBold},
+    {Ctl::Label, E::kExportedValue, "", ValueRect(4), 0, kBold},
+    // Page 1: the template.
+    {Ctl::Frame, E::kTemplateFrame, "Select Export Template", kPageFrameRect, 0, kRegular,
+     kTemplatePage},
+    {Ctl::ListBox, E::kTemplateList, "", kTemplateListRect, style::kVScroll, kRegular,
+     kTemplatePage},
+    {Ctl::CheckBox, E::kSelectedOnly, "Export Selected Clients Only", kSelectedOnlyRect, 0,
+     kRegular, kTemplatePage},
+    {Ctl::Button, E::kDelete, "&Delete", kDeleteRect, 0, kRegular, kTemplatePage},
+    // Page 2: the fields.
+    {Ctl::Frame, E::kFieldsFrame, "Select Export Fields", kPageFrameRect, 0, kRegular, kFieldsPage},
+    {Ctl::Frame, E::kAvailableFrame, "Available Fields", kAvailableFrameRect, 0, kRegular,
+     kFieldsPage},
+    {Ctl::Frame, E::kSelectedFrame, "Selected Fields", kSelectedFrameRect, 0, kRegular,
+     kFieldsPage},
+    {Ctl::ListBox, E::kAvailable, "", kAvailableRect, style::kMultiSelect | style::kVScroll,
+     kRegular, kFieldsPage},
+    {Ctl::Button, E::kAddAll, kAddAllGlyph, ArrowRect(0), 0, E::kArrowFont, kFieldsPage},
+    {Ctl::Button, E::kAddHighlighted, kAddGlyph, ArrowRect(1), 0, E::kArrowFont, kFieldsPage},
+    {Ctl::Button, E::kRemoveHighlighted, kRemoveGlyph, ArrowRect(2), 0, E::kArrowFont, kFieldsPage},
+    {Ctl::Button, E::kRemoveAll, kRemoveAllGlyph, ArrowRect(3), 0, E::kArrowFont, kFieldsPage},
+    {Ctl::ListBox, E::kSelectedFields, "", kSelectedFieldsRect,
+     style::kDragReorder | style::kVScroll, kRegular, kFieldsPage},
+    // Page 3: the rename grid.
+    {Ctl::Frame, E::kRenameFrame, "Rename Fields", kPageFrameRect, 0, kRegular, kRenamePage},
+    {Ctl::ReportList, E::kGrid, "", kGridRect, style::kGridLines, kRegular, kRenamePage},
+    {Ctl::Label, E::kRenameHint,
+     "Click on a row in the 'Renamed Fields' column to change a name.  Otherwise, skip this "
+     "step by clicking 'Next'.",
+     kRenameHintRect, style::kCentered | style::kMultiLine, kRegular, kRenamePage},
+    // Page 4: the target, the template, the export.
+    {Ctl::Frame, E::kTargetFrame, "Export File Path and Name", kTargetFrameRect, 0, kRegular,
+     kTargetPage},
+    {Ctl::Label, E::kExportToLabel, "Export To:", kExportToRect, 0, kRegular, kTargetPage},
+    {Ctl::TextBox, E::kTargetBox, "", kTargetBoxRect, style::kReadOnly, kRegular, kTargetPage},
+    {Ctl::Button, E::kBrowse, "Browse", kBrowseRect, 0, kRegular, kTargetPage},
+    {Ctl::Frame, E::kSaveFrame, "Save Template", kSaveFrameRect, 0, kRegular, kTargetPage},
+    {Ctl::Label, E::kSaveHint,
+     "Save this template for future exports if it will be re-used.  Unsaved templates will be "
+     "lost.",
+     kSaveHintRect, style::kMultiLine, kRegular, kTargetPage},
+    {Ctl::Button, E::kSave, "Save", kSaveRect, 0, kRegular, kTargetPage},
+    {Ctl::Frame, E::kOptionFrame, "Export Option", kOptionFrameRect, 0, kRegular, kTargetPage},
+    {Ctl::CheckBox, E::kOmitHeader, "Omit Header Row", kOmitHeaderRect, 0, kRegular, kTargetPage},
+    {Ctl::Label, E::kEncodingLabel, "Encoding:", kEncodingLabelRect, 0, kRegular, kTargetPage},
+    {Ctl::DropDown, E::kEncoding, "", kEncodingRect, 0, kRegular, kTargetPage},
+    {Ctl::Button, E::kExport, "Export", kExportRect, 0, E::kExportFont, kTargetPage},
+    // The button row, left to right.
+    {Ctl::Button, E::kHelp, "&Help", ButtonRect(kHelpLeft), 0, kRegular},
+    {Ctl::Button, E::kCancel, "&Cancel", ButtonRect(kCancelLeft), 0, kRegular},
+    {Ctl::Button, E::kPrevious, "&Previous", ButtonRect(kPreviousLeft), 0, kRegular},
+    {Ctl::Button, E::kNext, kNextCaption, ButtonRect(kNextLeft), 0, kRegular},
+    // The grid's editor, last so that it stands in front of the grid when it shows.
+    {Ctl::TextBox, E::kEditor, "", {0, 0, kGridColumnWidth, 1}, 0, kRegular, E::kHiddenLayer},
+};
+static_assert(DistinctIds(kControls));
+
+constexpr std::pair<int, const char*> kTips[] = {{E::kTemplateList, kTemplateListTip},
+                                                 {E::kAvailable, kAvailableTip},
+                                                 {E::kAddAll, kAddAllTip},
+                                                 {E::kAddHighlighted, kAddTip},
+                                                 {E::kRemoveHighlighted, kRemoveTip},
+                                                 {E::kRemoveAll, kRemoveAllTip},
+                                                 {E::kSelectedFields, kSelectedFieldsTip},
+                                                 {E::kGrid, kGridTip},
+                                                 {E::kBrowse, kBrowseTip},
+                                                 {E::kSave, kSaveTip},
+                                                 {E::kExport, kExportTip}};
+
 }  // namespace
 
 ExportForm::ExportForm(Program& program)
     : p_(program), templates_(program.paths.ExportsPath, program) {}
 
-FormSpec ExportForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec ExportForm::Spec(const std::string& form) const { return kDialog.Spec(form); }
 
 void ExportForm::Design(const std::string& form) {
   Toolkit& tk = p_.tk;
   tk.DefineFont(kArrowFont, {"Webdings", 20, true, false, true});
   tk.DefineFont(kExportFont, {"Tahoma", 12, true});
-
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, int layer,
-                 unsigned styleBits = 0, int fontSlot = font::kRegular) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.layer = layer;
-    c.style = styleBits;
-    c.font = fontSlot;
-    tk.AddControl(form, c);
-  };
-
-  // Every page: the banner and the summary on it.
-  add(Ctl::Picture, kBanner, "", kBannerRect, 0);
+  AddControls(tk, form, kControls);
   tk.SetPicture(form, kBanner, p_.paths.ImagesFolder + kBannerPicture);
-  const char* captions[] = {"Export Template:", "Fields Selected:", "Rename Fields:",
-                            "Export Target:", "Clients Exported:"};
-  for (int i = 0; i < 5; ++i) {
-    const double row = kSummaryTop + i * kSummaryLine;
-    add(Ctl::Label, kTemplateCaption + 5 * i, captions[i],
-        {kCaptionLeft, row, kCaptionWidth, kSummaryLine}, 0, 0, font::kBold);
-    add(Ctl::Label, kTemplateValue + 5 * i, "", {kValueLeft, row, kValueWidth, kSummaryLine}, 0, 0,
-        font::kBold);
-  }
-
-  // Page 1: the template.
-  add(Ctl::Frame, kTemplateFrame, "Select Export Template", kPageFrameRect, kPageTemplate);
-  add(Ctl::ListBox, kTemplateList, "", kTemplateListRect, kPageTemplate, style::kVScroll);
-  add(Ctl::CheckBox, kSelectedOnly, "Export Selected Clients Only", kSelectedOnlyRect,
-      kPageTemplate);
-  add(Ctl::Button, kDelete, "&Delete", kDeleteRect, kPageTemplate);
-
-  // Page 2: the fields.
-  add(Ctl::Frame, kFieldsFrame, "Select Export Fields", kPageFrameRect, kPageFields);
-  add(Ctl::Frame, kAvailableFrame, "Available Fields", kAvailableFrameRect, kPageFields);
-  add(Ctl::Frame, kSelectedFrame, "Selected Fields", kSelectedFrameRect, kPageFields);
-  add(Ctl::ListBox, kAvailable, "", kAvailableRect, kPageFields,
-      style::kMultiSelect | style::kVScroll);
-  const std::pair<int, const char*> arrows[] = {{kAddAll, kAddAllGlyph},
-                                                {kAddHighlighted, kAddGlyph},
-                                                {kRemoveHighlighted, kRemoveGlyph},
-                                                {kRemoveAll, kRemoveAllGlyph}};
-  for (int i = 0; i < 4; ++i) {
-    add(Ctl::Button, arrows[i].first, arrows[i].second,
-        {kArrowLeft, kArrowTop + i * kArrowStep, kArrowWidth, kArrowHeight}, kPageFields, 0,
-        kArrowFont);
-  }
-  add(Ctl::ListBox, kSelectedFields, "", kSelectedFieldsRect, kPageFields,
-      style::kDragReorder | style::kVScroll);
-
-  // Page 3: the rename grid.
-  add(Ctl::Frame, kRenameFrame, "Rename Fields", kPageFrameRect, kPageRename);
-  add(Ctl::ReportList, kGrid, "", kGridRect, kPageRename, style::kGridLines);
   tk.SetColumns(form, kGrid, kGridColumns);
-  add(Ctl::Label, kRenameHint,
-      "Click on a row in the 'Renamed Fields' column to change a name.  Otherwise, skip this "
-      "step by clicking 'Next'.",
-      kRenameHintRect, kPageRename, style::kCentered | style::kMultiLine);
-
-  // Page 4: the target, the template, the export.
-  add(Ctl::Frame, kTargetFrame, "Export File Path and Name", kTargetFrameRect, kPageTarget);
-  add(Ctl::Label, kExportToLabel, "Export To:", kExportToRect, kPageTarget);
-  add(Ctl::TextBox, kTargetBox, "", kTargetBoxRect, kPageTarget, style::kReadOnly);
-  add(Ctl::Button, kBrowse, "Browse", kBrowseRect, kPageTarget);
-  add(Ctl::Frame, kSaveFrame, "Save Template", kSaveFrameRect, kPageTarget);
-  add(Ctl::Label, kSaveHint,
-      "Save this template for future exports if it will be re-used.  Unsaved templates will be "
-      "lost.",
-      kSaveHintRect, kPageTarget, style::kMultiLine);
-  add(Ctl::Button, kSave, "Save", kSaveRect, kPageTarget);
-  add(Ctl::Frame, kOptionFrame, "Export Option", kOptionFrameRect, kPageTarget);
-  add(Ctl::CheckBox, kOmitHeader, "Omit Header Row", kOmitHeaderRect, kPageTarget);
-  add(Ctl::Label, kEncodingLabel, "Encoding:", kEncodingLabelRect, kPageTarget);
-  add(Ctl::DropDown, kEncoding, "", kEncodingRect, kPageTarget);
-  add(Ctl::Button, kExport, "Export", kExportRect, kPageTarget, 0, kExportFont);
-
-  // The button row, left to right.
-  add(Ctl::Button, kHelp, "&Help", {kHelpLeft, kButtonTop, kButtonWidth, kButtonHeight}, 0);
-  add(Ctl::Button, kCancel, "&Cancel", {kCancelLeft, kButtonTop, kButtonWidth, kButtonHeight}, 0);
-  add(Ctl::Button, kPrevious, "&Previous", {kPreviousLeft, kButtonTop, kButtonWidth, kButtonHeight},
-      0);
-  add(Ctl::Button, kNext, kNextCaption, {kNextLeft, kButtonTop, kButtonWidth, kButtonHeight}, 0);
-
-  // The grid's editor, last so that it stands in front of the grid when it shows.
-  add(Ctl::TextBox, kEditor, "", {0, 0, kGridColumnWidth, 1}, kHiddenLayer);
-
-  const std::pair<int, const char*> tips[] = {{kTemplateList, kTemplateListTip},
-                                              {kAvailable, kAvailableTip},
-                                              {kAddAll, kAddAllTip},
-                                              {kAddHighlighted, kAddTip},
-                                              {kRemoveHighlighted, kRemoveTip},
-                                              {kRemoveAll, kRemoveAllTip},
-                                              {kSelectedFields, kSelectedFieldsTip},
-                                              {kGrid, kGridTip},
-                                              {kBrowse, kBrowseTip},
-                                              {kSave, kSaveTip},
-                                              {kExport, kExportTip}};
-  for (const auto& [id, tip] : tips) tk.SetTooltip(form, id, tip);
+  for (const auto& [id, tip] : kTips) tk.SetTooltip(form, id, tip);
 }
 
 void ExportForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {

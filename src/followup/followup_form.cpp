@@ -5,6 +5,7 @@
 
 #include "core/day_serial.h"
 #include "core/form_names.h"
+#include "gui/form_table.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 
@@ -59,71 +60,53 @@ constexpr CellRect kEditRect{53.75, kResultsButtonRow, 8.0, kButtonHeight};
 constexpr CellRect kPrintRect{62.25, kResultsButtonRow, 8.0, kButtonHeight};
 constexpr CellRect kExitRect{70.75, kResultsButtonRow, 8.0, kButtonHeight};
 
+using FF = FollowUpForms;
+constexpr int kRegular = font::kRegular;
+
+constexpr FormRow kScanDialog{.title = FF::kScanTitle,
+                              .rect = {0, 0, FF::kScanWidth, FF::kScanHeight}};
+// Frames first, so the pickers they surround lie above them.
+constexpr ControlRow kScanControls[] = {
+    {Ctl::Frame, FF::kStartFrame, "Scan Beginning", kStartFrameRect, 0, kRegular},
+    {Ctl::DatePicker, FF::kStartPicker, "", kStartPickerRect, 0, kRegular},
+    {Ctl::Frame, FF::kEndFrame, "Through and Including", kEndFrameRect, 0, kRegular},
+    {Ctl::DatePicker, FF::kEndPicker, "", kEndPickerRect, 0, kRegular},
+    {Ctl::Button, FF::kScanHelp, "&Help", kScanHelpRect, 0, kRegular},
+    {Ctl::Button, FF::kScanButton, "&Scan", kScanButtonRect, 0, kRegular},
+    {Ctl::Button, FF::kScanExit, "E&xit", kScanExitRect, 0, kRegular},
+};
+static_assert(DistinctIds(kScanControls));
+
+constexpr FormRow kResultsDialog{.title = FF::kResultsTitle,
+                                 .rect = {0, 0, FF::kResultsWidth, FF::kResultsHeight}};
+constexpr ControlRow kResultsControls[] = {
+    {Ctl::ReportList, FF::kList, "", kListRect, style::kMultiSelect, kRegular},
+    {Ctl::Button, FF::kHelp, "&Help", kHelpRect, 0, kRegular},
+    {Ctl::Button, FF::kRollForward, "&Roll Forward", kRollForwardRect, 0, kRegular},
+    {Ctl::CheckBox, FF::kRollAll, FF::kRollAllCaption, kRollAllRect, 0, kRegular},
+    {Ctl::Button, FF::kEdit, "&Edit", kEditRect, 0, kRegular},
+    {Ctl::Button, FF::kPrint, "&Print", kPrintRect, 0, kRegular},
+    {Ctl::Button, FF::kExit, "E&xit", kExitRect, 0, kRegular},
+};
+static_assert(DistinctIds(kResultsControls));
+
 }  // namespace
 
 FollowUpForms::FollowUpForms(Program& program) : p_(program) {}
 
 FormSpec FollowUpForms::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.flags = form::kCentred;
-  if (form == kScanForm) {
-    desc.title = kScanTitle;
-    desc.rect = {0, 0, kScanWidth, kScanHeight};
-  } else {
-    desc.title = kResultsTitle;
-    desc.rect = {0, 0, kResultsWidth, kResultsHeight};
-  }
-  return desc;
+  return form == kScanForm ? kScanDialog.Spec(form) : kResultsDialog.Spec(form);
 }
 
 void FollowUpForms::Design(const std::string& form) {
+  Toolkit& tk = p_.tk;
   if (form == kScanForm) {
-    DesignScan(form);
-  } else {
-    DesignResults(form);
+    AddControls(tk, form, kScanControls);
+    return;
   }
-}
-
-namespace {
-
-void Add(Toolkit& tk, const std::string& form, Ctl kind, int id, const std::string& caption,
-         CellRect rect, unsigned styleBits = 0) {
-  ControlSpec c;
-  c.kind = kind;
-  c.id = id;
-  c.caption = caption;
-  c.rect = rect;
-  c.style = styleBits;
-  c.font = font::kRegular;
-  tk.AddControl(form, c);
-}
-
-}  // namespace
-
-void FollowUpForms::DesignScan(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  // Frames first, so the pickers they surround lie above them.
-  Add(tk, form, Ctl::Frame, kStartFrame, "Scan Beginning", kStartFrameRect);
-  Add(tk, form, Ctl::DatePicker, kStartPicker, "", kStartPickerRect);
-  Add(tk, form, Ctl::Frame, kEndFrame, "Through and Including", kEndFrameRect);
-  Add(tk, form, Ctl::DatePicker, kEndPicker, "", kEndPickerRect);
-  Add(tk, form, Ctl::Button, kScanHelp, "&Help", kScanHelpRect);
-  Add(tk, form, Ctl::Button, kScanButton, "&Scan", kScanButtonRect);
-  Add(tk, form, Ctl::Button, kScanExit, "E&xit", kScanExitRect);
-}
-
-void FollowUpForms::DesignResults(const std::string& form) {
-  Toolkit& tk = p_.tk;
-  Add(tk, form, Ctl::ReportList, kList, "", kListRect, style::kMultiSelect);
+  AddControls(tk, form, kResultsControls);
   tk.SetColumns(form, kList,
                 std::vector<Column>(std::begin(kResultColumns), std::end(kResultColumns)));
-  Add(tk, form, Ctl::Button, kHelp, "&Help", kHelpRect);
-  Add(tk, form, Ctl::Button, kRollForward, "&Roll Forward", kRollForwardRect);
-  Add(tk, form, Ctl::CheckBox, kRollAll, kRollAllCaption, kRollAllRect);
-  Add(tk, form, Ctl::Button, kEdit, "&Edit", kEditRect);
-  Add(tk, form, Ctl::Button, kPrint, "&Print", kPrintRect);
-  Add(tk, form, Ctl::Button, kExit, "E&xit", kExitRect);
 }
 
 void FollowUpForms::Events(const std::string& form, int id, Event code, int& value, int& cancel) {

@@ -59,8 +59,6 @@ class FollowUpForms : public FormModule {
   const ScanSort& sort() const { return sort_; }
 
  private:
-  void DesignScan(const std::string& form);
-  void DesignResults(const std::string& form);
   void ScanEvents(int id, Event code);
   void ResultsEvents(int id, Event code, int& value);
 

@@ -24,7 +24,36 @@ ControlSpec ControlRow::Spec() const {
   c.font = font;
   c.layer = layer;
   c.textColor = textColor;
+  c.placeholder = placeholder;
+  c.toolbar = toolbar;
   return c;
+}
+
+namespace {
+
+[[noreturn]] void NoControl(int id) {
+  std::fprintf(stderr, "form table: no control %d\n", id);
+  std::abort();
+}
+
+std::size_t IndexOf(std::span<const ControlRow> rows, int id) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].id == id) return i;
+  NoControl(id);
+}
+
+}  // namespace
+
+std::span<const ControlRow> RowsBefore(std::span<const ControlRow> rows, int id) {
+  return rows.first(IndexOf(rows, id));
+}
+
+std::span<const ControlRow> RowsFrom(std::span<const ControlRow> rows, int id) {
+  return rows.subspan(IndexOf(rows, id));
+}
+
+std::span<const ControlRow> RowsBetween(std::span<const ControlRow> rows, int first, int last) {
+  return RowsBefore(RowsFrom(rows, first), last);
 }
 
 std::vector<ControlSpec> ControlsOf(std::span<const ControlRow> rows) {
@@ -37,8 +66,7 @@ std::vector<ControlSpec> ControlsOf(std::span<const ControlRow> rows) {
 ControlSpec& ControlOf(std::vector<ControlSpec>& controls, int id) {
   for (ControlSpec& control : controls)
     if (control.id == id) return control;
-  std::fprintf(stderr, "form table: no control %d\n", id);
-  std::abort();
+  NoControl(id);
 }
 
 void AddControls(Toolkit& tk, const std::string& form, std::span<const ControlSpec> controls) {

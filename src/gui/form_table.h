@@ -36,6 +36,8 @@ struct ControlRow {
   int font = 0;
   int layer = 0;
   int textColor = 0;
+  const char* placeholder = "";
+  int toolbar = 0;
   ControlSpec Spec() const;
 };
 
@@ -47,6 +49,22 @@ constexpr bool DistinctIds(const ControlRow (&rows)[N]) {
       if (rows[i].id == rows[j].id) return false;
   return true;
 }
+
+// True when a row of the table has id: for a form that adds controls computed at run time,
+// whose ids must stay clear of the table's.
+template <std::size_t N>
+constexpr bool HasId(const ControlRow (&rows)[N], int id) {
+  for (const ControlRow& row : rows)
+    if (row.id == id) return true;
+  return false;
+}
+
+// Parts of a table, for a form that adds controls computed at run time between them: the rows
+// before the row of id, the rows from it on, and the rows from the row of first up to the row of
+// last. They abort when an id is not in the table.
+std::span<const ControlRow> RowsBefore(std::span<const ControlRow> rows, int id);
+std::span<const ControlRow> RowsFrom(std::span<const ControlRow> rows, int id);
+std::span<const ControlRow> RowsBetween(std::span<const ControlRow> rows, int first, int last);
 
 // The table as control descriptions, for a form that sets a caption only known at run time
 // before adding them.

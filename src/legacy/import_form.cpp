@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/text_util.h"
+#include "gui/form_table.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -110,6 +111,71 @@ constexpr CellRect kProgressFrameRect{3.0, 5.25, 49.25, 3.0};
 constexpr CellRect kProgressRect{4.0, 6.5, 47.25, 1.25};
 constexpr CellRect kImportRect{(kFormWidth - 16.0) / 2, 8.875, 16.0, 2.5};
 
+using I = ImportForm;
+constexpr FormRow kDialog{.title = I::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
+constexpr int kRegular = font::kRegular;
+constexpr int kIntroPage = I::kPageIntro, kFilePage = I::kPageFile, kImportPage = I::kPageImport;
+constexpr unsigned kMulti = style::kMultiLine, kCentred = style::kCentered;
+constexpr unsigned kCount = style::kReadOnly | style::kRightAligned;
+constexpr CellRect kHintRect{kPageLeft, kHintRow, kPageWidth, 1.0};
+constexpr CellRect BulletRect(double noteRow) {
+  return {kBulletCol, noteRow - kBulletRise, kBulletWidth, 1.0};
+}
+constexpr CellRect CountLabelRect(double row) {
+  return {kCountLabelCol, row + kLabelDrop, kCountLabelWidth, 1.0};
+}
+constexpr CellRect CountBoxRect(double row) { return {kCountBoxCol, row, kCountBoxWidth, 1.3125}; }
+constexpr CellRect ButtonRect(double col) { return {col, kButtonRow, kButtonWidth, kButtonHeight}; }
+
+// Frames first, so that they lie behind what they hold; then each page in reading order and
+// the button row, left to right.
+constexpr ControlRow kControls[] = {
+    {Ctl::Frame, I::kWizardFrame, kWizardCaption, kWizardFrameRect, 0, I::kFrameFont},
+    // Page 1: the introduction.
+    {Ctl::Label, I::kIntroText, kIntroCaption, kIntroRect, kMulti, kRegular, kIntroPage},
+    {Ctl::Label, I::kFirstBullet, kBulletCaption, BulletRect(kFirstNoteRow), 0, I::kBulletFont,
+     kIntroPage},
+    {Ctl::Label,
+     I::kFirstNote,
+     kFirstNoteCaption,
+     {kNoteCol, kFirstNoteRow, kNoteWidth, 2.0},
+     kMulti,
+     kRegular,
+     kIntroPage},
+    {Ctl::Label, I::kSecondBullet, kBulletCaption, BulletRect(kSecondNoteRow), 0, I::kBulletFont,
+     kIntroPage},
+    {Ctl::Label,
+     I::kSecondNote,
+     kSecondNoteCaption,
+     {kNoteCol, kSecondNoteRow, kNoteWidth, 3.0},
+     kMulti,
+     kRegular,
+     kIntroPage},
+    {Ctl::Label, I::kIntroHint, kNextHint, kHintRect, kCentred, kRegular, kIntroPage},
+    // Page 2: the file. The path is only shown: the file is chosen with Browse.
+    {Ctl::Label, I::kFileText, "", kFileTextRect, kMulti, kRegular, kFilePage},
+    {Ctl::TextBox, I::kPathBox, "", kPathRect, style::kReadOnly, kRegular, kFilePage},
+    {Ctl::Button, I::kBrowse, kBrowseCaption, kBrowseRect, 0, kRegular, kFilePage},
+    {Ctl::Label, I::kFileHint, kNextHint, kHintRect, kCentred, kRegular, kFilePage},
+    // Page 3: the import.
+    {Ctl::Frame, I::kProgressFrame, kProgressCaption, kProgressFrameRect, 0, kRegular, kImportPage},
+    {Ctl::Label, I::kFoundLabel, kFoundCaption, CountLabelRect(kFoundRow), 0, kRegular,
+     kImportPage},
+    {Ctl::TextBox, I::kFoundBox, "", CountBoxRect(kFoundRow), kCount, kRegular, kImportPage},
+    {Ctl::Label, I::kInsertedLabel, kInsertedCaption, CountLabelRect(kInsertedRow), 0, kRegular,
+     kImportPage},
+    {Ctl::TextBox, I::kInsertedBox, "", CountBoxRect(kInsertedRow), kCount, kRegular, kImportPage},
+    {Ctl::ProgressBar, I::kProgress, "", kProgressRect, 0, kRegular, kImportPage},
+    {Ctl::Button, I::kImport, kImportCaption, kImportRect, 0, I::kImportFont, kImportPage},
+    {Ctl::Label, I::kImportHint, kBeginHint, kHintRect, kCentred, kRegular, kImportPage},
+    // The button row.
+    {Ctl::Button, I::kHelp, kHelpCaption, ButtonRect(kHelpCol), 0, kRegular},
+    {Ctl::Button, I::kCancel, kCancelCaption, ButtonRect(kCancelCol), 0, kRegular},
+    {Ctl::Button, I::kPrevious, kPreviousCaption, ButtonRect(kPreviousCol), 0, kRegular},
+    {Ctl::Button, I::kNext, kNextCaption, ButtonRect(kNextCol), 0, kRegular},
+};
+static_assert(DistinctIds(kControls));
+
 // Where Browse starts: the folder of the file chosen so far; else the drive of the Wine
 // prefix, which a file dialog would not show by itself (".wine" is hidden); else home.
 std::string BrowseFolder(const std::string& chosen, const std::string& home) {
@@ -133,78 +199,14 @@ bool IsClientsFile(const std::string& path) {
 
 ImportForm::ImportForm(Program& program) : p_(program) {}
 
-FormSpec ImportForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec ImportForm::Spec(const std::string& form) const { return kDialog.Spec(form); }
 
 void ImportForm::Design(const std::string& form) {
   Toolkit& tk = p_.tk;
   tk.DefineFont(kBulletFont, {"Tahoma", 10, true});
   tk.DefineFont(kFrameFont, {"Tahoma", 10, true});
   tk.DefineFont(kImportFont, {"Tahoma", 14, true});
-
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, int layer,
-                 unsigned st = 0, int fontSlot = font::kRegular) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = st;
-    c.font = fontSlot;
-    c.layer = layer;
-    tk.AddControl(form, c);
-  };
-  const CellRect hintRect{kPageLeft, kHintRow, kPageWidth, 1.0};
-
-  // Frames first, so that they lie behind what they hold.
-  add(Ctl::Frame, kWizardFrame, kWizardCaption, kWizardFrameRect, 0, 0, kFrameFont);
-
-  // Page 1: the introduction.
-  add(Ctl::Label, kIntroText, kIntroCaption, kIntroRect, kPageIntro, style::kMultiLine);
-  add(Ctl::Label, kFirstBullet, kBulletCaption,
-      {kBulletCol, kFirstNoteRow - kBulletRise, kBulletWidth, 1.0}, kPageIntro, 0, kBulletFont);
-  add(Ctl::Label, kFirstNote, kFirstNoteCaption, {kNoteCol, kFirstNoteRow, kNoteWidth, 2.0},
-      kPageIntro, style::kMultiLine);
-  add(Ctl::Label, kSecondBullet, kBulletCaption,
-      {kBulletCol, kSecondNoteRow - kBulletRise, kBulletWidth, 1.0}, kPageIntro, 0, kBulletFont);
-  add(Ctl::Label, kSecondNote, kSecondNoteCaption, {kNoteCol, kSecondNoteRow, kNoteWidth, 3.0},
-      kPageIntro, style::kMultiLine);
-  add(Ctl::Label, kIntroHint, kNextHint, hintRect, kPageIntro, style::kCentered);
-
-  // Page 2: the file. The path is only shown: the file is chosen with Browse.
-  add(Ctl::Label, kFileText, "", kFileTextRect, kPageFile, style::kMultiLine);
-  add(Ctl::TextBox, kPathBox, "", kPathRect, kPageFile, style::kReadOnly);
-  add(Ctl::Button, kBrowse, kBrowseCaption, kBrowseRect, kPageFile);
-  add(Ctl::Label, kFileHint, kNextHint, hintRect, kPageFile, style::kCentered);
-
-  // Page 3: the import.
-  add(Ctl::Frame, kProgressFrame, kProgressCaption, kProgressFrameRect, kPageImport);
-  add(Ctl::Label, kFoundLabel, kFoundCaption,
-      {kCountLabelCol, kFoundRow + kLabelDrop, kCountLabelWidth, 1.0}, kPageImport);
-  add(Ctl::TextBox, kFoundBox, "", {kCountBoxCol, kFoundRow, kCountBoxWidth, 1.3125}, kPageImport,
-      style::kReadOnly | style::kRightAligned);
-  add(Ctl::Label, kInsertedLabel, kInsertedCaption,
-      {kCountLabelCol, kInsertedRow + kLabelDrop, kCountLabelWidth, 1.0}, kPageImport);
-  add(Ctl::TextBox, kInsertedBox, "", {kCountBoxCol, kInsertedRow, kCountBoxWidth, 1.3125},
-      kPageImport, style::kReadOnly | style::kRightAligned);
-  add(Ctl::ProgressBar, kProgress, "", kProgressRect, kPageImport);
-  add(Ctl::Button, kImport, kImportCaption, kImportRect, kPageImport, 0, kImportFont);
-  add(Ctl::Label, kImportHint, kBeginHint, hintRect, kPageImport, style::kCentered);
-
-  // The button row, left to right.
-  auto button = [&](int id, const char* caption, double col) {
-    add(Ctl::Button, id, caption, {col, kButtonRow, kButtonWidth, kButtonHeight}, 0);
-  };
-  button(kHelp, kHelpCaption, kHelpCol);
-  button(kCancel, kCancelCaption, kCancelCol);
-  button(kPrevious, kPreviousCaption, kPreviousCol);
-  button(kNext, kNextCaption, kNextCol);
+  AddControls(tk, form, kControls);
 }
 
 void ImportForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {

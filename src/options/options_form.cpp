@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/text_util.h"
+#include "gui/form_table.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 
@@ -87,56 +88,91 @@ constexpr double kFieldHeight = 1.3125;
 constexpr double kLabelDrop = 0.1875;  // a label's text level with its field's text
 constexpr double kNameRow = 2.0, kEmailRow = 4.0;
 
+constexpr FormRow kDialog{.title = F::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
+constexpr int kRegular = font::kRegular;
+constexpr int kPreferences = F::kPagePreferences, kBackups = F::kPageBackups, kUser = F::kPageUser,
+              kPrintStyle = F::kPagePrintStyle;
+constexpr CellRect BoxRect(double row) { return {kBoxCol, row, kBoxWidth, kBoxHeight}; }
+constexpr CellRect LabelRect(double row) { return {kLabelCol, row + kLabelDrop, kLabelWidth, 1.0}; }
+constexpr CellRect FieldRect(double row) { return {kFieldCol, row, kFieldWidth, kFieldHeight}; }
+// The box that depends on the one above is indented.
+constexpr CellRect kScanOnceRect{kBoxCol + kIndent, RowTop(1), kBoxWidth - kIndent, kBoxHeight};
+constexpr CellRect ButtonRect(double col) { return {col, kButtonRow, kButtonWidth, kButtonHeight}; }
+
+// Frames first, so that they lie behind what they hold; then the page list, then each page's
+// controls in reading order (the order the focus moves in). The calendar page's controls come
+// between the print style page's and the button row.
+constexpr ControlRow kControls[] = {
+    {Ctl::Frame, F::kPageFrame, kPageFrameCaption, kPageFrameRect, 0, kRegular},
+    {Ctl::Frame, F::kPreferencesFrame, kPreferencesCaption, kPagesRect, 0, kRegular, kPreferences},
+    {Ctl::Frame, F::kBackupFrame, kBackupCaption, kPagesRect, 0, kRegular, kBackups},
+    {Ctl::Frame, F::kUserFrame, kUserCaption, kPagesRect, 0, kRegular, kUser},
+    {Ctl::Frame, F::kPrintStyleFrame, kPrintStyleCaption, kPagesRect, 0, kRegular, kPrintStyle},
+    {Ctl::ListBox, F::kPageList, "", kPageListRect, 0, kRegular},
+    // Page 1.
+    {Ctl::CheckBox, F::kDoScan, "Scan for Follow-ups When the Program Starts", BoxRect(RowTop(0)),
+     0, kRegular, kPreferences},
+    {Ctl::CheckBox, F::kScanOnce, "Only Scan on the First Program Run Each Day", kScanOnceRect, 0,
+     kRegular, kPreferences},
+    {Ctl::CheckBox, F::kRollPastDue, "Roll Past-due Follow-ups Forward to Next Day",
+     BoxRect(RowTop(2)), 0, kRegular, kPreferences},
+    {Ctl::CheckBox, F::kScanDates, "Remember Previous Scan Date Settings", BoxRect(RowTop(3)), 0,
+     kRegular, kPreferences},
+    {Ctl::CheckBox, F::kAsktoExit, "Ask for Confirmation When Exiting Program", BoxRect(RowTop(4)),
+     0, kRegular, kPreferences},
+    {Ctl::CheckBox, F::kAutoUpdate, "Automatically Check for Program Update", BoxRect(RowTop(5)), 0,
+     kRegular, kPreferences},
+    // Page 2.
+    {Ctl::CheckBox, F::kEnableBackup, "Enable Backup Reminder", BoxRect(RowTop(0)), 0, kRegular,
+     kBackups},
+    {Ctl::DropDown, F::kBackupType, "", kFrequencyRect, 0, kRegular, kBackups},
+    {Ctl::Label, F::kEveryLabel, kEveryCaption, kEveryRect, style::kCentered, kRegular, kBackups},
+    {Ctl::DropDown, F::kBackupSequence, "", kWeekRect, 0, kRegular, kBackups},
+    {Ctl::DropDown, F::kBackupDOW, "", kDayRect, 0, kRegular, kBackups},
+    {Ctl::CheckBox, F::kAutoNames, "Automatically Generate Backup File Names",
+     BoxRect(kAutoNamesRow), 0, kRegular, kBackups},
+    {Ctl::Label, F::kExampleLabel, kExampleCaption, kExampleRect, 0, kRegular, kBackups},
+    // Page 3.
+    {Ctl::Label, F::kNameLabel, kNameCaption, LabelRect(kNameRow), style::kRightAligned, kRegular,
+     kUser},
+    {Ctl::TextBox, F::kNameBox, "", FieldRect(kNameRow), 0, kRegular, kUser},
+    {Ctl::Label, F::kEmailLabel, kEmailCaption, LabelRect(kEmailRow), style::kRightAligned,
+     kRegular, kUser},
+    {Ctl::TextBox, F::kEmailBox, "", FieldRect(kEmailRow), 0, kRegular, kUser},
+    // Page 4: option button k is kFirstStyle + 5 * k.
+    {Ctl::OptionButton, F::kFirstStyle, kStyleCaptions[0], BoxRect(RowTop(0)), 0, kRegular,
+     kPrintStyle},
+    {Ctl::OptionButton, F::kFirstStyle + 5, kStyleCaptions[1], BoxRect(RowTop(1)), 0, kRegular,
+     kPrintStyle},
+    {Ctl::OptionButton, F::kFirstStyle + 10, kStyleCaptions[2], BoxRect(RowTop(2)), 0, kRegular,
+     kPrintStyle},
+    {Ctl::OptionButton, F::kFirstStyle + 15, kStyleCaptions[3], BoxRect(RowTop(3)), 0, kRegular,
+     kPrintStyle},
+    {Ctl::OptionButton, F::kFirstStyle + 20, kStyleCaptions[4], BoxRect(RowTop(4)), 0, kRegular,
+     kPrintStyle},
+    // The button row, left to right.
+    {Ctl::Button, F::kHelp, kHelpCaption, ButtonRect(kHelpCol), 0, kRegular},
+    {Ctl::Button, F::kSave, kSaveCaption, ButtonRect(kSaveCol), 0, kRegular},
+    {Ctl::Button, F::kDone, kDoneCaption, ButtonRect(kDoneCol), 0, kRegular},
+};
+static_assert(DistinctIds(kControls));
+static_assert(F::kStyleCount == 5, "one option button per print style in the table");
+
 // The check boxes and the settings flag each one edits.
 struct FlagBox {
   int id;
-  const char* caption;
   bool Settings::*flag;
-  int page;
-  CellRect rect;
 };
 
 constexpr FlagBox kFlagBoxes[] = {
-    {F::kDoScan,
-     "Scan for Follow-ups When the Program Starts",
-     &Settings::DoScan,
-     F::kPagePreferences,
-     {kBoxCol, RowTop(0), kBoxWidth, kBoxHeight}},
-    {F::kScanOnce,
-     "Only Scan on the First Program Run Each Day",
-     &Settings::ScanOnce,
-     F::kPagePreferences,
-     {kBoxCol + kIndent, RowTop(1), kBoxWidth - kIndent, kBoxHeight}},
-    {F::kRollPastDue,
-     "Roll Past-due Follow-ups Forward to Next Day",
-     &Settings::RollPastDue,
-     F::kPagePreferences,
-     {kBoxCol, RowTop(2), kBoxWidth, kBoxHeight}},
-    {F::kScanDates,
-     "Remember Previous Scan Date Settings",
-     &Settings::ScanDates,
-     F::kPagePreferences,
-     {kBoxCol, RowTop(3), kBoxWidth, kBoxHeight}},
-    {F::kAsktoExit,
-     "Ask for Confirmation When Exiting Program",
-     &Settings::AsktoExit,
-     F::kPagePreferences,
-     {kBoxCol, RowTop(4), kBoxWidth, kBoxHeight}},
-    {F::kAutoUpdate,
-     "Automatically Check for Program Update",
-     &Settings::AutoUpdate,
-     F::kPagePreferences,
-     {kBoxCol, RowTop(5), kBoxWidth, kBoxHeight}},
-    {F::kEnableBackup,
-     "Enable Backup Reminder",
-     &Settings::EnableBackup,
-     F::kPageBackups,
-     {kBoxCol, RowTop(0), kBoxWidth, kBoxHeight}},
-    {F::kAutoNames,
-     "Automatically Generate Backup File Names",
-     &Settings::AutoNames,
-     F::kPageBackups,
-     {kBoxCol, kAutoNamesRow, kBoxWidth, kBoxHeight}},
+    {F::kDoScan, &Settings::DoScan},
+    {F::kScanOnce, &Settings::ScanOnce},
+    {F::kRollPastDue, &Settings::RollPastDue},
+    {F::kScanDates, &Settings::ScanDates},
+    {F::kAsktoExit, &Settings::AsktoExit},
+    {F::kAutoUpdate, &Settings::AutoUpdate},
+    {F::kEnableBackup, &Settings::EnableBackup},
+    {F::kAutoNames, &Settings::AutoNames},
 };
 
 const FlagBox* FlagBoxOf(int id) {
@@ -185,87 +221,16 @@ bool TakesEnterAsTab(int id) {
 
 OptionsForm::OptionsForm(Program& program) : p_(program), calendar_(program) {}
 
-FormSpec OptionsForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec OptionsForm::Spec(const std::string& form) const { return kDialog.Spec(form); }
 
 void OptionsForm::Design(const std::string& form) {
   Toolkit& tk = p_.tk;
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect, int layer,
-                 unsigned st = 0) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.style = st;
-    c.font = font::kRegular;
-    c.layer = layer;
-    tk.AddControl(form, c);
-  };
-
-  // Frames first, so that they lie behind what they hold.
-  add(Ctl::Frame, kPageFrame, kPageFrameCaption, kPageFrameRect, 0);
-  add(Ctl::Frame, kPreferencesFrame, kPreferencesCaption, kPagesRect, kPagePreferences);
-  add(Ctl::Frame, kBackupFrame, kBackupCaption, kPagesRect, kPageBackups);
-  add(Ctl::Frame, kUserFrame, kUserCaption, kPagesRect, kPageUser);
-  add(Ctl::Frame, kPrintStyleFrame, kPrintStyleCaption, kPagesRect, kPagePrintStyle);
-
-  // The page list, then each page's controls in reading order (the order the focus moves in).
-  add(Ctl::ListBox, kPageList, "", kPageListRect, 0);
-  for (const char* name : kPageNames) tk.AddRow(form, kPageList, name);
-
-  auto flagBox = [&](int id) {
-    const FlagBox& box = *FlagBoxOf(id);
-    add(Ctl::CheckBox, box.id, box.caption, box.rect, box.page);
-  };
-  auto choiceList = [&](int id, CellRect rect) {
-    const ChoiceList& list = *ChoiceListOf(id);
-    add(Ctl::DropDown, list.id, "", rect, kPageBackups);
-    for (int k = 0; k < list.count; ++k) tk.AddRow(form, list.id, list.items[k]);
-  };
-
-  // Page 1.
-  for (int id : {kDoScan, kScanOnce, kRollPastDue, kScanDates, kAsktoExit, kAutoUpdate})
-    flagBox(id);
-
-  // Page 2.
-  flagBox(kEnableBackup);
-  choiceList(kBackupType, kFrequencyRect);
-  add(Ctl::Label, kEveryLabel, kEveryCaption, kEveryRect, kPageBackups, style::kCentered);
-  choiceList(kBackupSequence, kWeekRect);
-  choiceList(kBackupDOW, kDayRect);
-  flagBox(kAutoNames);
-  add(Ctl::Label, kExampleLabel, kExampleCaption, kExampleRect, kPageBackups);
-
-  // Page 3.
-  add(Ctl::Label, kNameLabel, kNameCaption, {kLabelCol, kNameRow + kLabelDrop, kLabelWidth, 1.0},
-      kPageUser, style::kRightAligned);
-  add(Ctl::TextBox, kNameBox, "", {kFieldCol, kNameRow, kFieldWidth, kFieldHeight}, kPageUser);
-  add(Ctl::Label, kEmailLabel, kEmailCaption, {kLabelCol, kEmailRow + kLabelDrop, kLabelWidth, 1.0},
-      kPageUser, style::kRightAligned);
-  add(Ctl::TextBox, kEmailBox, "", {kFieldCol, kEmailRow, kFieldWidth, kFieldHeight}, kPageUser);
-
-  // Page 4.
-  for (int k = 0; k < kStyleCount; ++k)
-    add(Ctl::OptionButton, kFirstStyle + 5 * k, kStyleCaptions[k],
-        {kBoxCol, RowTop(k), kBoxWidth, kBoxHeight}, kPagePrintStyle);
-
-  // Page 5: its frame and controls.
+  AddControls(tk, form, RowsBefore(kControls, kHelp));
   calendar_.Design(form, kPageCalendar, kPagesRect);
-
-  // The button row, left to right.
-  auto button = [&](int id, const char* caption, double col) {
-    add(Ctl::Button, id, caption, {col, kButtonRow, kButtonWidth, kButtonHeight}, 0);
-  };
-  button(kHelp, kHelpCaption, kHelpCol);
-  button(kSave, kSaveCaption, kSaveCol);
-  button(kDone, kDoneCaption, kDoneCol);
+  AddControls(tk, form, RowsFrom(kControls, kHelp));
+  for (const char* name : kPageNames) tk.AddRow(form, kPageList, name);
+  for (const ChoiceList& list : kChoiceLists)
+    for (int k = 0; k < list.count; ++k) tk.AddRow(form, list.id, list.items[k]);
 }
 
 void OptionsForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {

@@ -2,6 +2,7 @@
 
 #include "core/form_names.h"
 #include "core/ini_file.h"
+#include "gui/form_table.h"
 #include "print/document.h"
 #include "print/report.h"
 #include "shell/program.h"
@@ -30,7 +31,29 @@ constexpr CellRect kPrintSelectedRect{kLeft, 13, kFullWidth, kButtonHeight};
 constexpr CellRect kHelpRect{kLeft, 15, kFullWidth, kButtonHeight};
 constexpr CellRect kCancelRect{kLeft, 17.75, kFullWidth, kButtonHeight};
 
-int OptionOf(int style) { return PrintForm::kFirstStyle + 5 * style; }
+constexpr int OptionOf(int style) { return PrintForm::kFirstStyle + 5 * style; }
+
+using PF = PrintForm;
+constexpr FormRow kDialog{.title = PF::kTitle, .rect = {0, 0, PF::kFormWidth, PF::kFormHeight}};
+constexpr int kRegular = font::kRegular;
+// The style buttons, one per report style, are added between the frame and the preview box;
+// their ids stay clear of the table's.
+constexpr ControlRow kControls[] = {
+    {Ctl::Frame, PF::kOptionsFrame, "Print Options", kFrameRect, 0, kRegular},
+    {Ctl::CheckBox, PF::kPreview, "Pre&view Report on Screen Before Printing", kPreviewRect, 0,
+     kRegular},
+    {Ctl::Button, PF::kPrintAll, "Print &All Clients on File", kPrintAllRect, 0, kRegular},
+    {Ctl::Button, PF::kPrintSelected, "Print &Selected Clients Only", kPrintSelectedRect, 0,
+     kRegular},
+    {Ctl::Button, PF::kHelp, "&Help", kHelpRect, 0, kRegular},
+    {Ctl::Button, PF::kCancel, "&Cancel", kCancelRect, 0, kRegular},
+};
+static_assert(DistinctIds(kControls));
+static_assert([] {
+  for (int style = 0; style < print::kStyleCount; ++style)
+    if (HasId(kControls, OptionOf(style))) return false;
+  return true;
+}());
 
 // The style of an option button, -1 for any other control.
 int StyleOf(int id) {
@@ -43,36 +66,22 @@ int StyleOf(int id) {
 
 PrintForm::PrintForm(Program& program) : p_(program) {}
 
-FormSpec PrintForm::Spec(const std::string& form) const {
-  FormSpec desc;
-  desc.name = form;
-  desc.title = kTitle;
-  desc.rect = {0, 0, kFormWidth, kFormHeight};
-  desc.flags = form::kCentred;
-  return desc;
-}
+FormSpec PrintForm::Spec(const std::string& form) const { return kDialog.Spec(form); }
 
 void PrintForm::Design(const std::string& form) {
   Toolkit& tk = p_.tk;
-  auto add = [&](Ctl kind, int id, const std::string& caption, CellRect rect) {
-    ControlSpec c;
-    c.kind = kind;
-    c.id = id;
-    c.caption = caption;
-    c.rect = rect;
-    c.font = font::kRegular;
-    tk.AddControl(form, c);
-  };
-  add(Ctl::Frame, kOptionsFrame, "Print Options", kFrameRect);
+  AddControls(tk, form, RowsBefore(kControls, kPreview));
   for (int style = 0; style < print::kStyleCount; ++style) {
-    add(Ctl::OptionButton, OptionOf(style), print::kStyleCaptions[static_cast<size_t>(style)],
-        {kOptionLeft, kFirstOptionRow + kOptionStep * style, kOptionWidth, kOptionHeight});
+    const ControlRow option{
+        Ctl::OptionButton,
+        OptionOf(style),
+        print::kStyleCaptions[static_cast<size_t>(style)],
+        {kOptionLeft, kFirstOptionRow + kOptionStep * style, kOptionWidth, kOptionHeight},
+        0,
+        kRegular};
+    tk.AddControl(form, option.Spec());
   }
-  add(Ctl::CheckBox, kPreview, "Pre&view Report on Screen Before Printing", kPreviewRect);
-  add(Ctl::Button, kPrintAll, "Print &All Clients on File", kPrintAllRect);
-  add(Ctl::Button, kPrintSelected, "Print &Selected Clients Only", kPrintSelectedRect);
-  add(Ctl::Button, kHelp, "&Help", kHelpRect);
-  add(Ctl::Button, kCancel, "&Cancel", kCancelRect);
+  AddControls(tk, form, RowsFrom(kControls, kPreview));
 }
 
 void PrintForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {

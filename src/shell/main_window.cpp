@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/store_messages.h"
 #include "core/text_util.h"
+#include "gui/form_table.h"
 #include "shell/program.h"
 
 namespace vt {
@@ -112,11 +113,25 @@ FormSpec MainWindow::Spec(const std::string& form) const {
 }
 
 void MainWindow::Design(const std::string& form) {
+  static constexpr ControlRow kControls[] = {
+      {.kind = Ctl::Toolbar, .id = kToolbar},
+      {.kind = Ctl::ReportList,
+       .id = kList,
+       .rect = {1.75, 3.375, 67.875, 17.375},
+       .style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight | style::kUserColumns,
+       .font = font::kRegular},
+      // The find box sits in the toolbar, so it follows the toolbar's buttons.
+      {.kind = Ctl::TextBox,
+       .id = kFind,
+       .rect = {0, 0, kFindWidth, 1.5},
+       .font = font::kRegular,
+       .placeholder = "Find clients",
+       .toolbar = kToolbar},
+      {.kind = Ctl::StatusBar, .id = kStatus, .font = font::kRegular},
+  };
+  static_assert(DistinctIds(kControls));
   Toolkit& tk = p_.tk;
-  ControlSpec bar;
-  bar.kind = Ctl::Toolbar;
-  bar.id = kToolbar;
-  tk.AddControl(form, bar);
+  AddControls(tk, form, RowsBefore(kControls, kList));
   tk.SetToolbar(form, kToolbar, images::kNormal, images::kHot, images::kDisabled,
                 {{"New", 0},
                  {"Edit", 1},
@@ -126,30 +141,8 @@ void MainWindow::Design(const std::string& form) {
                  {"Options", 5, true},
                  {"Help", 6},
                  {"Exit", 7}});
-
-  ControlSpec list;
-  list.kind = Ctl::ReportList;
-  list.id = kList;
-  list.rect = {1.75, 3.375, 67.875, 17.375};
-  list.style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight | style::kUserColumns;
-  list.font = font::kRegular;
-  tk.AddControl(form, list);
+  AddControls(tk, form, RowsFrom(kControls, kList));
   tk.SetColumns(form, kList, std::vector<Column>(std::begin(kColumns), std::end(kColumns)));
-
-  ControlSpec find;
-  find.kind = Ctl::TextBox;
-  find.id = kFind;
-  find.toolbar = kToolbar;
-  find.rect = {0, 0, kFindWidth, 1.5};
-  find.placeholder = "Find clients";
-  find.font = font::kRegular;
-  tk.AddControl(form, find);
-
-  ControlSpec status;
-  status.kind = Ctl::StatusBar;
-  status.id = kStatus;
-  status.font = font::kRegular;
-  tk.AddControl(form, status);
 }
 
 void MainWindow::Events(const std::string& form, int id, Event code, int& value, int& cancel) {

@@ -10,6 +10,7 @@ constexpr ControlRow kDistinct[] = {{.id = 1}, {.id = 2}, {.id = 3}};
 constexpr ControlRow kRepeated[] = {{.id = 1}, {.id = 2}, {.id = 1}};
 static_assert(DistinctIds(kDistinct));
 static_assert(!DistinctIds(kRepeated));
+static_assert(HasId(kDistinct, 2) && !HasId(kDistinct, 4));
 
 TEST(FormTable, RowsBecomeControlDescriptionsInTableOrderWithEveryField) {
   constexpr ControlRow rows[] = {
@@ -21,7 +22,9 @@ TEST(FormTable, RowsBecomeControlDescriptionsInTableOrderWithEveryField) {
        .style = style::kMultiLine,
        .font = 2,
        .layer = 2,
-       .textColor = 1},
+       .textColor = 1,
+       .placeholder = "Find",
+       .toolbar = 7},
   };
   std::vector<ControlSpec> controls = ControlsOf(rows);
   ASSERT_EQ(controls.size(), 2u);
@@ -37,6 +40,8 @@ TEST(FormTable, RowsBecomeControlDescriptionsInTableOrderWithEveryField) {
   EXPECT_EQ(label.font, 2);
   EXPECT_EQ(label.layer, 2);
   EXPECT_EQ(label.textColor, 1);
+  EXPECT_EQ(label.placeholder, "Find");
+  EXPECT_EQ(label.toolbar, 7);
   EXPECT_EQ(label.backColor, -1);  // what the table does not set keeps ControlSpec's default
 
   ControlOf(controls, 9).caption = "set when designed";
@@ -47,6 +52,21 @@ TEST(FormTable, RowsBecomeControlDescriptionsInTableOrderWithEveryField) {
   EXPECT_EQ(form.title, "About");
   EXPECT_EQ(form.rect.width, 52);
   EXPECT_EQ(form.flags, form::kCentred);
+}
+
+// A form that adds controls computed at run time splits its table at the rows of named ids.
+TEST(FormTable, PartsOfATableSplitAtTheRowOfAnId) {
+  constexpr ControlRow rows[] = {{.id = 10}, {.id = 20}, {.id = 30}, {.id = 40}};
+  auto ids = [](std::span<const ControlRow> part) {
+    std::vector<int> out;
+    for (const ControlRow& row : part) out.push_back(row.id);
+    return out;
+  };
+  EXPECT_EQ(ids(RowsBefore(rows, 30)), (std::vector<int>{10, 20}));
+  EXPECT_EQ(ids(RowsBefore(rows, 10)), std::vector<int>{});
+  EXPECT_EQ(ids(RowsFrom(rows, 30)), (std::vector<int>{30, 40}));
+  EXPECT_EQ(ids(RowsBetween(rows, 20, 40)), (std::vector<int>{20, 30}));
+  EXPECT_DEATH((void)RowsFrom(rows, 99), "no control 99");
 }
 
 }  // namespace
