@@ -21,7 +21,7 @@ const char* const kCreateTrashTables[4] = {
 
 namespace {
 
-#define VT_CLIENT_COLUMNS                                                                       \
+#define VT_CLIENT_COLUMNS                                                                    \
   "Client, Address, City, State, Zip, Contact, Phone, Ext, Fax, Mobile, Gatekeeper, Email, " \
   "FollowFlag, FollowDate, Action, Notes"
 #define VT_ACTIVITY_COLUMNS "At, Kind, Text, FollowDate, FollowAction"
@@ -105,8 +105,8 @@ int ParseKeepDays(std::string_view text) {
 }
 
 int TrashKeepDays(const std::string& iniPath) {
-  return ParseKeepDays(IniGet(iniPath, kTrashSection, kTrashKeepDaysKey,
-                              std::to_string(kDefaultTrashKeepDays)));
+  return ParseKeepDays(
+      IniGet(iniPath, kTrashSection, kTrashKeepDaysKey, std::to_string(kDefaultTrashKeepDays)));
 }
 
 std::string RenamedNotice(const std::vector<RestoredClient>& restored) {

@@ -54,7 +54,7 @@ struct TrashEntry {
 // A client brought back from the trash.
 struct RestoredClient {
   int64_t entry = 0;
-  int recNum = 0;      // its number now: the old one when it was free
+  int recNum = 0;        // its number now: the old one when it was free
   std::string name;      // its name now
   std::string oldName;   // its name in the trash
   bool renamed = false;  // the old name was taken, so it came back as "Name (restored)"

@@ -320,9 +320,9 @@ TEST(TrashSettings, KeepDaysReadsAPositiveNumberAndFallsBackToThirty) {
   const struct {
     const char* text;
     int days;
-  } cases[] = {{"30", 30}, {"7", 7}, {" 90 ", 90}, {"1", 1},        {"36500", 36500},
-               {"0", 30},  {"", 30}, {"-5", 30},   {"ten", 30},     {"12x", 30},
-               {"36501", 30}, {"99999999999", 30}};
+  } cases[] = {{"30", 30},       {"7", 7},    {" 90 ", 90},  {"1", 1},
+               {"36500", 36500}, {"0", 30},   {"", 30},      {"-5", 30},
+               {"ten", 30},      {"12x", 30}, {"36501", 30}, {"99999999999", 30}};
   for (const auto& c : cases) EXPECT_EQ(ParseKeepDays(c.text), c.days) << c.text;
 }
 
