@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -271,7 +272,10 @@ StoreResult ClientStore::Open(const std::string& path) {
   const int version = SchemaVersion(db_);
   historyReady_ = version >= kHistorySchemaVersion;
   trashReady_ = version >= kTrashSchemaVersion;
-  ++openCount_;
+  struct stat info {};
+  fileIdentity_ = ::stat(path.c_str(), &info) == 0
+                      ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
+                      : std::string();
   if (upgraded != SQLITE_OK && (upgraded & 0xFF) != SQLITE_READONLY) {
     lastCode_ = upgraded;
     lastError_ = upgradeFailure;

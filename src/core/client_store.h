@@ -120,9 +120,10 @@ class ClientStore {
   // Whether the open file keeps deleted clients (core/trash_store.h). Without it a delete is
   // final, as in files that could not be brought up to date.
   bool TrashReady() const { return db_ != nullptr && trashReady_; }
-  // Counts the Opens: a number kept from before tells whether the file has been replaced since
-  // (a restore from a backup opens the store again).
-  int OpenCount() const { return openCount_; }
+  // The open file as the file system knows it ("device:inode"): a value kept from before tells
+  // whether another file has been put in its place since (a restore from a backup), as opposed
+  // to the same file opened again (after a backup).
+  const std::string& FileIdentity() const { return fileIdentity_; }
   // The clock that stamps deleted clients; the system's when none is given.
   void SetClock(const Clock* clock) { clock_ = clock; }
   const std::string& path() const { return path_; }
@@ -227,7 +228,7 @@ class ClientStore {
   bool upgradeNoticed_ = false;   // openNotes() has told of a failed upgrade once
   bool historyReady_ = false;     // the open file holds the history of contacts
   bool trashReady_ = false;       // the open file's schema is current (it has the trash)
-  int openCount_ = 0;
+  std::string fileIdentity_;
   const Clock* clock_ = nullptr;
   OpenNotes notes_;
 

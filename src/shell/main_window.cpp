@@ -838,7 +838,7 @@ void MainWindow::DeleteSelectedClients() {
     tk.MessageBox(p_.CurrentForm(), kDeleteNotSaved + deleted.text + ".", kDatabaseErrorTitle);
   if (deleted.ok() && batch > 0) {
     undoBatch_ = batch;
-    undoOpenCount_ = p_.store.OpenCount();
+    undoFile_ = p_.store.FileIdentity();
     undoClients_ = static_cast<int>(recNums.size());
   }
   // The list shows what is stored now, whatever went wrong.
@@ -851,7 +851,7 @@ void MainWindow::DeleteSelectedClients() {
 void MainWindow::UpdateUndoState() {
   // A file put in place since (a restore from a backup) has its own trash: nothing to undo.
   if (undoBatch_ > 0 &&
-      (undoOpenCount_ != p_.store.OpenCount() || p_.trash.CountBatch(undoBatch_) != undoClients_))
+      (undoFile_ != p_.store.FileIdentity() || p_.trash.CountBatch(undoBatch_) != undoClients_))
     undoBatch_ = 0;
   p_.tk.SetEnabled(kForm, kMenuUndoDelete, undoBatch_ > 0);
 }

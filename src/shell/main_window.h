@@ -140,7 +140,7 @@ class MainWindow : public FormModule {
   int pastDueCount_ = 0;
   bool started_ = false;
   int64_t undoBatch_ = 0;  // the trash batch of the last delete; 0 when there is nothing to undo
-  int undoOpenCount_ = 0;  // the store's OpenCount when it was made
+  std::string undoFile_;   // the store's FileIdentity when it was made
   int undoClients_ = 0;    // how many clients it moved
 };
 
