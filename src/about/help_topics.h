@@ -56,6 +56,7 @@ constexpr int kContactImportColumns = 550;
 constexpr int kContactImportPreview = 560;
 constexpr int kContactImportRun = 570;
 constexpr int kVCardExport = 580;
+constexpr int kTrash = 590;  // the deleted clients window; its topic is also Undo Delete
 }  // namespace help_context
 
 struct HelpContextInfo {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/day_serial.h"
+#include "core/trash_store.h"
 
 namespace vt {
 
@@ -157,8 +158,12 @@ int UpgradeSchema(sqlite3* db, std::string* why) {
     if (why != nullptr) *why = sqlite3_errmsg(db);
     return rc;
   }
+  std::vector<const char*> steps;
+  if (version < kHistorySchemaVersion) steps = {kCreateTable, kCreateIndex};
+  for (const char* step : kCreateTrashTables) steps.push_back(step);
   const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-  for (const char* step : {kCreateTable, kCreateIndex, setVersion.c_str()}) {
+  steps.push_back(setVersion.c_str());
+  for (const char* step : steps) {
     rc = Exec(db, step);
     if (rc != SQLITE_OK) break;
   }

@@ -25,7 +25,11 @@
 
 namespace vt {
 
-inline constexpr int kSchemaVersion = 1;
+// Version 1 added the history of contacts, version 2 the trash of deleted clients
+// (core/trash_store.h).
+inline constexpr int kHistorySchemaVersion = 1;
+inline constexpr int kTrashSchemaVersion = 2;
+inline constexpr int kSchemaVersion = kTrashSchemaVersion;
 
 enum class ActivityKind {
   // written by the program itself

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "core/client_file.h"
 #include "core/day_serial.h"
 #include "core/text_util.h"
+#include "core/trash_store.h"
 
 namespace vt {
 
@@ -185,6 +187,7 @@ void ClientStore::Close() {
   fill_.reset();
   load_.reset();
   historyReady_ = false;
+  trashReady_ = false;
   changeInBatch_ = false;  // an open batch is rolled back below
   if (db_ != nullptr) {
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -264,8 +267,16 @@ StoreResult ClientStore::Open(const std::string& path) {
   // that name from elsewhere) the file stays as it was and serves the clients without history.
   std::string upgradeFailure;
   const int upgraded = UpgradeSchema(db_, &upgradeFailure);
-  historyReady_ = upgraded == SQLITE_OK;
-  if (!historyReady_ && (upgraded & 0xFF) != SQLITE_READONLY) {
+  // What the file holds after the attempt: a file that stays at an older version (read-only, or
+  // an upgrade that failed) still serves what that version has.
+  const int version = SchemaVersion(db_);
+  historyReady_ = version >= kHistorySchemaVersion;
+  trashReady_ = version >= kTrashSchemaVersion;
+  struct stat info {};
+  fileIdentity_ = ::stat(path.c_str(), &info) == 0
+                      ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
+                      : std::string();
+  if (upgraded != SQLITE_OK && (upgraded & 0xFF) != SQLITE_READONLY) {
     lastCode_ = upgraded;
     lastError_ = upgradeFailure;
     // Said once: the store is opened again after every backup and restore.
@@ -541,7 +552,7 @@ int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, 
   return SQLITE_OK;
 }
 
-int ClientStore::DeleteClient(int recNum) {
+int ClientStore::DeleteClient(int recNum, int64_t* batch) {
   if (!HistoryReady()) {
     const int rc = RunWithNumbers(kDelete, recNum, 0, 1);
     if (rc == SQLITE_OK) Changed();
@@ -559,8 +570,19 @@ int ClientStore::DeleteClient(int recNum) {
     if (own) static_cast<void>(RollbackBatch());
     return rc;
   }
-  int rc = RunWithNumbers(kDeleteHistory, recNum, 0, 1);
-  if (rc == SQLITE_OK) rc = RunWithNumbers(kDelete, recNum, 0, 1);
+  int rc = SQLITE_OK;
+  if (TrashReady()) {
+    int64_t number = batch != nullptr ? *batch : 0;
+    if (number <= 0) number = NextTrashBatch(db_);
+    const int64_t at = UtcSeconds(clock_ != nullptr ? clock_->Now() : SystemClock().Now());
+    rc = number > 0 ? MoveClientToTrash(db_, recNum, number, at)
+                    : (sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR);
+    if (rc == SQLITE_OK && batch != nullptr) *batch = number;
+    if (rc != SQLITE_OK) Remember(rc);
+  } else {
+    rc = RunWithNumbers(kDeleteHistory, recNum, 0, 1);
+    if (rc == SQLITE_OK) rc = RunWithNumbers(kDelete, recNum, 0, 1);
+  }
   if (rc != SQLITE_OK) {
     const int code = lastCode_;
     const std::string why = lastError_;

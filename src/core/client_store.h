@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/client_record.h"
+#include "core/clock.h"
 
 namespace vt {
 
@@ -116,6 +117,15 @@ class ClientStore {
   // Whether the open file holds the history of contacts (its schema is current). A file that
   // could not be upgraded is still used for the clients.
   bool HistoryReady() const { return db_ != nullptr && historyReady_; }
+  // Whether the open file keeps deleted clients (core/trash_store.h). Without it a delete is
+  // final, as in files that could not be brought up to date.
+  bool TrashReady() const { return db_ != nullptr && trashReady_; }
+  // The open file as the file system knows it ("device:inode"): a value kept from before tells
+  // whether another file has been put in its place since (a restore from a backup), as opposed
+  // to the same file opened again (after a backup).
+  const std::string& FileIdentity() const { return fileIdentity_; }
+  // The clock that stamps deleted clients; the system's when none is given.
+  void SetClock(const Clock* clock) { clock_ = clock; }
   const std::string& path() const { return path_; }
   // The one reader of a client by RecNum: fills rec from row recNum without any message.
   // A failed read always leaves rec empty; a missing row is SQLITE_NOTFOUND. Reads share one
@@ -141,9 +151,11 @@ class ClientStore {
   // that is empty or all blanks is refused (NoName), and so is a name another client has
   // (DuplicateName), on an insert as on an update.
   [[nodiscard]] SaveOutcome SaveClient(const ClientRecord& rec, bool isExisting, int recNum);
-  // SQLite result code of the delete; 0 = deleted. The client's history goes with it in the
-  // same transaction, so a number handed out again never inherits another client's history.
-  [[nodiscard]] int DeleteClient(int recNum);
+  // SQLite result code of the delete; 0 = deleted. The client and its history move to the
+  // trash (when the file has one) in the same transaction that removes them, so a number handed
+  // out again never inherits another client's history. With batch given, the trash entry gets
+  // *batch, or a new batch number (written to *batch) when *batch is 0.
+  [[nodiscard]] int DeleteClient(int recNum, int64_t* batch = nullptr);
   // "UPDATE Clients SET FollowDate = day WHERE RecNum = n"; SQLite result code, 0 = done.
   [[nodiscard]] int SetFollowDate(int recNum, int day);
   // "SELECT Email FROM Clients WHERE RecNum = n"; "" when absent.
@@ -214,13 +226,17 @@ class ClientStore {
   int lastCode_ = SQLITE_OK;
   bool readOnlyNoticed_ = false;  // openNotes() has said read-only once
   bool upgradeNoticed_ = false;   // openNotes() has told of a failed upgrade once
-  bool historyReady_ = false;     // the open file's schema is current
+  bool historyReady_ = false;     // the open file holds the history of contacts
+  bool trashReady_ = false;       // the open file's schema is current (it has the trash)
+  std::string fileIdentity_;
+  const Clock* clock_ = nullptr;
   OpenNotes notes_;
 
-  // The history of contacts (activity_store.h) is the one other part of the store layer that
-  // works on the same database, inside the same transactions.
+  // The history of contacts (activity_store.h) and the trash (trash_store.h) are the other
+  // parts of the store layer that work on the same database, inside the same transactions.
   sqlite3* handle() const { return db_; }
   friend class ActivityStore;
+  friend class TrashStore;
   // Tests reach the database itself only through this (tests/support/store_access.h), to
   // damage or lock a file on purpose.
   friend struct StoreTestAccess;

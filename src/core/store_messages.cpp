@@ -56,9 +56,12 @@ bool OpenClientStore(ClientStore& store, Messages& messages, const std::string& 
                           "converted to UTF-8.",
                       "Clients Converted");
   if (!notes.upgradeFailure.empty())
-    messages.PlainBox("Error: the client database could not be brought up to date (" +
-                          notes.upgradeFailure + "); the history of contacts is not available.",
-                      kDbErrorTitle);
+    messages.PlainBox(
+        "Error: the client database could not be brought up to date (" + notes.upgradeFailure +
+            (store.HistoryReady() ? "); deleted clients cannot be brought back."
+                                  : "); the history of contacts is not available, and deleted "
+                                    "clients cannot be brought back."),
+        kDbErrorTitle);
   return true;
 }
 

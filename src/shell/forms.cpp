@@ -14,6 +14,7 @@
 #include "print/print_form.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "trash/trash_form.h"
 
 namespace vt {
 
@@ -45,6 +46,7 @@ void RegisterForms(Program& program) {
   RegisterCalendar(program);
   program.AddModule(std::make_unique<ContactImportForm>(program), {ContactImportForm::kForm});
   program.AddModule(std::make_unique<VCardExportForm>(program), {VCardExportForm::kForm});
+  program.AddModule(std::make_unique<TrashForm>(program), {TrashForm::kForm});
 }
 
 }  // namespace vt

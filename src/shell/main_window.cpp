@@ -16,6 +16,7 @@
 #include "core/text_util.h"
 #include "gui/form_table.h"
 #include "shell/program.h"
+#include "trash/trash_form.h"
 
 namespace vt {
 
@@ -64,6 +65,7 @@ MainWindow::MainWindow(Program& program) : p_(program) {
     FillClientList();
     ShowClientCount();
     UpdateSelectionState();
+    UpdateUndoState();
   });
 }
 
@@ -83,6 +85,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
         {kMenuEmail, "E&mail"},
         {9030, "-"},
         {kMenuDelete, "&Delete"},
+        {kMenuUndoDelete, "&Undo Delete"},
         {9040, "-"},
         {kMenuExit, "E&xit"}}},
       {kMenuTools,
@@ -97,7 +100,8 @@ FormSpec MainWindow::Spec(const std::string& form) const {
         {kMenuCalendarExport, "Export Follow-ups to &Calendar…"},
         {9130, "-"},
         {kMenuBackup, "&Backup Data"},
-        {kMenuRestore, "&Restore from Backup"}}},
+        {kMenuRestore, "&Restore from Backup"},
+        {kMenuTrash, "&Deleted Clients…"}}},
       {kMenuHelp,
        "&Help",
        {{kMenuHelpTopics, "Help &Topics"},
@@ -284,6 +288,7 @@ void MainWindow::OnLoaded() {
   }
   if (!OpenClientStore(p_.store, p_, p_.paths.ClientsPath()))
     tk.MessageBox(kForm, "No database.", "");
+  RemoveExpiredDeletedClients(p_);
   ApplyUserTitle();
   tk.SetFormIcon(kForm, p_.paths.ImagesFolder + "Ventaro.png");
   tk.SetStatusParts(kForm, kStatus, {18, 18, 19, 20, 25});
@@ -309,6 +314,9 @@ void MainWindow::OnLoaded() {
   tk.AddAccelerator(kForm, "CTRL+N," + std::to_string(kMenuNew));
   tk.AddAccelerator(kForm, "CTRL+E," + std::to_string(kMenuEdit));
   tk.AddAccelerator(kForm, "CTRL+P," + std::to_string(kMenuPrint));
+  tk.AddAccelerator(kForm, "CTRL+Z," + std::to_string(kMenuUndoDelete));
+  tk.SetEnabled(kForm, kMenuTrash, CommandAvailable(kMenuTrash));
+  UpdateUndoState();
 
   // Commands whose forms are not part of this build stay visible but disabled.
   for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuImportContacts, kMenuExport,
@@ -404,6 +412,7 @@ bool MainWindow::CommandAvailable(int id) const {
     case kMenuCheckUpdate: return static_cast<bool>(hooks.checkForUpdate);
     case kMenuReportBug: return static_cast<bool>(hooks.reportBug);
     case kMenuAbout: return p_.HasForm(kAboutForm);
+    case kMenuTrash: return p_.HasForm(form_name::kTrash);
     default: return true;
   }
 }
@@ -428,6 +437,11 @@ void MainWindow::OnCommand(int id) {
     case kMenuEmail: hooks.emailSelected(); break;
     case kMenuDelete:
     case kPopupDelete: DeleteSelectedClients(); break;
+    case kMenuUndoDelete: UndoDelete(); break;
+    case kMenuTrash:
+      OpenFormFromMain(form_name::kTrash);
+      UpdateUndoState();
+      break;
     case kMenuExit: RequestClose(); break;
     case kMenuOptions: OpenFormFromMain(kOptionsForm); break;
     case kMenuScan:
@@ -808,25 +822,56 @@ void MainWindow::DeleteSelectedClients() {
   // Only "&Yes, Delete" deletes; Escape, the close box and a box that never came up do not.
   if (p_.MarkupMsgBox(box) != kDeleteConfirm) return;
 
-  // One transaction for the whole selection: the disk is synced once, not once per client.
-  // The clients deleted before a failure stay deleted, as they would one by one. A commit
-  // that fails takes the whole selection back (the store rolls it back), and the user is told;
-  // the first error is the one shown.
-  const bool batch = p_.store.BeginBatch() == 0;
-  std::string error;
-  for (int recNum : ListRecNums(true)) {
-    if (p_.store.DeleteClient(recNum) != 0) {
-      error = "Could not delete the selected clients: " + p_.store.FailureReason() + ".";
-      break;
-    }
+  // One transaction for the whole selection: the clients move to the trash together, or (at
+  // any failure) none does, and the user is told. Undo Delete brings them back together.
+  const std::vector<int> recNums = ListRecNums(true);
+  int64_t batch = 0;
+  const StoreResult deleted = p_.trash.DeleteClients(recNums, &batch);
+  if (!deleted.ok())
+    tk.MessageBox(p_.CurrentForm(), kDeleteNotSaved + deleted.text + ".", kDatabaseErrorTitle);
+  if (deleted.ok() && batch > 0) {
+    undoBatch_ = batch;
+    undoFile_ = p_.store.FileIdentity();
+    undoClients_ = static_cast<int>(recNums.size());
   }
-  if (batch && p_.store.CommitBatch() != 0 && error.empty())
-    error = kDeleteNotSaved + p_.store.FailureReason() + ".";
-  if (!error.empty()) tk.MessageBox(p_.CurrentForm(), error, kDatabaseErrorTitle);
   // The list shows what is stored now, whatever went wrong.
   FillClientList();
   ShowClientCount();
   UpdateSelectionState();
+  UpdateUndoState();
+}
+
+void MainWindow::UpdateUndoState() {
+  // A file put in place since (a restore from a backup) has its own trash: nothing to undo.
+  if (undoBatch_ > 0 &&
+      (undoFile_ != p_.store.FileIdentity() || p_.trash.CountBatch(undoBatch_) != undoClients_))
+    undoBatch_ = 0;
+  p_.tk.SetEnabled(kForm, kMenuUndoDelete, undoBatch_ > 0);
+}
+
+void MainWindow::UndoDelete() {
+  UpdateUndoState();
+  if (undoBatch_ == 0) return;
+  std::vector<RestoredClient> restored;
+  const StoreResult result = p_.trash.RestoreBatch(undoBatch_, &restored);
+  if (!result.ok()) {
+    p_.tk.MessageBox(p_.CurrentForm(), "Nothing was brought back: " + result.text + ".",
+                     kDatabaseErrorTitle);
+    return;
+  }
+  undoBatch_ = 0;
+  p_.NotifyClientsChanged();
+  // The clients that came back are the selection, as they were before the delete.
+  Toolkit& tk = p_.tk;
+  tk.SelectAll(kForm, kList, false);
+  for (int row = 0; row < tk.RowCount(kForm, kList); ++row) {
+    const int recNum = RecNumOf(tk.RowValue(kForm, kList, row));
+    for (const RestoredClient& r : restored)
+      if (r.recNum == recNum) tk.SelectRow(kForm, kList, row, true);
+  }
+  UpdateSelectionState();
+  if (const std::string notice = RenamedNotice(restored); !notice.empty())
+    p_.PlainBox(notice, "Undo Delete");
 }
 
 }  // namespace vt

@@ -31,6 +31,8 @@ class MainWindow : public FormModule {
   static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110, kMenuImport = 9120,
                        kMenuExport = 9125, kMenuCalendarExport = 9127, kMenuBackup = 9135,
                        kMenuRestore = 9140, kMenuImportContacts = 9122, kMenuExportVCard = 9128;
+  // Undo of the last delete and the window of deleted clients.
+  static constexpr int kMenuUndoDelete = 9037, kMenuTrash = 9145;
   static constexpr int kMenuHelp = 9200, kMenuHelpTopics = 9205, kMenuHelpIndex = 9210,
                        kMenuWebsite = 9220, kMenuCheckUpdate = 9225, kMenuReportBug = 9230,
                        kMenuAbout = 9240;
@@ -74,6 +76,10 @@ class MainWindow : public FormModule {
   std::vector<int> ShownRecNums() const;
   void ApplyUserTitle();
   void RequestClose();
+  // Brings back the clients of the last delete of this session.
+  void UndoDelete();
+  // Undo Delete is offered while the clients of the last delete are all still in the trash.
+  void UpdateUndoState();
 
   int sortColumn() const { return sortColumn_; }
   int sortOrder() const { return sortOrder_; }
@@ -133,6 +139,9 @@ class MainWindow : public FormModule {
   int sortOrder_ = 0;  // 0 ascending, 255 descending
   int pastDueCount_ = 0;
   bool started_ = false;
+  int64_t undoBatch_ = 0;  // the trash batch of the last delete; 0 when there is nothing to undo
+  std::string undoFile_;   // the store's FileIdentity when it was made
+  int undoClients_ = 0;    // how many clients it moved
 };
 
 }  // namespace vt

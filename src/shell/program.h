@@ -23,6 +23,7 @@
 #include "core/paths.h"
 #include "core/process_launcher.h"
 #include "core/settings.h"
+#include "core/trash_store.h"
 #include "gui/platform.h"
 #include "gui/toolkit.h"
 #include "shell/form_module.h"
@@ -157,6 +158,7 @@ class Program : public Handler, public Messages {
   Settings settings;
   ClientStore store;
   ActivityStore history{store, clock};  // the clients' history of contacts, in the same file
+  TrashStore trash{store, clock};       // the deleted clients, in the same file
   ClientRecord client;
   ContactContext contact;
   ListRef currentList;

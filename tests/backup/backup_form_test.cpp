@@ -273,6 +273,44 @@ TEST_F(BackupFormTest, BackupThenRestoreBringsTheBackedUpClientsBack) {
   EXPECT_FALSE(fs::exists(BackupFolder() + "temp.zip"));
 }
 
+// Deleted clients live in the database, so the archive holds them; a restore puts its own
+// in place, and what was deleted before it can no longer be undone.
+TEST_F(BackupFormTest, TheArchiveKeepsTheDeletedClientsAndARestoreEndsTheUndo) {
+  Seed({MakeClient("Acme"), MakeClient("Beta"), MakeClient("Cobalt")});
+  auto deleteRow = [](HeadlessToolkit& h, int row) {
+    h.SelectRows(VT, MW::kList, {row});
+    AnswerMsgBox(h, kYes);
+    h.Click(VT, MW::kToolDelete);
+  };
+  auto trashNames = [&] {
+    std::vector<TrashEntry> entries;
+    EXPECT_TRUE(program->trash.List(entries).ok());
+    std::vector<std::string> names;
+    for (const TrashEntry& e : entries) names.push_back(e.client);
+    return names;
+  };
+  RunOnMain([&](HeadlessToolkit& h) {
+    deleteRow(h, 2);  // Cobalt
+    OpenPage(h, MW::kMenuBackup, [&](HeadlessToolkit& b) {
+      AnswerMsgBox(b, kOk);
+      b.Click(BU, BF::kBackupButton);
+    });
+    EXPECT_TRUE(h.Enabled(VT, MW::kMenuUndoDelete)) << "the same file after a backup";
+    deleteRow(h, 1);  // Beta
+    EXPECT_TRUE(h.Enabled(VT, MW::kMenuUndoDelete));
+    OpenPage(h, MW::kMenuRestore, [&](HeadlessToolkit& b) {
+      AnswerMsgBox(b, kYes);
+      AnswerMsgBox(b, kOk);
+      b.Click(BU, BF::kRestoreButton);
+    });
+    EXPECT_EQ(MainList(), (std::vector<std::string>{"Acme", "Beta"}));
+    EXPECT_EQ(trashNames(), (std::vector<std::string>{"Cobalt"}));
+    EXPECT_FALSE(h.Enabled(VT, MW::kMenuUndoDelete));
+    h.PressAccelerator(VT, "CTRL+Z");
+    EXPECT_EQ(MainList(), (std::vector<std::string>{"Acme", "Beta"}));
+  });
+}
+
 TEST_F(BackupFormTest, DecliningTheOverwriteLeavesTheFileAndTheFormAsTheyWere) {
   SetIni("Backup", "AutoNames", "0");
   const std::string existing = BackupFolder() + "Weekly.zip";
