@@ -2,6 +2,7 @@
 // progress bars and pictures.
 #include "gui/qt/qt_toolkit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -776,6 +777,12 @@ void QtToolkit::AddAccelerator(const std::string& formName, const std::string& d
   connect(shortcut, &QShortcut::activated, this, [this, f, formName, id] {
     if (!f->dead) Send(formName, id, Event::Click);
   });
+  // The menu item of the same command shows its keys, as menus do. Its own shortcut acts only
+  // while its menu has the keyboard, where the form's shortcut does not reach.
+  if (Control* item = Find(formName, id); item && item->sub == Control::Sub::MenuItem) {
+    item->action->setShortcut(QKeySequence(Q(acc->keys)));
+    item->action->setShortcutContext(Qt::WidgetShortcut);
+  }
 }
 
 // ============================================================================ accessibility

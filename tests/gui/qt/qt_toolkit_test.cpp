@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QBrush>
 #include <QHeaderView>
@@ -386,6 +387,35 @@ TEST(QtFileFilter, ConvertsPairsToQtForm) {
   };
   for (const auto& [windows, qt] : cases) EXPECT_EQ(qtk::QtFileFilter(windows), qt) << windows;
   EXPECT_EQ(qtk::FilterPatterns("A|*.a|B|*.b", 1), "*.b");
+}
+
+TEST_F(QtToolkitTest, MenuItemShowsTheKeysOfItsCommandAndClicksOnce) {
+  constexpr int kUndo = 20, kPlain = 21;
+  std::string undoKeys = "?", plainKeys = "?";
+  Qt::ShortcutContext undoContext = Qt::WindowShortcut;
+  handler.design = [&](const std::string& form) {
+    tk->AddAccelerator(form, "CTRL+Z," + std::to_string(kUndo));
+  };
+  handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+    if (code != Event::Shown) return;
+    for (QAction* a : tk->FormWindow(form)->findChildren<QAction*>()) {
+      if (a->text() == "&Plain") plainKeys = a->shortcut().toString().toStdString();
+      if (a->text() != "&Undo") continue;
+      undoKeys = a->shortcut().toString().toStdString();
+      undoContext = a->shortcutContext();
+      a->trigger();
+    }
+    tk->CloseForm(form);
+  };
+  FormSpec desc = Dialog("MK");
+  desc.flags = form::kMainWindow;
+  desc.menus = {{1, "&Edit", {{kUndo, "&Undo"}, {kPlain, "&Plain"}}}};
+  tk->RunForm(desc);
+
+  EXPECT_EQ(undoKeys, "Ctrl+Z");
+  EXPECT_EQ(undoContext, Qt::WidgetShortcut);  // never beside the form's own shortcut
+  EXPECT_EQ(plainKeys, "");
+  EXPECT_EQ(handler.Count(Event::Click, kUndo), 1);
 }
 
 TEST(QtAccelerator, ParsesKeysAndCommand) {
