@@ -144,24 +144,18 @@ int SchemaVersion(sqlite3* db) {
   return st.Step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : -1;
 }
 
-int UpgradeSchema(sqlite3* db, std::string* why) {
-  const int version = SchemaVersion(db);
-  if (version < 0) {
-    if (why != nullptr) *why = sqlite3_errmsg(db);
-    return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
-  }
-  if (version >= kSchemaVersion) return SQLITE_OK;
-  // IMMEDIATE takes the write lock at once, so a file that cannot be written fails here,
-  // before anything has changed.
+namespace {
+
+// Runs the steps that bring the file to version `to`, and sets it, in one transaction;
+// IMMEDIATE takes the write lock at once, so a file that cannot be written fails here, before
+// anything has changed. A failure rolls back and leaves the file at the version it had.
+int UpgradeTo(sqlite3* db, int to, std::vector<const char*> steps, std::string* why) {
   int rc = Exec(db, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) {
     if (why != nullptr) *why = sqlite3_errmsg(db);
     return rc;
   }
-  std::vector<const char*> steps;
-  if (version < kHistorySchemaVersion) steps = {kCreateTable, kCreateIndex};
-  for (const char* step : kCreateTrashTables) steps.push_back(step);
-  const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  const std::string setVersion = "PRAGMA user_version = " + std::to_string(to);
   steps.push_back(setVersion.c_str());
   for (const char* step : steps) {
     rc = Exec(db, step);
@@ -174,6 +168,27 @@ int UpgradeSchema(sqlite3* db, std::string* why) {
     if (sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
   }
   return rc;
+}
+
+}  // namespace
+
+int UpgradeSchema(sqlite3* db, std::string* why) {
+  const int version = SchemaVersion(db);
+  if (version < 0) {
+    if (why != nullptr) *why = sqlite3_errmsg(db);
+    return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
+  }
+  // One version at a time, so a file whose trash cannot be added still gains its history.
+  if (version < kHistorySchemaVersion) {
+    const int rc = UpgradeTo(db, kHistorySchemaVersion, {kCreateTable, kCreateIndex}, why);
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (version < kTrashSchemaVersion)
+    return UpgradeTo(
+        db, kTrashSchemaVersion,
+        std::vector<const char*>(std::begin(kCreateTrashTables), std::end(kCreateTrashTables)),
+        why);
+  return SQLITE_OK;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,8 +11,9 @@
 // are the follow-up that was set with the entry, NULL when none was.
 //
 // PRAGMA user_version holds the schema version: 0 for a file of the Clients table alone,
-// kSchemaVersion once the history is there. Opening an older file upgrades it in one
-// transaction; a failed upgrade leaves the file as it was.
+// kHistorySchemaVersion once the history is there, kTrashSchemaVersion with the trash. Opening
+// an older file upgrades it one version at a time, each in one transaction; a failed step
+// leaves the file at the version it had.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -78,9 +79,9 @@ std::string RolledForwardText(int from, int to);
 
 // PRAGMA user_version of an open database.
 int SchemaVersion(sqlite3* db);
-// Brings db up to kSchemaVersion in one transaction (nothing when it is there already).
-// SQLITE_OK, or the failing code (and the database's message in why); the transaction is then
-// rolled back.
+// Brings db up to kSchemaVersion one version at a time, each in one transaction (nothing when
+// it is there already). SQLITE_OK, or the failing code (and the database's message in why);
+// the failing step is then rolled back and the file keeps the version it had reached.
 int UpgradeSchema(sqlite3* db, std::string* why = nullptr);
 
 class ActivityStore {

@@ -12,6 +12,7 @@
 
 #include "core/activity_store.h"
 #include "core/client_file.h"
+#include "core/clock.h"
 #include "core/day_serial.h"
 #include "core/text_util.h"
 #include "core/trash_store.h"
@@ -264,7 +265,8 @@ StoreResult ClientStore::Open(const std::string& path) {
   // Texts written by the Windows version are Windows-1252 bytes; they are made UTF-8 once.
   notes_.converted = std::max(ConvertWindowsTexts(db_), 0);
   // An older file gets the tables it lacks. When that fails (a read-only file, a table of
-  // that name from elsewhere) the file stays as it was and serves the clients without history.
+  // that name from elsewhere) the failing step changes nothing and the file serves what the
+  // version it has reached holds: the clients, and the history from version 1.
   std::string upgradeFailure;
   const int upgraded = UpgradeSchema(db_, &upgradeFailure);
   // What the file holds after the attempt: a file that stays at an older version (read-only, or
@@ -552,7 +554,7 @@ int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, 
   return SQLITE_OK;
 }
 
-int ClientStore::DeleteClient(int recNum, int64_t* batch) {
+int ClientStore::DeleteClient(int recNum, int64_t* batch, int64_t at) {
   if (!HistoryReady()) {
     const int rc = RunWithNumbers(kDelete, recNum, 0, 1);
     if (rc == SQLITE_OK) Changed();
@@ -574,7 +576,7 @@ int ClientStore::DeleteClient(int recNum, int64_t* batch) {
   if (TrashReady()) {
     int64_t number = batch != nullptr ? *batch : 0;
     if (number <= 0) number = NextTrashBatch(db_);
-    const int64_t at = UtcSeconds(clock_ != nullptr ? clock_->Now() : SystemClock().Now());
+    if (at == 0) at = UtcSeconds(SystemClock().Now());
     rc = number > 0 ? MoveClientToTrash(db_, recNum, number, at)
                     : (sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR);
     if (rc == SQLITE_OK && batch != nullptr) *batch = number;

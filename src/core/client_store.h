@@ -15,7 +15,6 @@
 #include <string>
 
 #include "core/client_record.h"
-#include "core/clock.h"
 
 namespace vt {
 
@@ -114,8 +113,8 @@ class ClientStore {
   const OpenNotes& openNotes() const { return notes_; }
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
-  // Whether the open file holds the history of contacts (its schema is current). A file that
-  // could not be upgraded is still used for the clients.
+  // Whether the open file holds the history of contacts (schema version 1 or later). A file
+  // that could not be upgraded is still used for the clients.
   bool HistoryReady() const { return db_ != nullptr && historyReady_; }
   // Whether the open file keeps deleted clients (core/trash_store.h). Without it a delete is
   // final, as in files that could not be brought up to date.
@@ -124,8 +123,6 @@ class ClientStore {
   // whether another file has been put in its place since (a restore from a backup), as opposed
   // to the same file opened again (after a backup).
   const std::string& FileIdentity() const { return fileIdentity_; }
-  // The clock that stamps deleted clients; the system's when none is given.
-  void SetClock(const Clock* clock) { clock_ = clock; }
   const std::string& path() const { return path_; }
   // The one reader of a client by RecNum: fills rec from row recNum without any message.
   // A failed read always leaves rec empty; a missing row is SQLITE_NOTFOUND. Reads share one
@@ -154,8 +151,9 @@ class ClientStore {
   // SQLite result code of the delete; 0 = deleted. The client and its history move to the
   // trash (when the file has one) in the same transaction that removes them, so a number handed
   // out again never inherits another client's history. With batch given, the trash entry gets
-  // *batch, or a new batch number (written to *batch) when *batch is 0.
-  [[nodiscard]] int DeleteClient(int recNum, int64_t* batch = nullptr);
+  // *batch, or a new batch number (written to *batch) when *batch is 0; it is stamped `at`
+  // (seconds since 1970 in UTC), or with the system's time when at is 0.
+  [[nodiscard]] int DeleteClient(int recNum, int64_t* batch = nullptr, int64_t at = 0);
   // "UPDATE Clients SET FollowDate = day WHERE RecNum = n"; SQLite result code, 0 = done.
   [[nodiscard]] int SetFollowDate(int recNum, int day);
   // "SELECT Email FROM Clients WHERE RecNum = n"; "" when absent.
@@ -229,7 +227,6 @@ class ClientStore {
   bool historyReady_ = false;     // the open file holds the history of contacts
   bool trashReady_ = false;       // the open file's schema is current (it has the trash)
   std::string fileIdentity_;
-  const Clock* clock_ = nullptr;
   OpenNotes notes_;
 
   // The history of contacts (activity_store.h) and the trash (trash_store.h) are the other

@@ -1,5 +1,7 @@
 #include "core/trash_store.h"
 
+#include <algorithm>
+
 #include "core/activity_store.h"
 #include "core/ini_file.h"
 #include "core/text_util.h"
@@ -7,9 +9,10 @@
 namespace vt {
 
 // The client's columns are declared without a type, so every value keeps the type it had in
-// Clients and comes back exactly as it was stored.
+// Clients and comes back exactly as it was stored. Entry numbers are never handed out twice
+// (AUTOINCREMENT), and a batch is numbered after its first entry, so neither is ever reused.
 const char* const kCreateTrashTables[4] = {
-    "CREATE TABLE DeletedClients (Id INTEGER PRIMARY KEY, Batch INTEGER NOT NULL, "
+    "CREATE TABLE DeletedClients (Id INTEGER PRIMARY KEY AUTOINCREMENT, Batch INTEGER NOT NULL, "
     "DeletedAt INTEGER NOT NULL, RecNum INTEGER NOT NULL, Client, Address, City, State, Zip, "
     "Contact, Phone, Ext, Fax, Mobile, Gatekeeper, Email, FollowFlag, FollowDate, Action, Notes)",
     "CREATE INDEX DeletedClientsByBatch ON DeletedClients (Batch)",
@@ -34,7 +37,10 @@ constexpr const char* kMoveHistory =
     " FROM Activities WHERE RecNum = ?2 ORDER BY Id";
 constexpr const char* kDeleteHistory = "DELETE FROM Activities WHERE RecNum = ?";
 constexpr const char* kDeleteClient = "DELETE FROM Clients WHERE RecNum = ?";
-constexpr const char* kNextBatch = "SELECT ifnull(max(Batch), 0) + 1 FROM DeletedClients";
+// The number the next entry gets: one past the highest ever handed out.
+constexpr const char* kNextBatch =
+    "SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'DeletedClients'), 0), "
+    "ifnull((SELECT max(Id) FROM DeletedClients), 0)) + 1";
 
 constexpr const char* kList =
     "SELECT Id, Batch, DeletedAt, RecNum, Client, Contact FROM DeletedClients "
@@ -95,13 +101,15 @@ int Exists(sqlite3* db, const char* sql, const Value& value) {
 
 int ParseKeepDays(std::string_view text) {
   const std::string t = Trim(text);
-  if (t.empty() || t.size() > 5) return kDefaultTrashKeepDays;
+  if (t.empty()) return kDefaultTrashKeepDays;
+  // A number too large to hold means "keep them" as much as the largest: it is capped, never
+  // read as the default, which would remove what the user meant to keep.
   int days = 0;
   for (char c : t) {
     if (c < '0' || c > '9') return kDefaultTrashKeepDays;
-    days = days * 10 + (c - '0');
+    days = std::min(days * 10 + (c - '0'), kMaxKeepDays);
   }
-  return days >= 1 && days <= kMaxKeepDays ? days : kDefaultTrashKeepDays;
+  return days >= 1 ? days : kDefaultTrashKeepDays;
 }
 
 int TrashKeepDays(const std::string& iniPath) {
@@ -175,15 +183,18 @@ StoreResult TrashStore::InTransaction(Work work) {
 StoreResult TrashStore::DeleteClients(const std::vector<int>& recNums, int64_t* batch) {
   int64_t number = 0;
   StoreResult result = InTransaction([&](sqlite3*) -> StoreResult {
+    const int64_t at = Now();
     for (int recNum : recNums)
-      if (store_.DeleteClient(recNum, &number) != SQLITE_OK) return store_.Failed();
+      if (store_.DeleteClient(recNum, &number, at) != SQLITE_OK) return store_.Failed();
     return {};
   });
   if (batch != nullptr) *batch = result.ok() ? number : 0;
   return result;
 }
 
-StoreResult TrashStore::RestoreOne(int64_t entry, RestoredClient& restored) {
+StoreResult TrashStore::RestoreOne(int64_t entry, bool ownNumberOnly, RestoredClient& restored,
+                                   bool& deferred) {
+  deferred = false;
   sqlite3* db = store_.handle();
   restored = RestoredClient();
   restored.entry = entry;
@@ -201,6 +212,10 @@ StoreResult TrashStore::RestoreOne(int64_t entry, RestoredClient& restored) {
   int rc = Exists(db, kNumberUsed, static_cast<int64_t>(oldNumber));
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return store_.Failed();
   const bool numberFree = rc == SQLITE_DONE;
+  if (!numberFree && ownNumberOnly) {
+    deferred = true;
+    return {};
+  }
 
   // The name as stored, or the first "(restored)" form that no client has.
   std::string name = oldName;
@@ -242,10 +257,23 @@ StoreResult TrashStore::Restore(const std::vector<int64_t>& entries,
   if (out != nullptr) out->clear();
   if (!Ready()) return NotReady();
   std::vector<RestoredClient> done;
+  // First the clients whose numbers are free, then the others under new numbers: a new number
+  // (one past the highest) never takes the number of a client restored in the same action.
   StoreResult result = InTransaction([&](sqlite3*) -> StoreResult {
+    std::vector<int64_t> later;
     for (int64_t entry : entries) {
       RestoredClient one;
-      if (StoreResult r = RestoreOne(entry, one); !r.ok()) return r;
+      bool deferred = false;
+      if (StoreResult r = RestoreOne(entry, true, one, deferred); !r.ok()) return r;
+      if (deferred)
+        later.push_back(entry);
+      else
+        done.push_back(std::move(one));
+    }
+    for (int64_t entry : later) {
+      RestoredClient one;
+      bool deferred = false;
+      if (StoreResult r = RestoreOne(entry, false, one, deferred); !r.ok()) return r;
       done.push_back(std::move(one));
     }
     return {};

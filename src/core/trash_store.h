@@ -1,7 +1,8 @@
 #pragma once
 // The trash of deleted clients: the DeletedClients and DeletedActivities tables in Clients.db3.
 //
-//   DeletedClients (Id INTEGER PRIMARY KEY, Batch INTEGER NOT NULL, DeletedAt INTEGER NOT NULL,
+//   DeletedClients (Id INTEGER PRIMARY KEY AUTOINCREMENT, Batch INTEGER NOT NULL, DeletedAt INTEGER
+//   NOT NULL,
 //                   RecNum INTEGER NOT NULL, Client, Address, ..., Notes)
 //   DeletedActivities (Id INTEGER PRIMARY KEY, Entry INTEGER NOT NULL, At, Kind, Text,
 //                      FollowDate, FollowAction)
@@ -33,7 +34,8 @@ extern const char* const kCreateTrashTables[4];
 inline constexpr const char* kTrashSection = "Trash";
 inline constexpr const char* kTrashKeepDaysKey = "KeepDays";
 inline constexpr int kDefaultTrashKeepDays = 30;
-// A number of days from 1 to 36500; anything else (0, blank, words, negative) is the default.
+// A number of days from 1 on, capped at 36500; 0, blank, words and negative numbers are the
+// default.
 int ParseKeepDays(std::string_view text);
 int TrashKeepDays(const std::string& iniPath);
 
@@ -92,17 +94,17 @@ class TrashStore {
   // Every entry, the newest delete first.
   StoreResult List(std::vector<TrashEntry>& out);
 
-  int64_t Now() const;
-
  private:
   StoreResult NotReady() const;
   // Runs work inside a transaction of its own (or inside the batch that is open), rolling back
   // everything it did when it fails.
   template <class Work>
   StoreResult InTransaction(Work work);
-  StoreResult RestoreOne(int64_t entry, RestoredClient& restored);
-  StoreResult RemoveEntries(const char* clientsSql, const char* historySql, int64_t value,
-                            bool bind);
+  // Brings back one entry; with ownNumberOnly, only when its old number is free (else nothing
+  // changes and deferred is set).
+  StoreResult RestoreOne(int64_t entry, bool ownNumberOnly, RestoredClient& restored,
+                         bool& deferred);
+  int64_t Now() const;
 
   ClientStore& store_;
   const Clock& clock_;

@@ -832,7 +832,7 @@ void MainWindow::DeleteSelectedClients() {
   if (deleted.ok() && batch > 0) {
     undoBatch_ = batch;
     undoFile_ = p_.store.FileIdentity();
-    undoClients_ = static_cast<int>(recNums.size());
+    undoClients_ = p_.trash.CountBatch(batch);  // those that moved: a row gone meanwhile did not
   }
   // The list shows what is stored now, whatever went wrong.
   FillClientList();

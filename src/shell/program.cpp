@@ -29,7 +29,6 @@ Program::Program(Toolkit& toolkit, const Clock& clk, Services svc, Paths chosen)
       handoff([&toolkit](std::function<void()> task) { toolkit.Post(std::move(task)); }),
       settingsWatch_(paths.IniPath, [this](const std::string& path) { SettingsWriteLost(path); }) {
   tk.SetHandler(this);
-  store.SetClock(&clock);  // deleted clients are stamped with the program's time
 }
 
 Program::~Program() { tk.SetHandler(nullptr); }

@@ -44,7 +44,6 @@ constexpr const char* kHistoryColumns =
 class TrashStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    store.SetClock(&clock);
     ASSERT_TRUE(store.Open(dbPath));
     db = test::StoreHandle(store);
   }
@@ -168,6 +167,33 @@ TEST_F(TrashStoreTest, ARestoredClientGivesWayToTheNameAndNumberTakenMeanwhile) 
             "Another client has this name now, so the deleted client came back under a new "
             "name:\n\"Acme\" came back as \"Acme (restored 2)\"");
   EXPECT_EQ(RenamedNotice({}), "");
+}
+
+TEST_F(TrashStoreTest, ARestoreOfSeveralKeepsEveryFreeNumberAndBatchesAreNeverReused) {
+  Insert("Low");
+  const int acme = Insert("Acme");
+  const int beta = Insert("Beta");
+  int64_t first = 0;
+  ASSERT_TRUE(trash.DeleteClients({acme, beta}, &first).ok());
+  ASSERT_EQ(Insert("Newcomer"), acme);  // takes Acme's number; Beta's stays free
+  std::vector<RestoredClient> restored;
+  ASSERT_TRUE(trash.RestoreBatch(first, &restored).ok());
+  ASSERT_EQ(restored.size(), 2u);
+  for (const RestoredClient& r : restored) {
+    if (r.name == "Beta") {
+      EXPECT_EQ(r.recNum, beta);
+    } else {
+      EXPECT_GT(r.recNum, beta) << r.name;
+    }
+  }
+
+  // After an undo has emptied the trash, the next delete still gets a number of its own.
+  int64_t second = 0, third = 0;
+  ASSERT_TRUE(trash.DeleteClients({beta}, &second).ok());
+  ASSERT_TRUE(trash.RestoreBatch(second, &restored).ok());
+  ASSERT_TRUE(trash.DeleteClients({beta}, &third).ok());
+  EXPECT_GT(second, first);
+  EXPECT_GT(third, second);
 }
 
 TEST_F(TrashStoreTest, FailuresInTheMiddleLeaveEveryTableAsItWas) {
@@ -304,6 +330,7 @@ TEST(TrashSchema, WithoutTheTrashADeleteIsFinalAndNothingIsOfferedBack) {
   ClientStore store;
   ASSERT_TRUE(store.Open(path));
   EXPECT_FALSE(store.TrashReady());
+  EXPECT_TRUE(store.HistoryReady());  // one version at a time: the history came in before
   EXPECT_NE(store.openNotes().upgradeFailure, "");
   FixedClock clock;
   TrashStore trash(store, clock);
@@ -316,13 +343,13 @@ TEST(TrashSchema, WithoutTheTrashADeleteIsFinalAndNothingIsOfferedBack) {
   EXPECT_FALSE(trash.List(entries).ok());
 }
 
-TEST(TrashSettings, KeepDaysReadsAPositiveNumberAndFallsBackToThirty) {
+TEST(TrashSettings, KeepDaysReadsAPositiveNumberCapsItAndFallsBackToThirty) {
   const struct {
     const char* text;
     int days;
-  } cases[] = {{"30", 30},       {"7", 7},    {" 90 ", 90},  {"1", 1},
-               {"36500", 36500}, {"0", 30},   {"", 30},      {"-5", 30},
-               {"ten", 30},      {"12x", 30}, {"36501", 30}, {"99999999999", 30}};
+  } cases[] = {{"30", 30},       {"7", 7},    {" 90 ", 90},     {"1", 1},
+               {"36500", 36500}, {"0", 30},   {"", 30},         {"-5", 30},
+               {"ten", 30},      {"12x", 30}, {"36501", 36500}, {"99999999999", 36500}};
   for (const auto& c : cases) EXPECT_EQ(ParseKeepDays(c.text), c.days) << c.text;
 }
 

@@ -777,8 +777,9 @@ void QtToolkit::AddAccelerator(const std::string& formName, const std::string& d
   connect(shortcut, &QShortcut::activated, this, [this, f, formName, id] {
     if (!f->dead) Send(formName, id, Event::Click);
   });
-  // The menu item of the same command shows its keys, as menus do. Its own shortcut acts only
-  // while its menu has the keyboard, where the form's shortcut does not reach.
+  // The menu item of the same command shows its keys, as menus do. The item's own shortcut is
+  // bound to its menu alone, so the keys never reach two shortcuts (which Qt would refuse as
+  // ambiguous); in the window they are the form's shortcut above.
   if (Control* item = Find(formName, id); item && item->sub == Control::Sub::MenuItem) {
     item->action->setShortcut(QKeySequence(Q(acc->keys)));
     item->action->setShortcutContext(Qt::WidgetShortcut);
