@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/day_serial.h"
+#include "core/text_util.h"
 
 namespace vt {
 
@@ -14,36 +15,6 @@ constexpr const char* kCrlf = "\r\n";
 constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at text[i], 0 when the bytes there are not one
-// (overlong forms, surrogates and code points past U+10FFFF included).
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = at(i);
-  if (c < 0x80) return 1;
-  std::size_t n = 0;
-  uint32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if (!IsContinuation(at(i + k))) return 0;
-    cp = (cp << 6) | (at(i + k) & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-  return n;
-}
 
 std::string DateValue(int day) {
   const CalendarDate d = SerialToDay(day);
@@ -82,7 +53,7 @@ std::string EscapeIcalText(std::string_view text) {
       ++i;  // control characters are not allowed in a TEXT value
       continue;
     }
-    const std::size_t n = SequenceLength(text, i);
+    const std::size_t n = DecodeUtf8(text, i).length;
     if (n == 0) {
       out += kReplacement;
       ++i;
