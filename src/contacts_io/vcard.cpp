@@ -7,6 +7,7 @@
 
 #include "contacts_io/text_decode.h"
 #include "core/client_file.h"
+#include "core/content_line.h"
 #include "core/cp1252.h"
 #include "core/text_util.h"
 
@@ -35,9 +36,6 @@ bool PlainWord(std::string_view t) {
 bool Kept(std::string_view name) {
   return std::find(kKept.begin(), kKept.end(), name) != kKept.end();
 }
-
-constexpr std::size_t kFoldOctets = 75;
-constexpr std::string_view kCrLf = "\r\n";
 
 std::string Upper(std::string_view s) { return ToUpperAscii(s); }
 
@@ -843,44 +841,9 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
   return out;
 }
 
-std::string EscapeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case ',': out += "\\,"; break;
-      case ';': out += "\\;"; break;
-      case '\r':
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        out += "\\n";
-        break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string EscapeText(std::string_view text) { return EscapeContentText(text, false); }
 
-std::string FoldLine(std::string_view line) {
-  std::string out;
-  out.reserve(line.size() + line.size() / 70 * 3 + 2);
-  std::size_t limit = kFoldOctets;
-  while (line.size() > limit) {
-    std::size_t cut = limit;
-    // Never inside a UTF-8 sequence: back off to the byte that starts it.
-    while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    out.append(line.substr(0, cut));
-    out.append(kCrLf);
-    out += ' ';
-    line.remove_prefix(cut);
-    limit = kFoldOctets - 1;  // the blank that starts a folded line counts
-  }
-  out.append(line);
-  out.append(kCrLf);
-  return out;
-}
+std::string FoldLine(std::string_view line) { return FoldContentLine(line, false); }
 
 std::string WriteVCard(const ClientRecord& rec, VCardVersion version) {
   const bool v4 = version == VCardVersion::V4;
