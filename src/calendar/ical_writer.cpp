@@ -3,47 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/content_line.h"
 #include "core/day_serial.h"
 
 namespace vt {
 
 namespace {
-
-constexpr std::size_t kMaxOctets = 75;
-constexpr const char* kCrlf = "\r\n";
-constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at text[i], 0 when the bytes there are not one
-// (overlong forms, surrogates and code points past U+10FFFF included).
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = at(i);
-  if (c < 0x80) return 1;
-  std::size_t n = 0;
-  uint32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if (!IsContinuation(at(i + k))) return 0;
-    cp = (cp << 6) | (at(i + k) & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-  return n;
-}
 
 std::string DateValue(int day) {
   const CalendarDate d = SerialToDay(day);
@@ -61,64 +26,10 @@ void AddLine(std::string& out, std::string_view name, std::string_view value) {
 
 }  // namespace
 
-std::string EscapeIcalText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' || c == '\n') {
-      out += "\\n";
-      // CRLF is one line break.
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      continue;
-    }
-    if (c == '\\' || c == ';' || c == ',') {
-      out += '\\';
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      ++i;  // control characters are not allowed in a TEXT value
-      continue;
-    }
-    const std::size_t n = SequenceLength(text, i);
-    if (n == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    out.append(text.substr(i, n));
-    i += n;
-  }
-  return out;
-}
+std::string EscapeIcalText(std::string_view text) { return EscapeContentText(text, true); }
 
-std::string FoldIcalLine(std::string_view line) {
-  std::string out;
-  out.reserve(line.size() + line.size() / 70 * 3 + 2);
-  std::size_t pos = 0;
-  std::size_t room = kMaxOctets;  // the first line has 75 octets, each continuation 74 + blank
-  while (line.size() - pos > room) {
-    std::size_t cut = pos + room;
-    // Back up to the start of the UTF-8 sequence the cut would fall into.
-    while (cut > pos && IsContinuation(static_cast<unsigned char>(line[cut]))) --cut;
-    if (cut == pos) cut = pos + room;  // not UTF-8 at all: nothing better to do
-    // Nor between the backslash of an escape and its letter, which readers that do not unfold
-    // first would misread.
-    std::size_t slashes = 0;
-    while (cut - slashes > pos && line[cut - slashes - 1] == '\\') ++slashes;
-    if (slashes % 2 == 1 && cut - 1 > pos) --cut;
-    out.append(line.substr(pos, cut - pos));
-    out += kCrlf;
-    out += ' ';
-    pos = cut;
-    room = kMaxOctets - 1;
-  }
-  out.append(line.substr(pos));
-  out += kCrlf;
-  return out;
-}
+// Readers that do not unfold first would misread an escape cut from its letter.
+std::string FoldIcalLine(std::string_view line) { return FoldContentLine(line, true); }
 
 std::string FollowUpUid(int recNum) {
   return "followup-" + std::to_string(recNum) + "@ventaro.kestrion.example";

@@ -15,11 +15,19 @@ bool NameIndex::Load(ClientStore& store) {
 }
 
 void NameIndex::Add(const std::string& name, int recNum, bool fromFile) {
-  names_.try_emplace(FoldName(name), Entry{recNum, name, fromFile});
+  AddFolded(FoldName(name), name, recNum, fromFile);
 }
 
 const NameIndex::Entry* NameIndex::Find(const std::string& name) const {
-  const auto it = names_.find(FoldName(name));
+  return FindFolded(FoldName(name));
+}
+
+void NameIndex::AddFolded(std::string folded, const std::string& name, int recNum, bool fromFile) {
+  names_.try_emplace(std::move(folded), Entry{recNum, name, fromFile});
+}
+
+const NameIndex::Entry* NameIndex::FindFolded(const std::string& folded) const {
+  const auto it = names_.find(folded);
   return it == names_.end() ? nullptr : &it->second;
 }
 
@@ -62,6 +70,7 @@ ContactImportResult ImportContacts(ClientStore& store, const std::vector<ClientR
     res.error = "The clients already stored could not be read: " + store.LastError();
     return res;
   }
+  names.Reserve(names.size() + records.size());
   if (store.BeginBatch() != SQLITE_OK) {
     res.error = "The import could not start a transaction: " + store.LastError();
     return res;
@@ -75,7 +84,8 @@ ContactImportResult ImportContacts(ClientStore& store, const std::vector<ClientR
       break;
     }
     const ClientRecord& rec = records[static_cast<std::size_t>(i)];
-    const NameIndex::Entry* existing = names.Find(rec[Field::Client]);
+    std::string folded = FoldName(rec[Field::Client]);
+    const NameIndex::Entry* existing = names.FindFolded(folded);
     int rc = SQLITE_OK;
     if (existing != nullptr && choice == DuplicateChoice::Skip) {
       ++res.skipped;
@@ -91,12 +101,17 @@ ContactImportResult ImportContacts(ClientStore& store, const std::vector<ClientR
         toInsert = &renamed;
       }
       int recNum = 0;
-      rc = Trim((*toInsert)[Field::Client]).empty() ? SQLITE_CONSTRAINT
-                                                    : store.InsertQuietly(*toInsert, &recNum);
+      rc = TrimmedView((*toInsert)[Field::Client]).empty()
+               ? SQLITE_CONSTRAINT
+               : store.InsertQuietly(*toInsert, &recNum);
       if (rc == SQLITE_OK) {
         ++res.inserted;
-        if (existing != nullptr) ++res.renamed;
-        names.Add((*toInsert)[Field::Client], recNum, true);
+        if (existing != nullptr) {
+          ++res.renamed;
+          names.Add(renamed[Field::Client], recNum, true);
+        } else {
+          names.AddFolded(std::move(folded), rec[Field::Client], recNum, true);
+        }
       }
     }
     if (rc != SQLITE_OK) {

@@ -34,6 +34,10 @@ class NameIndex {
   [[nodiscard]] bool Load(ClientStore& store);
   void Add(const std::string& name, int recNum, bool fromFile);
   const Entry* Find(const std::string& name) const;
+  // The same for a name already folded (FoldName), so that a long import folds each name once.
+  void AddFolded(std::string folded, const std::string& name, int recNum, bool fromFile);
+  const Entry* FindFolded(const std::string& folded) const;
+  void Reserve(std::size_t count) { names_.reserve(count); }
   // "Name (2)", or the first of "Name (3)", "Name (4)", ... that no client has.
   std::string FreeName(const std::string& name) const;
   std::size_t size() const { return names_.size(); }

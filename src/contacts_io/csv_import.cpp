@@ -24,6 +24,12 @@ struct ParseState {
   int unclosedLine = 0;
 };
 
+// Appends text to the field, which keeps at most one byte more than maxField: enough to tell
+// that the value is too long.
+void AppendCapped(std::string& field, std::string_view text, std::size_t maxField) {
+  if (field.size() <= maxField) field.append(text.substr(0, maxField + 1 - field.size()));
+}
+
 template <class RowFn>
 ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField, RowFn&& row) {
   ParseState state;
@@ -44,8 +50,11 @@ ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField,
     endField();
     const bool blank = fields.size() == 1 && fields[0].empty();
     bool go = true;
+    const std::size_t count = fields.size();
     if (!blank) go = row(fields, recordLine, tooLong);
+    // The row may have taken the fields: the next record has room for as many.
     fields.clear();
+    fields.reserve(count);
     tooLong = false;
     return go;
   };
@@ -61,8 +70,13 @@ ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField,
           quoted = false;
         }
       } else {
-        if (c == '\n' || (c == '\r' && !(i + 1 < n && text[i + 1] == '\n'))) ++line;
-        if (field.size() <= maxField) field += c;
+        // Everything up to the next quotation mark, line breaks included.
+        std::size_t end = i;
+        for (; end < n && text[end] != '"'; ++end)
+          if (text[end] == '\n' || (text[end] == '\r' && !(end + 1 < n && text[end + 1] == '\n')))
+            ++line;
+        AppendCapped(field, text.substr(i, end - i), maxField);
+        i = end - 1;
       }
       continue;
     }
@@ -82,7 +96,11 @@ ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField,
       recordLine = line;
       continue;
     }
-    if (field.size() <= maxField) field += c;
+    // This character and the ones after it up to the next delimiter or line break.
+    std::size_t end = i + 1;
+    while (end < n && text[end] != delim && text[end] != '\r' && text[end] != '\n') ++end;
+    AppendCapped(field, text.substr(i, end - i), maxField);
+    i = end - 1;
   }
   if (quoted) {
     state.unclosed = true;
@@ -206,15 +224,16 @@ CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits) {
       text, table.delimiter, limits.maxFieldBytes,
       [&](std::vector<std::string>& fields, int line, bool tooLong) {
         ++rowNumber;
-        const std::string where =
-            "Row " + std::to_string(rowNumber) + " (line " + std::to_string(line) + ")";
+        auto where = [&] {
+          return "Row " + std::to_string(rowNumber) + " (line " + std::to_string(line) + ")";
+        };
         if (tooLong) {
-          table.problems.push_back(where + " has a value longer than " +
+          table.problems.push_back(where() + " has a value longer than " +
                                    SizeText(limits.maxFieldBytes) + "; it was not imported.");
           return true;
         }
         if (fields.size() > kMaxColumns) {
-          table.problems.push_back(where + " has more than " + std::to_string(kMaxColumns) +
+          table.problems.push_back(where() + " has more than " + std::to_string(kMaxColumns) +
                                    " columns; it was not imported.");
           return true;
         }

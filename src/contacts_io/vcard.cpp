@@ -7,6 +7,7 @@
 
 #include "contacts_io/text_decode.h"
 #include "core/client_file.h"
+#include "core/content_line.h"
 #include "core/cp1252.h"
 #include "core/text_util.h"
 
@@ -35,9 +36,6 @@ bool PlainWord(std::string_view t) {
 bool Kept(std::string_view name) {
   return std::find(kKept.begin(), kKept.end(), name) != kKept.end();
 }
-
-constexpr std::size_t kFoldOctets = 75;
-constexpr std::string_view kCrLf = "\r\n";
 
 std::string Upper(std::string_view s) { return ToUpperAscii(s); }
 
@@ -210,7 +208,7 @@ class CardReader {
     name_.assign(nameView);
     for (char& c : name_)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    const std::string& name = name_;
+    const std::string_view name = name_;
     const std::string_view rawValue = line.substr(colon + 1);
     if (name == "BEGIN" && EqualsNoCase(TrimView(rawValue), "VCARD")) {
       Begin(number);
@@ -231,7 +229,7 @@ class CardReader {
     }
     if (!Kept(name)) return;
     if (tooLong) {
-      card_.notes.push_back("The " + name + " value at line " + std::to_string(number) +
+      card_.notes.push_back("The " + name_ + " value at line " + std::to_string(number) +
                             " is longer than " + SizeText(limits_.maxLineBytes) +
                             " and was left out.");
       return;
@@ -244,7 +242,6 @@ class CardReader {
     prop.line = number;
     prop.types.clear();
     std::string_view encoding, charset;
-    std::string upper;
     for (std::size_t k = 1; k < params_.size(); ++k) {
       const std::string_view p = TrimView(params_[k]);
       if (p.empty()) continue;
@@ -283,13 +280,13 @@ class CardReader {
     } else if (EqualsNoCase(encoding, "BASE64") || EqualsNoCase(encoding, "B")) {
       std::optional<std::string> decoded = DecodeBase64(bytes);
       if (!decoded) {
-        card_.notes.push_back("The " + name + " value at line " + std::to_string(number) +
+        card_.notes.push_back("The " + name_ + " value at line " + std::to_string(number) +
                               " is not valid base64 and was left out.");
         return;
       }
       bytes = std::move(*decoded);
     }
-    MakeUtf8(bytes, charset, name, number, card_.notes);
+    MakeUtf8(bytes, charset, name_, number, card_.notes);
     ++used_;
   }
 
@@ -362,6 +359,12 @@ class CardReader {
   int cardNumber_ = 0;
   std::size_t propertyCount_ = 0;
 };
+
+// Where the line starting at pos ends: its CR or LF, or the end of the text.
+std::size_t LineEnd(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
+  return pos;
+}
 
 bool IsBlank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
@@ -471,8 +474,7 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
   int number = 0;
   std::size_t pos = 0;
   while (pos < bytes.size() && !reader.stopped()) {
-    std::size_t end = bytes.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = bytes.size();
+    const std::size_t end = LineEnd(bytes, pos);
     const std::string_view line = bytes.substr(pos, end - pos);
     pos = end;
     if (pos < bytes.size() && bytes[pos] == '\r') {
@@ -515,6 +517,7 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
 
 std::vector<std::string> SplitStructured(std::string_view value) {
   std::vector<std::string> parts;
+  parts.reserve(static_cast<std::size_t>(std::count(value.begin(), value.end(), ';')) + 1);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= value.size(); ++i) {
     if (i < value.size() && value[i] == '\\') {
@@ -607,21 +610,29 @@ void Choose(std::vector<Candidate>& list, std::string& field, std::vector<std::s
   }
 }
 
+// Appends the part without blanks at its ends, after sep when out has something already.
+void AppendNonEmpty(std::string& out, std::string_view part, std::string_view sep) {
+  const std::string_view t = TrimmedView(part);
+  if (t.empty()) return;
+  if (!out.empty()) out += sep;
+  out += t;
+}
+
 std::string JoinNonEmpty(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
-  for (const std::string& p : parts) {
-    const std::string t = Trim(p);
-    if (t.empty()) continue;
-    if (!out.empty()) out += sep;
-    out += t;
-  }
+  for (const std::string& p : parts) AppendNonEmpty(out, p, sep);
   return out;
 }
 
+// The lines of the text joined with ", " (blank ones left out).
 std::string OneLine(std::string_view text) {
-  std::vector<std::string> lines;
-  for (const std::string& l : Split(text, '\n')) lines.push_back(l);
-  return JoinNonEmpty(lines, ", ");
+  std::string out;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    AppendNonEmpty(out, text.substr(start, end - start), ", ");
+    start = end + 1;
+  }
+  return out;
 }
 
 // A text value as one line: unescaped, line breaks made ", ", blanks at the ends removed.
@@ -664,6 +675,15 @@ std::string PartOr(const std::vector<std::string>& parts, std::size_t i) {
   return i < parts.size() ? parts[i] : std::string();
 }
 
+// The parts named by order, in that order, joined with sep; blank and missing ones left out.
+std::string JoinParts(const std::vector<std::string>& parts,
+                      std::initializer_list<std::size_t> order, std::string_view sep) {
+  std::string out;
+  for (const std::size_t i : order)
+    if (i < parts.size()) AppendNonEmpty(out, parts[i], sep);
+  return out;
+}
+
 }  // namespace
 
 ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
@@ -682,21 +702,20 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
       out.skipped = "has a " + prop.name + " value longer than " + SizeText(maxFieldBytes);
       return out;
     }
-    const std::string& n = prop.name;
+    const std::string_view n = prop.name;
     if (n == "FN") {
       if (fn.empty()) fn = LineText(prop.value);
     } else if (n == "ORG") {
       if (org.empty()) {
         const std::vector<std::string> parts = SplitStructured(prop.value);
-        org = Trim(OneLine(PartOr(parts, 0)));
+        org = parts.empty() ? std::string() : OneLine(parts[0]);
         if (org.empty()) org = JoinNonEmpty(parts, ", ");
       }
     } else if (n == "N") {
       if (nName.empty()) {
         const std::vector<std::string> p = SplitStructured(prop.value);
         // family; given; additional; prefix; suffix -> "prefix given additional family suffix"
-        nName = OneLine(JoinNonEmpty(
-            {PartOr(p, 3), PartOr(p, 1), PartOr(p, 2), PartOr(p, 0), PartOr(p, 4)}, " "));
+        nName = OneLine(JoinParts(p, {3, 1, 2, 0, 4}, " "));
       }
     } else if (n == "TEL") {
       Candidate c;
@@ -737,7 +756,9 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
       emails.push_back(std::move(c));
     } else if (n == "ADR") {
       const std::vector<std::string> p = SplitStructured(prop.value);
-      if (JoinNonEmpty(p, "").empty()) continue;
+      if (std::all_of(p.begin(), p.end(),
+                      [](const std::string& part) { return TrimmedView(part).empty(); }))
+        continue;
       Candidate c;
       c.types = TypesOf(prop, card);
       c.rank = (Has(c.types, "work") ? 2 : 0) + (Has(c.types, "pref") ? 1 : 0);
@@ -792,27 +813,25 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
   Choose(addresses, address, otherAddresses, "Address");
   if (!address.empty()) {
     const std::vector<std::string> p = Split(address, '\x1f');
-    rec[Field::Address] = JoinNonEmpty({PartOr(p, 2), PartOr(p, 1), PartOr(p, 0)}, ", ");
+    rec[Field::Address] = JoinParts(p, {2, 1, 0}, ", ");
     rec[Field::City] = PartOr(p, 3);
     rec[Field::State] = PartOr(p, 4);
     rec[Field::Zip] = PartOr(p, 5);
-    if (!Trim(PartOr(p, 6)).empty()) extras.push_back("Country: " + Trim(PartOr(p, 6)));
+    const std::string country = JoinParts(p, {6}, "");
+    if (!country.empty()) extras.push_back("Country: " + country);
   }
   for (std::string& other : otherAddresses) {
     // "Address (home): <parts>" with the parts in reading order.
     const std::size_t colon = other.find(": ");
     const std::vector<std::string> p = Split(std::string_view(other).substr(colon + 2), '\x1f');
-    extras.push_back(other.substr(0, colon + 2) +
-                     JoinNonEmpty({PartOr(p, 2), PartOr(p, 1), PartOr(p, 0), PartOr(p, 3),
-                                   PartOr(p, 4), PartOr(p, 5), PartOr(p, 6)},
-                                  ", "));
+    extras.push_back(other.substr(0, colon + 2) + JoinParts(p, {2, 1, 0, 3, 4, 5, 6}, ", "));
   }
   if (!extras.empty()) {
     std::string more;
     for (const std::string& e : extras) more += (more.empty() ? "" : "\n") + e;
     notes += (notes.empty() ? "" : "\n\n") + more;
   }
-  rec[Field::Notes] = notes;
+  rec[Field::Notes] = std::move(notes);
   for (const std::string& v : rec.values) {
     if (v.size() > maxFieldBytes) {
       out.skipped = "has a value longer than " + SizeText(maxFieldBytes);
@@ -822,44 +841,9 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
   return out;
 }
 
-std::string EscapeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case ',': out += "\\,"; break;
-      case ';': out += "\\;"; break;
-      case '\r':
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        out += "\\n";
-        break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string EscapeText(std::string_view text) { return EscapeContentText(text, false); }
 
-std::string FoldLine(std::string_view line) {
-  std::string out;
-  out.reserve(line.size() + line.size() / 70 * 3 + 2);
-  std::size_t limit = kFoldOctets;
-  while (line.size() > limit) {
-    std::size_t cut = limit;
-    // Never inside a UTF-8 sequence: back off to the byte that starts it.
-    while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    out.append(line.substr(0, cut));
-    out.append(kCrLf);
-    out += ' ';
-    line.remove_prefix(cut);
-    limit = kFoldOctets - 1;  // the blank that starts a folded line counts
-  }
-  out.append(line);
-  out.append(kCrLf);
-  return out;
-}
+std::string FoldLine(std::string_view line) { return FoldContentLine(line, false); }
 
 std::string WriteVCard(const ClientRecord& rec, VCardVersion version) {
   const bool v4 = version == VCardVersion::V4;

@@ -41,36 +41,6 @@ constexpr const char* kLatinFolds[] = {
     "y", "z", "z",  "z",  "z", "z", "z",  "s",   // U+0178
 };
 
-// The code point at text[i] and its length in bytes; length 0 for a byte that does not start
-// a well-formed sequence.
-char32_t DecodeAt(std::string_view text, size_t i, size_t& length) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = b(0);
-  size_t n = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    cp = lead & 0x07;
-  }
-  length = 0;
-  if (n == 0 || i + n > text.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  length = n;
-  return cp;
-}
-
 void AppendFolded(std::string& out, char32_t cp) {
   if (cp >= 0xC0 && cp < 0x180) {
     const char* fold = kLatinFolds[cp - 0xC0];
@@ -98,15 +68,14 @@ void FoldInto(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    size_t length = 0;
-    const char32_t cp = DecodeAt(text, i, length);
-    if (length == 0) {
+    const Utf8Char ch = DecodeUtf8(text, i);
+    if (ch.length == 0) {
       out += static_cast<char>(c);
       ++i;
       continue;
     }
-    AppendFolded(out, cp);
-    i += length;
+    AppendFolded(out, ch.cp);
+    i += ch.length;
   }
 }
 
