@@ -674,7 +674,7 @@ enum TypeFlag : unsigned { kPref = 1u, kWork = 2u, kCell = 4u, kFax = 8u, kPager
 
 unsigned TypeFlags(const std::vector<std::string>& types) {
   unsigned flags = 0;
-  for (const std::string& t : types) {
+  for (const std::string_view t : types) {
     if (t == "pref") {
       flags |= kPref;
     } else if (t == "work") {
@@ -720,6 +720,7 @@ void AppendNonEmpty(std::string& out, std::string_view part, std::string_view se
 
 // The lines of the text joined with ", " (blank ones left out).
 std::string OneLine(std::string_view text) {
+  if (text.find('\n') == std::string_view::npos) return std::string(TrimmedView(text));
   std::string out;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
