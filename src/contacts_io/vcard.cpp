@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "contacts_io/text_decode.h"
 #include "core/client_file.h"
@@ -31,6 +32,13 @@ constexpr std::array<std::string_view, 13> kKept = {
 // else is noise that could not be shown).
 bool PlainWord(std::string_view t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
+// Adds the type word in lower case.
+void AddType(std::vector<std::string>& types, std::string_view word) {
+  std::string& added = types.emplace_back(word);
+  for (char& c : added)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
 bool Kept(std::string_view name) {
@@ -97,10 +105,17 @@ std::optional<std::string> DecodeBase64(std::string_view s) {
   return out;
 }
 
+// Whether the bytes are ASCII without NUL: a value that needs no conversion.
+bool PlainAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The value made UTF-8 in place whatever its character set said; a note when it had to be
 // guessed.
 void MakeUtf8(std::string& bytes, std::string_view charset, const std::string& name, int line,
               std::vector<std::string>& notes) {
+  if (charset.empty() && PlainAscii(bytes)) return;
   if (bytes.find('\0') != std::string::npos) std::erase(bytes, '\0');
   if (!charset.empty()) {
     for (const char* latin :
@@ -143,18 +158,24 @@ std::size_t ValueColon(std::string_view line) {
   return std::string_view::npos;
 }
 
-// The parameters of "NAME;A=B;C:value" split at ";" outside quotes.
-void SplitParams(std::string_view head, std::vector<std::string_view>& parts) {
+// The name and parameters of "NAME;A=B;C:value" split at ";" outside quotes, in one pass
+// with ValueColon, whose result it returns. Without a ":" the whole line is split.
+std::size_t SplitHead(std::string_view line, std::vector<std::string_view>& parts) {
   parts.clear();
   bool quoted = false;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= head.size(); ++i) {
-    if (i < head.size() && head[i] == '"') quoted = !quoted;
-    if (i == head.size() || (head[i] == ';' && !quoted)) {
-      parts.push_back(head.substr(start, i - start));
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == ';' || c == ':')) {
+      parts.push_back(line.substr(start, i - start));
       start = i + 1;
+      if (c == ':') return i;
     }
   }
+  parts.push_back(line.substr(start));
+  return std::string_view::npos;
 }
 
 bool IsQuotedPrintableHead(std::string_view line) {
@@ -164,9 +185,8 @@ bool IsQuotedPrintableHead(std::string_view line) {
 }
 
 bool IsBase64Head(std::string_view line) {
-  const std::size_t colon = ValueColon(line);
   std::vector<std::string_view> params;
-  SplitParams(line.substr(0, colon), params);
+  SplitHead(line, params);
   for (std::string_view p : params) {
     const std::string u = Upper(Trim(p));
     if (u == "BASE64" || u == "ENCODING=BASE64" || u == "ENCODING=B") return true;
@@ -190,14 +210,13 @@ class CardReader {
   // One unfolded line; tooLong when it was cut at the line limit.
   void Line(std::string_view line, int number, bool tooLong) {
     if (stopped_) return;
-    const std::size_t colon = ValueColon(line);
+    const std::size_t colon = SplitHead(line, params_);
     if (colon == std::string_view::npos) {
       if (inCard_ && depth_ == 0 && !Trim(line).empty() && !skipCard_)
         card_.notes.push_back("Line " + std::to_string(number) +
                               " is not a property and was left out.");
       return;
     }
-    SplitParams(line.substr(0, colon), params_);
     const std::string_view head = TrimView(params_[0]);
     std::string_view groupView;
     std::string_view nameView = head;
@@ -251,7 +270,7 @@ class CardReader {
             EqualsNoCase(p, "8BIT") || EqualsNoCase(p, "7BIT")) {
           encoding = p;
         } else if (PlainWord(p)) {
-          prop.types.push_back(ToLowerAscii(p));
+          AddType(prop.types, p);
         }
         continue;
       }
@@ -262,7 +281,7 @@ class CardReader {
         for (std::size_t i = 0; i <= value.size(); ++i) {
           if (i < value.size() && value[i] != ',') continue;
           const std::string_view word = UnquoteView(TrimView(value.substr(start, i - start)));
-          if (PlainWord(word)) prop.types.push_back(ToLowerAscii(word));
+          if (PlainWord(word)) AddType(prop.types, word);
           start = i + 1;
         }
       } else if (EqualsNoCase(key, "ENCODING")) {
@@ -360,11 +379,62 @@ class CardReader {
   std::size_t propertyCount_ = 0;
 };
 
-// Where the line starting at pos ends: its CR or LF, or the end of the text.
-std::size_t LineEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
-  return pos;
-}
+// Where each line of the text ends: its CR or LF, or the end of the text. The next LF is
+// remembered, so that text with CR line ends is not searched to its end for every line.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view text) : text_(text), nextLf_(FindLf(0)) {}
+
+  // The end of the line starting at pos; pos only grows from one call to the next.
+  std::size_t From(std::size_t pos) {
+    if (nextLf_ < pos) nextLf_ = FindLf(pos);
+    return std::min(text_.substr(0, nextLf_).find('\r', pos), nextLf_);
+  }
+
+ private:
+  std::size_t FindLf(std::size_t pos) const {
+    return std::min(text_.find('\n', pos), text_.size());
+  }
+
+  std::string_view text_;
+  std::size_t nextLf_;
+};
+
+// A logical line: its first physical line looked at where it lies in the file, copied only
+// when a folded piece is joined to it.
+class LogicalLine {
+ public:
+  std::string_view text() const { return text_; }
+
+  void Clear() {
+    text_ = {};
+    joined_ = false;
+  }
+  void Append(std::string_view piece) {
+    if (text_.empty() && !joined_) {
+      text_ = piece;
+      return;
+    }
+    if (!joined_) {
+      buffer_.assign(text_);
+      joined_ = true;
+    }
+    buffer_.append(piece);
+    text_ = buffer_;
+  }
+  // Keeps the first size bytes.
+  void Cut(std::size_t size) {
+    text_ = text_.substr(0, size);
+    if (joined_) buffer_.resize(text_.size());
+  }
+  void PopBack() { Cut(text_.size() - 1); }
+  bool EndsWith(char c) const { return !text_.empty() && text_.back() == c; }
+
+ private:
+  std::string_view text_;
+  std::string buffer_;
+  bool joined_ = false;
+};
 
 bool IsBlank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
@@ -448,33 +518,34 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
   }
 
   CardReader reader(file, limits, onCard);
-  std::string logical;
+  LogicalLine logical;
   int logicalLine = 0;
   bool tooLong = false;
   bool have = false;
   auto flush = [&] {
-    if (have) reader.Line(logical, logicalLine, tooLong);
-    logical.clear();
+    if (have) reader.Line(logical.text(), logicalLine, tooLong);
+    logical.Clear();
     have = false;
     tooLong = false;
   };
   auto append = [&](std::string_view piece) {
     if (tooLong) return;
-    if (logical.size() + piece.size() > limits.maxLineBytes) {
+    if (logical.text().size() + piece.size() > limits.maxLineBytes) {
       // Only the name and parameters are kept, to say what was left out.
       tooLong = true;
-      const std::size_t colon = ValueColon(logical);
-      logical.resize(colon == std::string::npos ? std::min<std::size_t>(logical.size(), 256)
-                                                : colon + 1);
-      return;
+      const std::size_t colon = ValueColon(logical.text());
+      logical.Cut(colon == std::string::npos ? std::min<std::size_t>(logical.text().size(), 256)
+                                             : colon + 1);
+    } else {
+      logical.Append(piece);
     }
-    logical.append(piece);
   };
 
+  LineEnds lineEnds(bytes);
   int number = 0;
   std::size_t pos = 0;
   while (pos < bytes.size() && !reader.stopped()) {
-    const std::size_t end = LineEnd(bytes, pos);
+    const std::size_t end = lineEnds.From(pos);
     const std::string_view line = bytes.substr(pos, end - pos);
     pos = end;
     if (pos < bytes.size() && bytes[pos] == '\r') {
@@ -486,21 +557,22 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
     ++number;
 
     // A card's BEGIN and END lines are never folded: an indented line after one stands alone.
-    if (have && !line.empty() && (line[0] == ' ' || line[0] == '\t') && !IsCardMarker(logical)) {
+    if (have && !line.empty() && (line[0] == ' ' || line[0] == '\t') &&
+        !IsCardMarker(logical.text())) {
       // A folded line. In a quoted-printable value a soft break may come before it too.
-      if (!tooLong && !logical.empty() && logical.back() == '=' && IsQuotedPrintableHead(logical))
-        logical.pop_back();
+      if (!tooLong && logical.EndsWith('=') && IsQuotedPrintableHead(logical.text()))
+        logical.PopBack();
       append(line.substr(1));
       continue;
     }
-    if (have && !tooLong && !logical.empty() && logical.back() == '=' && !IsEndLine(line) &&
-        IsQuotedPrintableHead(logical)) {
-      logical.pop_back();  // a quoted-printable soft line break
+    if (have && !tooLong && logical.EndsWith('=') && !IsEndLine(line) &&
+        IsQuotedPrintableHead(logical.text())) {
+      logical.PopBack();  // a quoted-printable soft line break
       append(line);
       continue;
     }
     if (have && !line.empty() && line.find(':') == std::string_view::npos &&
-        IsBase64Head(logical)) {
+        IsBase64Head(logical.text())) {
       append(line);  // 2.1 base64 data runs on unindented until a blank line
       continue;
     }
@@ -515,9 +587,40 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
   return file;
 }
 
-std::vector<std::string> SplitStructured(std::string_view value) {
-  std::vector<std::string> parts;
-  parts.reserve(static_cast<std::size_t>(std::count(value.begin(), value.end(), ';')) + 1);
+namespace {
+
+// The text value unescaped into out (its room is used again): "\n" and "\N" become a line
+// break, "\," "\;" "\\" "\:" their character.
+void UnescapeInto(std::string_view value, std::string& out) {
+  out.clear();
+  std::size_t i = 0;
+  while (i < value.size()) {
+    const std::size_t slash = std::min(value.find('\\', i), value.size());
+    out.append(value.substr(i, slash - i));  // the run up to the next escape as it stands
+    if (slash + 1 >= value.size()) {
+      out.append(value.substr(slash));  // a "\" at the very end stays
+      break;
+    }
+    const char c = value[slash + 1];
+    if (c == 'n' || c == 'N') {
+      out += '\n';
+    } else if (c == ',' || c == ';' || c == '\\' || c == ':') {
+      out += c;
+    } else {
+      out += '\\';  // not an escape: the "\" stays and the next character is read as usual
+      i = slash + 1;
+      continue;
+    }
+    i = slash + 2;
+  }
+}
+
+// Calls onPart(index, part) for each part of a structured value (split at its unescaped ";"),
+// the part unescaped; the part lives only for the call.
+template <typename OnPart>
+void ForEachPart(std::string_view value, OnPart&& onPart) {
+  std::string part;
+  std::size_t index = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= value.size(); ++i) {
     if (i < value.size() && value[i] == '\\') {
@@ -525,40 +628,30 @@ std::vector<std::string> SplitStructured(std::string_view value) {
       continue;
     }
     if (i == value.size() || value[i] == ';') {
-      parts.push_back(UnescapeText(value.substr(start, i - start)));
+      UnescapeInto(value.substr(start, i - start), part);
+      onPart(index++, std::as_const(part));
       start = i + 1;
     }
   }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitStructured(std::string_view value) {
+  std::vector<std::string> parts;
+  parts.reserve(static_cast<std::size_t>(std::count(value.begin(), value.end(), ';')) + 1);
+  ForEachPart(value, [&](std::size_t, const std::string& part) { parts.push_back(part); });
   return parts;
 }
 
 std::string UnescapeText(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      const char c = value[i + 1];
-      if (c == 'n' || c == 'N') {
-        out += '\n';
-        ++i;
-        continue;
-      }
-      if (c == ',' || c == ';' || c == '\\' || c == ':') {
-        out += c;
-        ++i;
-        continue;
-      }
-    }
-    out += value[i];
-  }
+  UnescapeInto(value, out);
   return out;
 }
 
 namespace {
-
-bool Has(const std::vector<std::string>& types, std::string_view t) {
-  return std::find(types.begin(), types.end(), t) != types.end();
-}
 
 // Types a grouped label adds ("item1.X-ABLabel:_$!<Mobile>!$_" gives "cell").
 std::vector<std::string> TypesOf(const VCardProperty& prop, const VCard& card) {
@@ -576,6 +669,34 @@ std::vector<std::string> TypesOf(const VCardProperty& prop, const VCard& card) {
   return types;
 }
 
+// The type words that choose a field for a value, as a set.
+enum TypeFlag : unsigned { kPref = 1u, kWork = 2u, kCell = 4u, kFax = 8u, kPager = 16u };
+
+unsigned TypeFlags(const std::vector<std::string>& types) {
+  unsigned flags = 0;
+  for (const std::string_view t : types) {
+    if (t == "pref") {
+      flags |= kPref;
+    } else if (t == "work") {
+      flags |= kWork;
+    } else if (t == "cell" || t == "mobile") {
+      flags |= kCell;
+    } else if (t == "fax") {
+      flags |= kFax;
+    } else if (t == "pager") {
+      flags |= kPager;
+    }
+  }
+  return flags;
+}
+
+// The property's type set with what a grouped label adds; the label is looked at only when the
+// property has a group.
+unsigned TypeFlagsOf(const VCardProperty& prop, const VCard& card) {
+  if (prop.group.empty()) return TypeFlags(prop.types);
+  return TypeFlags(TypesOf(prop, card));
+}
+
 // The type words that describe a value in the notes ("home", "work, voice").
 std::string TypeWords(const std::vector<std::string>& types) {
   std::string out;
@@ -589,27 +710,6 @@ std::string TypeWords(const std::vector<std::string>& types) {
   return out;
 }
 
-struct Candidate {
-  std::string value;
-  std::vector<std::string> types;
-  int rank = 0;
-};
-
-// The best-ranked candidate (the first of equals) goes to the field; the rest to the notes.
-void Choose(std::vector<Candidate>& list, std::string& field, std::vector<std::string>& extras,
-            const std::string& label) {
-  if (list.empty()) return;
-  auto best = list.begin();
-  for (auto it = list.begin(); it != list.end(); ++it)
-    if (it->rank > best->rank) best = it;
-  field = best->value;
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (it == best) continue;
-    const std::string words = TypeWords(it->types);
-    extras.push_back(label + (words.empty() ? "" : " (" + words + ")") + ": " + it->value);
-  }
-}
-
 // Appends the part without blanks at its ends, after sep when out has something already.
 void AppendNonEmpty(std::string& out, std::string_view part, std::string_view sep) {
   const std::string_view t = TrimmedView(part);
@@ -618,14 +718,9 @@ void AppendNonEmpty(std::string& out, std::string_view part, std::string_view se
   out += t;
 }
 
-std::string JoinNonEmpty(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (const std::string& p : parts) AppendNonEmpty(out, p, sep);
-  return out;
-}
-
 // The lines of the text joined with ", " (blank ones left out).
 std::string OneLine(std::string_view text) {
+  if (text.find('\n') == std::string_view::npos) return std::string(TrimmedView(text));
   std::string out;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -637,6 +732,13 @@ std::string OneLine(std::string_view text) {
 
 // A text value as one line: unescaped, line breaks made ", ", blanks at the ends removed.
 std::string LineText(std::string_view escaped) {
+  if (std::none_of(escaped.begin(), escaped.end(),
+                   [](char c) { return c == '\\' || c == '\r' || c == '\n'; })) {
+    // Nothing to unescape and no line breaks: only the blanks at the ends go.
+    const std::size_t first = escaped.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return std::string(escaped.substr(first, escaped.find_last_not_of(" \t") - first + 1));
+  }
   std::string out;
   out.reserve(escaped.size());
   bool pendingBreak = false;
@@ -671,17 +773,105 @@ std::string LineText(std::string_view escaped) {
   return out;
 }
 
-std::string PartOr(const std::vector<std::string>& parts, std::size_t i) {
-  return i < parts.size() ? parts[i] : std::string();
-}
-
-// The parts named by order, in that order, joined with sep; blank and missing ones left out.
-std::string JoinParts(const std::vector<std::string>& parts,
+// The parts named by order, in that order, joined with sep; blank ones left out.
+template <std::size_t N>
+std::string JoinParts(const std::array<std::string, N>& parts,
                       std::initializer_list<std::size_t> order, std::string_view sep) {
   std::string out;
-  for (const std::size_t i : order)
-    if (i < parts.size()) AppendNonEmpty(out, parts[i], sep);
+  for (const std::size_t i : order) AppendNonEmpty(out, parts[i], sep);
   return out;
+}
+
+// N: family; given; additional; prefix; suffix -> "prefix given additional family suffix".
+std::string PersonName(std::string_view value) {
+  std::array<std::string, 5> parts;
+  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+    if (i < parts.size()) parts[i] = part;
+  });
+  return OneLine(JoinParts(parts, {3, 1, 2, 0, 4}, " "));
+}
+
+// ORG: the organisation's name (its first part), else every unit named.
+std::string OrganisationName(std::string_view value) {
+  std::string name;
+  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+    if (i == 0) name = OneLine(part);
+  });
+  if (name.empty()) {
+    ForEachPart(value,
+                [&](std::size_t, const std::string& part) { AppendNonEmpty(name, part, ", "); });
+  }
+  return name;
+}
+
+// ADR: pobox; extended; street; locality; region; code; country, each part made one line.
+using AddressParts = std::array<std::string, 7>;
+enum AddressPart : std::size_t { kPoBox, kExtended, kStreet, kLocality, kRegion, kCode, kCountry };
+
+// The address's parts; false when every part is blank.
+bool ReadAddress(std::string_view value, AddressParts& parts) {
+  bool any = false;
+  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+    if (!TrimmedView(part).empty()) any = true;
+    if (i < parts.size()) parts[i] = OneLine(part);
+  });
+  return any;
+}
+
+// The fields a value of the card may go to.
+enum class Slot { Phone, Mobile, Fax, Email, Address };
+
+struct Candidate {
+  Slot slot = Slot::Phone;
+  int rank = 0;
+  const VCardProperty* prop = nullptr;  // for its type words in the notes
+  std::string value;                    // one line; empty for an address
+  std::string ext;                      // a phone's extension from a "tel:" URI
+  AddressParts address;                 // an address's parts
+};
+
+// The best-ranked candidate for the slot (the first of equals), or nullptr when it has none.
+Candidate* Best(std::vector<Candidate>& list, Slot slot) {
+  Candidate* best = nullptr;
+  for (Candidate& c : list)
+    if (c.slot == slot && (best == nullptr || c.rank > best->rank)) best = &c;
+  return best;
+}
+
+// "Phone (home): " for a candidate that did not get the field.
+std::string NoteHead(const Candidate& c, const VCard& card, std::string_view label) {
+  const std::string words = TypeWords(TypesOf(*c.prop, card));
+  std::string head(label);
+  if (!words.empty()) head += " (" + words + ")";
+  head += ": ";
+  return head;
+}
+
+// The best candidate's value goes to the field; the others of the slot to the notes.
+void Choose(std::vector<Candidate>& list, Slot slot, const VCard& card, std::string& field,
+            std::vector<std::string>& extras, std::string_view label) {
+  Candidate* best = Best(list, slot);
+  if (best == nullptr) return;
+  for (const Candidate& c : list)
+    if (c.slot == slot && &c != best) extras.push_back(NoteHead(c, card, label) + c.value);
+  field = std::move(best->value);
+}
+
+// The extension of the phone chosen, unless the card gave one: a TYPE word "ext=..." (a label
+// adds none) or else the "tel:" URI's, from the first phone with the same number.
+void TakeExtension(const std::vector<Candidate>& list, const Candidate& chosen, std::string& ext) {
+  if (!ext.empty()) return;
+  for (const Candidate& c : list) {
+    if (c.slot != Slot::Phone || c.value != chosen.value) continue;
+    for (const std::string& t : c.prop->types) {
+      if (StartsWith(t, "ext=")) {
+        ext = t.substr(4);
+        return;
+      }
+    }
+    ext = c.ext;
+    return;
+  }
 }
 
 }  // namespace
@@ -691,11 +881,10 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
   out.line = card.line;
   out.notes = card.notes;
   ClientRecord& rec = out.record;
-  std::string fn, org, nName, notes;
-  std::vector<Candidate> phones, mobiles, faxes, emails, addresses;
+  std::string fn, org, nName, notes, text;
+  std::vector<Candidate> candidates;
+  candidates.reserve(card.properties.size());
   std::vector<std::string> extras;
-  std::vector<std::string> adrParts;
-  std::string phoneExt;
 
   for (const VCardProperty& prop : card.properties) {
     if (prop.value.size() > maxFieldBytes) {
@@ -706,20 +895,10 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
     if (n == "FN") {
       if (fn.empty()) fn = LineText(prop.value);
     } else if (n == "ORG") {
-      if (org.empty()) {
-        const std::vector<std::string> parts = SplitStructured(prop.value);
-        org = parts.empty() ? std::string() : OneLine(parts[0]);
-        if (org.empty()) org = JoinNonEmpty(parts, ", ");
-      }
+      if (org.empty()) org = OrganisationName(prop.value);
     } else if (n == "N") {
-      if (nName.empty()) {
-        const std::vector<std::string> p = SplitStructured(prop.value);
-        // family; given; additional; prefix; suffix -> "prefix given additional family suffix"
-        nName = OneLine(JoinParts(p, {3, 1, 2, 0, 4}, " "));
-      }
+      if (nName.empty()) nName = PersonName(prop.value);
     } else if (n == "TEL") {
-      Candidate c;
-      c.types = TypesOf(prop, card);
       std::string value = LineText(prop.value);
       std::string ext;
       if (value.size() >= 4 && EqualsNoCase(std::string_view(value).substr(0, 4), "tel:")) {
@@ -732,45 +911,46 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
         }
       }
       if (value.empty()) continue;
+      const unsigned types = TypeFlagsOf(prop, card);
+      const int pref = (types & kPref) != 0 ? 1 : 0;
+      const int work = (types & kWork) != 0 ? 2 : 0;
+      Candidate& c = candidates.emplace_back();
+      c.prop = &prop;
       c.value = std::move(value);
-      const bool pref = Has(c.types, "pref");
-      if (Has(c.types, "cell") || Has(c.types, "mobile")) {
-        c.rank = pref ? 1 : 0;
-        mobiles.push_back(std::move(c));
-      } else if (Has(c.types, "fax")) {
-        c.rank = (Has(c.types, "work") ? 2 : 0) + (pref ? 1 : 0);
-        faxes.push_back(std::move(c));
+      if ((types & kCell) != 0) {
+        c.slot = Slot::Mobile;
+        c.rank = pref;
+      } else if ((types & kFax) != 0) {
+        c.slot = Slot::Fax;
+        c.rank = work + pref;
       } else {
-        c.rank = (Has(c.types, "work") ? 2 : 0) + (pref ? 1 : 0) - (Has(c.types, "pager") ? 4 : 0);
-        if (!ext.empty()) c.types.push_back("ext=" + ext);
-        phones.push_back(std::move(c));
+        c.slot = Slot::Phone;
+        c.rank = work + pref - ((types & kPager) != 0 ? 4 : 0);
+        c.ext = std::move(ext);
       }
     } else if (n == "EMAIL") {
-      Candidate c;
-      c.types = TypesOf(prop, card);
-      c.value = LineText(prop.value);
-      if (c.value.size() >= 7 && EqualsNoCase(std::string_view(c.value).substr(0, 7), "mailto:"))
-        c.value.erase(0, 7);
-      if (c.value.empty()) continue;
-      c.rank = (Has(c.types, "work") ? 2 : 0) + (Has(c.types, "pref") ? 1 : 0);
-      emails.push_back(std::move(c));
+      std::string value = LineText(prop.value);
+      if (value.size() >= 7 && EqualsNoCase(std::string_view(value).substr(0, 7), "mailto:"))
+        value.erase(0, 7);
+      if (value.empty()) continue;
+      const unsigned types = TypeFlagsOf(prop, card);
+      Candidate& c = candidates.emplace_back();
+      c.slot = Slot::Email;
+      c.prop = &prop;
+      c.value = std::move(value);
+      c.rank = ((types & kWork) != 0 ? 2 : 0) + ((types & kPref) != 0 ? 1 : 0);
     } else if (n == "ADR") {
-      const std::vector<std::string> p = SplitStructured(prop.value);
-      if (std::all_of(p.begin(), p.end(),
-                      [](const std::string& part) { return TrimmedView(part).empty(); }))
-        continue;
-      Candidate c;
-      c.types = TypesOf(prop, card);
-      c.rank = (Has(c.types, "work") ? 2 : 0) + (Has(c.types, "pref") ? 1 : 0);
-      // pobox; extended; street; locality; region; code; country, kept whole for now
-      for (const std::string& part : p) {
-        c.value += OneLine(part);
-        c.value += '\x1f';
-      }
-      addresses.push_back(std::move(c));
+      AddressParts parts;
+      if (!ReadAddress(prop.value, parts)) continue;
+      const unsigned types = TypeFlagsOf(prop, card);
+      Candidate& c = candidates.emplace_back();
+      c.slot = Slot::Address;
+      c.prop = &prop;
+      c.address = std::move(parts);
+      c.rank = ((types & kWork) != 0 ? 2 : 0) + ((types & kPref) != 0 ? 1 : 0);
     } else if (n == "NOTE") {
-      const std::string text = UnescapeText(prop.value);
-      if (Trim(text).empty()) continue;
+      UnescapeInto(prop.value, text);
+      if (TrimmedView(text).empty()) continue;
       if (!notes.empty()) notes += "\n\n";
       notes += text;
     } else if (n == kExtProperty) {
@@ -786,8 +966,7 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
     }
   }
 
-  rec[Field::Client] = !org.empty() ? org : !fn.empty() ? fn : nName;
-  if (rec[Field::Client].empty()) {
+  if (org.empty() && fn.empty() && nName.empty()) {
     out.skipped = "has no name (no ORG, FN or N)";
     return out;
   }
@@ -797,34 +976,29 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
   } else if (fn.empty()) {
     rec[Field::Contact] = nName;
   }
+  rec[Field::Client] = !org.empty() ? std::move(org) : !fn.empty() ? std::move(fn) : nName;
 
-  Choose(phones, rec[Field::Phone], extras, "Phone");
-  for (const Candidate& c : phones) {
-    if (c.value != rec[Field::Phone]) continue;
-    for (const std::string& t : c.types)
-      if (StartsWith(t, "ext=") && rec[Field::Ext].empty()) rec[Field::Ext] = t.substr(4);
-    break;
-  }
-  Choose(mobiles, rec[Field::Mobile], extras, "Mobile");
-  Choose(faxes, rec[Field::Fax], extras, "Fax");
-  Choose(emails, rec[Field::Email], extras, "E-mail");
-  std::string address;
-  std::vector<std::string> otherAddresses;
-  Choose(addresses, address, otherAddresses, "Address");
-  if (!address.empty()) {
-    const std::vector<std::string> p = Split(address, '\x1f');
-    rec[Field::Address] = JoinParts(p, {2, 1, 0}, ", ");
-    rec[Field::City] = PartOr(p, 3);
-    rec[Field::State] = PartOr(p, 4);
-    rec[Field::Zip] = PartOr(p, 5);
-    const std::string country = JoinParts(p, {6}, "");
-    if (!country.empty()) extras.push_back("Country: " + country);
-  }
-  for (std::string& other : otherAddresses) {
-    // "Address (home): <parts>" with the parts in reading order.
-    const std::size_t colon = other.find(": ");
-    const std::vector<std::string> p = Split(std::string_view(other).substr(colon + 2), '\x1f');
-    extras.push_back(other.substr(0, colon + 2) + JoinParts(p, {2, 1, 0, 3, 4, 5, 6}, ", "));
+  if (const Candidate* phone = Best(candidates, Slot::Phone))
+    TakeExtension(candidates, *phone, rec[Field::Ext]);
+  Choose(candidates, Slot::Phone, card, rec[Field::Phone], extras, "Phone");
+  Choose(candidates, Slot::Mobile, card, rec[Field::Mobile], extras, "Mobile");
+  Choose(candidates, Slot::Fax, card, rec[Field::Fax], extras, "Fax");
+  Choose(candidates, Slot::Email, card, rec[Field::Email], extras, "E-mail");
+  if (const Candidate* address = Best(candidates, Slot::Address)) {
+    const AddressParts& p = address->address;
+    rec[Field::Address] = JoinParts(p, {kStreet, kExtended, kPoBox}, ", ");
+    rec[Field::City] = p[kLocality];
+    rec[Field::State] = p[kRegion];
+    rec[Field::Zip] = p[kCode];
+    if (!p[kCountry].empty()) extras.push_back("Country: " + p[kCountry]);
+    // The other addresses with their parts in reading order.
+    for (const Candidate& c : candidates) {
+      if (c.slot != Slot::Address || &c == address) continue;
+      extras.push_back(NoteHead(c, card, "Address") +
+                       JoinParts(c.address,
+                                 {kStreet, kExtended, kPoBox, kLocality, kRegion, kCode, kCountry},
+                                 ", "));
+    }
   }
   if (!extras.empty()) {
     std::string more;

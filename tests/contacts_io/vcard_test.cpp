@@ -172,6 +172,22 @@ TEST(VCardRead, LimitsGiveMessagesPerCard) {
   EXPECT_EQ(file.problems[1], "Only the first 3 cards were read; the rest of the file was not.");
 }
 
+// A stray control byte inside an address part stays in that part: no field takes the next
+// part's text and the country is not lost. Lines may end with a bare CR.
+TEST(VCardRead, AddressPartsKeepTheirFields) {
+  const std::vector<ImportedContact> got = Contacts(
+      "BEGIN:VCARD\rFN:Kim\rADR;TYPE=work:;;1 Main\x1fSt;Town;ST;111;Land\r"
+      "ADR;TYPE=home:;;2 Side\x1fRd;Village;;222;Other Land\rEND:VCARD\r");
+  ASSERT_EQ(got.size(), 1u);
+  const ClientRecord& r = got[0].record;
+  EXPECT_EQ(r[Field::Address], "1 Main\x1fSt");
+  EXPECT_EQ(r[Field::City], "Town");
+  EXPECT_EQ(r[Field::State], "ST");
+  EXPECT_EQ(r[Field::Zip], "111");
+  EXPECT_EQ(r[Field::Notes],
+            "Country: Land\nAddress (home): 2 Side\x1fRd, Village, 222, Other Land");
+}
+
 TEST(VCardWrite, EscapesAndFoldsWithoutSplittingCharacters) {
   EXPECT_EQ(EscapeText("a,b;c\\d\r\ne\nf"), "a\\,b\\;c\\\\d\\ne\\nf");
   EXPECT_EQ(UnescapeText(EscapeText("a,b;c\\d\ne")), "a,b;c\\d\ne");
