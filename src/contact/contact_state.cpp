@@ -130,7 +130,7 @@ void ContactState::TrimFieldText(Field field, const std::string& text) {
 
 void ContactState::FollowUpClicked(bool checked) {
   if (!track_ || unreadable_) return;
-  record_[Field::FollowFlag] = checked ? kFlagOn : kFlagOff;
+  record_[Field::FollowFlag] = std::string(checked ? kFlagOn : kFlagOff);
   Enable(ContactControl::FollowDate, checked);
   Enable(ContactControl::Action, checked);
   {
