@@ -34,18 +34,47 @@ bool PlainWord(std::string_view t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c > ' ' && c < 0x7F; });
 }
 
-// Adds the type word in lower case.
-void AddType(std::vector<std::string>& types, std::string_view word) {
-  std::string& added = types.emplace_back(word);
-  for (char& c : added)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+bool HasUpper(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+bool HasLower(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-bool Kept(std::string_view name) {
-  return std::find(kKept.begin(), kKept.end(), name) != kKept.end();
+// The kept property of that (upper case) name, as a constant; "" when it is not kept.
+std::string_view KeptName(std::string_view name) {
+  for (const std::string_view kept : kKept)
+    if (kept == name) return kept;
+  return {};
 }
 
 std::string Upper(std::string_view s) { return ToUpperAscii(s); }
+
+// Texts kept for the current card: each stays where it was put until Reset, which keeps the
+// room for the next card.
+class CardTexts {
+ public:
+  std::string_view Keep(std::string_view text) {
+    while (used_ < chunks_.size() &&
+           chunks_[used_].capacity() - chunks_[used_].size() < text.size())
+      ++used_;
+    if (used_ == chunks_.size()) {
+      chunks_.emplace_back().reserve(std::max<std::size_t>(text.size(), 4096));
+    }
+    std::string& chunk = chunks_[used_];
+    const std::size_t at = chunk.size();
+    chunk.append(text);  // within its capacity: what the chunk holds does not move
+    return std::string_view(chunk).substr(at, text.size());
+  }
+  void Reset() {
+    for (std::string& chunk : chunks_) chunk.clear();
+    used_ = 0;
+  }
+
+ private:
+  std::vector<std::string> chunks_;
+  std::size_t used_ = 0;
+};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -113,7 +142,7 @@ bool PlainAscii(std::string_view s) {
 
 // The value made UTF-8 in place whatever its character set said; a note when it had to be
 // guessed.
-void MakeUtf8(std::string& bytes, std::string_view charset, const std::string& name, int line,
+void MakeUtf8(std::string& bytes, std::string_view charset, std::string_view name, int line,
               std::vector<std::string>& notes) {
   if (charset.empty() && PlainAscii(bytes)) return;
   if (bytes.find('\0') != std::string::npos) std::erase(bytes, '\0');
@@ -126,12 +155,12 @@ void MakeUtf8(std::string& bytes, std::string_view charset, const std::string& n
       }
     }
     if (!EqualsNoCase(charset, "UTF-8") && !EqualsNoCase(charset, "UTF8")) {
-      notes.push_back("The character set " + std::string(charset) + " of " + name + " (line " +
-                      std::to_string(line) + ") is not known; it was read as UTF-8.");
+      notes.push_back("The character set " + std::string(charset) + " of " + std::string(name) +
+                      " (line " + std::to_string(line) + ") is not known; it was read as UTF-8.");
     }
   }
   if (IsValidUtf8(bytes)) return;
-  notes.push_back("The " + name + " value at line " + std::to_string(line) +
+  notes.push_back("The " + std::string(name) + " value at line " + std::to_string(line) +
                   " was not valid UTF-8 and was read as Windows-1252.");
   bytes = Cp1252ToUtf8(bytes);
 }
@@ -207,8 +236,9 @@ class CardReader {
     card_.properties.reserve(32);
   }
 
-  // One unfolded line; tooLong when it was cut at the line limit.
-  void Line(std::string_view line, int number, bool tooLong) {
+  // One unfolded line; tooLong when it was cut at the line limit. inFile when the line is a
+  // view into the file, which outlives the card; otherwise what the card keeps of it is copied.
+  void Line(std::string_view line, int number, bool tooLong, bool inFile) {
     if (stopped_) return;
     const std::size_t colon = SplitHead(line, params_);
     if (colon == std::string_view::npos) {
@@ -219,15 +249,17 @@ class CardReader {
     }
     const std::string_view head = TrimView(params_[0]);
     std::string_view groupView;
-    std::string_view nameView = head;
+    std::string_view name = head;
     if (const std::size_t dot = head.rfind('.'); dot != std::string_view::npos) {
       groupView = head.substr(0, dot);
-      nameView = head.substr(dot + 1);
+      name = head.substr(dot + 1);
     }
-    name_.assign(nameView);
-    for (char& c : name_)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    const std::string_view name = name_;
+    if (HasLower(name)) {
+      name_.assign(name);
+      for (char& c : name_)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      name = name_;
+    }
     const std::string_view rawValue = line.substr(colon + 1);
     if (name == "BEGIN" && EqualsNoCase(TrimView(rawValue), "VCARD")) {
       Begin(number);
@@ -246,20 +278,33 @@ class CardReader {
       card_.version = std::string(TrimView(rawValue));
       return;
     }
-    if (!Kept(name)) return;
+    const std::string_view kept = KeptName(name);
+    if (kept.empty()) return;
     if (tooLong) {
-      card_.notes.push_back("The " + name_ + " value at line " + std::to_string(number) +
-                            " is longer than " + SizeText(limits_.maxLineBytes) +
-                            " and was left out.");
+      card_.notes.push_back("The " + std::string(kept) + " value at line " +
+                            std::to_string(number) + " is longer than " +
+                            SizeText(limits_.maxLineBytes) + " and was left out.");
       return;
     }
+    const auto stable = [&](std::string_view text) { return inFile ? text : texts_.Keep(text); };
     // The card's property objects are used again for the next card, keeping their room.
     if (used_ == card_.properties.size()) card_.properties.emplace_back();
     VCardProperty& prop = card_.properties[used_];
-    prop.group.assign(groupView);
-    prop.name.assign(name);
+    prop.group = groupView.empty() ? std::string_view() : stable(groupView);
+    prop.name = kept;
     prop.line = number;
     prop.types.clear();
+    // Adds the type word in lower case.
+    const auto addType = [&](std::string_view word) {
+      if (!HasUpper(word)) {
+        prop.types.push_back(stable(word));
+        return;
+      }
+      lowered_.assign(word);
+      for (char& c : lowered_)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      prop.types.push_back(texts_.Keep(lowered_));
+    };
     std::string_view encoding, charset;
     for (std::size_t k = 1; k < params_.size(); ++k) {
       const std::string_view p = TrimView(params_[k]);
@@ -270,7 +315,7 @@ class CardReader {
             EqualsNoCase(p, "8BIT") || EqualsNoCase(p, "7BIT")) {
           encoding = p;
         } else if (PlainWord(p)) {
-          AddType(prop.types, p);
+          addType(p);
         }
         continue;
       }
@@ -281,7 +326,7 @@ class CardReader {
         for (std::size_t i = 0; i <= value.size(); ++i) {
           if (i < value.size() && value[i] != ',') continue;
           const std::string_view word = UnquoteView(TrimView(value.substr(start, i - start)));
-          if (PlainWord(word)) AddType(prop.types, word);
+          if (PlainWord(word)) addType(word);
           start = i + 1;
         }
       } else if (EqualsNoCase(key, "ENCODING")) {
@@ -292,20 +337,27 @@ class CardReader {
         prop.types.emplace_back("pref");
       }
     }
-    std::string& bytes = prop.value;
-    bytes.assign(rawValue);
+    // The value as it stands when it needs no decoding, which is the usual case.
+    bool decoded = false;
     if (EqualsNoCase(encoding, "QUOTED-PRINTABLE")) {
-      bytes = DecodeQuotedPrintable(bytes);
+      value_ = DecodeQuotedPrintable(rawValue);
+      decoded = true;
     } else if (EqualsNoCase(encoding, "BASE64") || EqualsNoCase(encoding, "B")) {
-      std::optional<std::string> decoded = DecodeBase64(bytes);
-      if (!decoded) {
-        card_.notes.push_back("The " + name_ + " value at line " + std::to_string(number) +
-                              " is not valid base64 and was left out.");
+      std::optional<std::string> bytes = DecodeBase64(rawValue);
+      if (!bytes) {
+        card_.notes.push_back("The " + std::string(kept) + " value at line " +
+                              std::to_string(number) + " is not valid base64 and was left out.");
         return;
       }
-      bytes = std::move(*decoded);
+      value_ = std::move(*bytes);
+      decoded = true;
     }
-    MakeUtf8(bytes, charset, name_, number, card_.notes);
+    if (!charset.empty() || !PlainAscii(decoded ? std::string_view(value_) : rawValue)) {
+      if (!decoded) value_.assign(rawValue);
+      MakeUtf8(value_, charset, kept, number, card_.notes);
+      decoded = true;
+    }
+    prop.value = decoded ? texts_.Keep(value_) : stable(rawValue);
     ++used_;
   }
 
@@ -342,6 +394,7 @@ class CardReader {
     ++cardNumber_;
     card_.version.clear();
     used_ = 0;  // the property objects stay, to be used again
+    texts_.Reset();
     card_.notes.clear();
     card_.line = number;
     card_.number = cardNumber_;
@@ -371,7 +424,10 @@ class CardReader {
   const std::function<void(const VCard&)>& onCard_;
   std::size_t used_ = 0;  // properties of card_ in use
   std::vector<std::string_view> params_;
-  std::string name_;
+  std::string name_;     // a name written in lower case, made upper case
+  std::string lowered_;  // a type word written in upper case, made lower case
+  std::string value_;    // a value being decoded
+  CardTexts texts_;      // what the card looks at that does not lie in the file as it stands
   VCard card_;
   bool inCard_ = false, skipCard_ = false, sawCard_ = false, stopped_ = false;
   int depth_ = 0;
@@ -429,6 +485,8 @@ class LogicalLine {
   }
   void PopBack() { Cut(text_.size() - 1); }
   bool EndsWith(char c) const { return !text_.empty() && text_.back() == c; }
+  // Whether the text is a copy rather than a view into the file.
+  bool joined() const { return joined_; }
 
  private:
   std::string_view text_;
@@ -456,10 +514,39 @@ bool LooksLikeVCard(std::string_view bytes) {
   return Upper(s.substr(0, 11)) == "BEGIN:VCARD";
 }
 
+namespace {
+
+// A copy of the card that holds the texts its properties look at.
+VCard OwnCopy(const VCard& card) {
+  VCard out = card;
+  std::size_t size = 0;
+  for (const VCardProperty& prop : card.properties) {
+    size += prop.group.size() + prop.name.size() + prop.value.size();
+    for (const std::string_view type : prop.types) size += type.size();
+  }
+  auto storage = std::make_shared<std::string>();
+  storage->reserve(size);  // nothing moves while the texts are appended
+  const auto keep = [&](std::string_view& text) {
+    const std::size_t at = storage->size();
+    storage->append(text);
+    text = std::string_view(*storage).substr(at);
+  };
+  for (VCardProperty& prop : out.properties) {
+    keep(prop.group);
+    keep(prop.name);
+    keep(prop.value);
+    for (std::string_view& type : prop.types) keep(type);
+  }
+  out.storage = std::move(storage);
+  return out;
+}
+
+}  // namespace
+
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
   VCardFile file;
   VCardFile read =
-      ReadVCards(bytes, limits, [&](const VCard& card) { file.cards.push_back(card); });
+      ReadVCards(bytes, limits, [&](const VCard& card) { file.cards.push_back(OwnCopy(card)); });
   file.problems = std::move(read.problems);
   file.error = std::move(read.error);
   return file;
@@ -523,7 +610,7 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
   bool tooLong = false;
   bool have = false;
   auto flush = [&] {
-    if (have) reader.Line(logical.text(), logicalLine, tooLong);
+    if (have) reader.Line(logical.text(), logicalLine, tooLong, !logical.joined());
     logical.Clear();
     have = false;
     tooLong = false;
@@ -654,8 +741,8 @@ std::string UnescapeText(std::string_view value) {
 namespace {
 
 // Types a grouped label adds ("item1.X-ABLabel:_$!<Mobile>!$_" gives "cell").
-std::vector<std::string> TypesOf(const VCardProperty& prop, const VCard& card) {
-  std::vector<std::string> types = prop.types;
+std::vector<std::string_view> TypesOf(const VCardProperty& prop, const VCard& card) {
+  std::vector<std::string_view> types = prop.types;
   if (prop.group.empty()) return types;
   for (const VCardProperty& other : card.properties) {
     if (other.name != kLabelProperty || !EqualsNoCase(other.group, prop.group)) continue;
@@ -672,7 +759,7 @@ std::vector<std::string> TypesOf(const VCardProperty& prop, const VCard& card) {
 // The type words that choose a field for a value, as a set.
 enum TypeFlag : unsigned { kPref = 1u, kWork = 2u, kCell = 4u, kFax = 8u, kPager = 16u };
 
-unsigned TypeFlags(const std::vector<std::string>& types) {
+unsigned TypeFlags(const std::vector<std::string_view>& types) {
   unsigned flags = 0;
   for (const std::string_view t : types) {
     if (t == "pref") {
@@ -698,9 +785,9 @@ unsigned TypeFlagsOf(const VCardProperty& prop, const VCard& card) {
 }
 
 // The type words that describe a value in the notes ("home", "work, voice").
-std::string TypeWords(const std::vector<std::string>& types) {
+std::string TypeWords(const std::vector<std::string_view>& types) {
   std::string out;
-  for (const std::string& t : types) {
+  for (const std::string_view t : types) {
     if (t == "pref" || t == "internet" || t == "voice" || t.empty() || StartsWith(t, "ext="))
       continue;
     if (out.find(t) != std::string::npos) continue;
@@ -863,9 +950,9 @@ void TakeExtension(const std::vector<Candidate>& list, const Candidate& chosen, 
   if (!ext.empty()) return;
   for (const Candidate& c : list) {
     if (c.slot != Slot::Phone || c.value != chosen.value) continue;
-    for (const std::string& t : c.prop->types) {
+    for (const std::string_view t : c.prop->types) {
       if (StartsWith(t, "ext=")) {
-        ext = t.substr(4);
+        ext.assign(t.substr(4));
         return;
       }
     }
@@ -888,7 +975,8 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
 
   for (const VCardProperty& prop : card.properties) {
     if (prop.value.size() > maxFieldBytes) {
-      out.skipped = "has a " + prop.name + " value longer than " + SizeText(maxFieldBytes);
+      out.skipped =
+          "has a " + std::string(prop.name) + " value longer than " + SizeText(maxFieldBytes);
       return out;
     }
     const std::string_view n = prop.name;
