@@ -44,7 +44,7 @@ bool HasLower(std::string_view s) {
 // The kept property of that (upper case) name, as a constant; "" when it is not kept.
 std::string_view KeptName(std::string_view name) {
   for (const std::string_view kept : kKept)
-    if (kept == name) return kept;
+    if (!name.empty() && kept[0] == name[0] && kept == name) return kept;
   return {};
 }
 
@@ -339,7 +339,9 @@ class CardReader {
     }
     // The value as it stands when it needs no decoding, which is the usual case.
     bool decoded = false;
-    if (EqualsNoCase(encoding, "QUOTED-PRINTABLE")) {
+    if (encoding.empty()) {
+      // as written
+    } else if (EqualsNoCase(encoding, "QUOTED-PRINTABLE")) {
       value_ = DecodeQuotedPrintable(rawValue);
       decoded = true;
     } else if (EqualsNoCase(encoding, "BASE64") || EqualsNoCase(encoding, "B")) {
@@ -552,43 +554,6 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
   return file;
 }
 
-namespace {
-
-void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
-  if (!c.notes.empty() || !c.skipped.empty()) {
-    const std::string place = CardPlace(card.number, card.line);
-    for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
-    if (!c.skipped.empty()) {
-      list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
-      return;
-    }
-  }
-  list.records.push_back(std::move(c.record));
-  list.lines.push_back(c.line);
-}
-
-}  // namespace
-
-ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits) {
-  ContactList list;
-  // Room for every card at once: growing a list of 100,000 clients step by step costs more
-  // than reading them.
-  std::size_t expected = 0;
-  for (std::size_t at = bytes.find("BEGIN:VCARD"); at != std::string_view::npos;
-       at = bytes.find("BEGIN:VCARD", at + 11))
-    ++expected;
-  list.records.reserve(std::min(expected, limits.maxRecords));
-  list.lines.reserve(std::min(expected, limits.maxRecords));
-  VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
-    AddContact(list, CardToContact(card, limits.maxFieldBytes), card);
-  });
-  // The cards that could not be read come first: they are the file's own problems.
-  file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
-  list.problems = std::move(file.problems);
-  list.error = std::move(file.error);
-  return list;
-}
-
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
                      const std::function<void(const VCard&)>& onCard) {
   VCardFile file;
@@ -702,11 +667,18 @@ void UnescapeInto(std::string_view value, std::string& out) {
   }
 }
 
+// The value unescaped: the value itself when it holds no "\", else its unescaped text in
+// scratch.
+std::string_view Unescaped(std::string_view value, std::string& scratch) {
+  if (value.find('\\') == std::string_view::npos) return value;
+  UnescapeInto(value, scratch);
+  return scratch;
+}
+
 // Calls onPart(index, part) for each part of a structured value (split at its unescaped ";"),
-// the part unescaped; the part lives only for the call.
+// the part still escaped.
 template <typename OnPart>
-void ForEachPart(std::string_view value, OnPart&& onPart) {
-  std::string part;
+void ForEachEscapedPart(std::string_view value, OnPart&& onPart) {
   std::size_t index = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= value.size(); ++i) {
@@ -715,11 +687,19 @@ void ForEachPart(std::string_view value, OnPart&& onPart) {
       continue;
     }
     if (i == value.size() || value[i] == ';') {
-      UnescapeInto(value.substr(start, i - start), part);
-      onPart(index++, std::as_const(part));
+      onPart(index++, value.substr(start, i - start));
       start = i + 1;
     }
   }
+}
+
+// The same with each part unescaped; the part lives only for the call.
+template <typename OnPart>
+void ForEachPart(std::string_view value, OnPart&& onPart) {
+  std::string scratch;
+  ForEachEscapedPart(value, [&](std::size_t index, std::string_view part) {
+    onPart(index, Unescaped(part, scratch));
+  });
 }
 
 }  // namespace
@@ -727,7 +707,7 @@ void ForEachPart(std::string_view value, OnPart&& onPart) {
 std::vector<std::string> SplitStructured(std::string_view value) {
   std::vector<std::string> parts;
   parts.reserve(static_cast<std::size_t>(std::count(value.begin(), value.end(), ';')) + 1);
-  ForEachPart(value, [&](std::size_t, const std::string& part) { parts.push_back(part); });
+  ForEachPart(value, [&](std::size_t, std::string_view part) { parts.emplace_back(part); });
   return parts;
 }
 
@@ -871,22 +851,26 @@ std::string JoinParts(const std::array<std::string, N>& parts,
 
 // N: family; given; additional; prefix; suffix -> "prefix given additional family suffix".
 std::string PersonName(std::string_view value) {
-  std::array<std::string, 5> parts;
-  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+  std::array<std::string_view, 5> parts;  // still escaped
+  ForEachEscapedPart(value, [&](std::size_t i, std::string_view part) {
     if (i < parts.size()) parts[i] = part;
   });
-  return OneLine(JoinParts(parts, {3, 1, 2, 0, 4}, " "));
+  std::string name, scratch;
+  for (const std::size_t i : {3, 1, 2, 0, 4})
+    AppendNonEmpty(name, Unescaped(parts[i], scratch), " ");
+  if (name.find('\n') == std::string::npos) return name;  // its ends are trimmed already
+  return OneLine(name);
 }
 
 // ORG: the organisation's name (its first part), else every unit named.
 std::string OrganisationName(std::string_view value) {
   std::string name;
-  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+  ForEachPart(value, [&](std::size_t i, std::string_view part) {
     if (i == 0) name = OneLine(part);
   });
   if (name.empty()) {
     ForEachPart(value,
-                [&](std::size_t, const std::string& part) { AppendNonEmpty(name, part, ", "); });
+                [&](std::size_t, std::string_view part) { AppendNonEmpty(name, part, ", "); });
   }
   return name;
 }
@@ -898,7 +882,7 @@ enum AddressPart : std::size_t { kPoBox, kExtended, kStreet, kLocality, kRegion,
 // The address's parts; false when every part is blank.
 bool ReadAddress(std::string_view value, AddressParts& parts) {
   bool any = false;
-  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+  ForEachPart(value, [&](std::size_t i, std::string_view part) {
     if (!TrimmedView(part).empty()) any = true;
     if (i < parts.size()) parts[i] = OneLine(part);
   });
@@ -961,17 +945,24 @@ void TakeExtension(const std::vector<Candidate>& list, const Candidate& chosen, 
   }
 }
 
-}  // namespace
+// Working room for turning cards into clients, used again from one card to the next.
+struct CardRoom {
+  std::vector<Candidate> candidates;
+  std::vector<std::string> extras;
+  std::string text;
+};
 
-ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
+ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRoom& room) {
   ImportedContact out;
   out.line = card.line;
   out.notes = card.notes;
   ClientRecord& rec = out.record;
-  std::string fn, org, nName, notes, text;
-  std::vector<Candidate> candidates;
-  candidates.reserve(card.properties.size());
-  std::vector<std::string> extras;
+  std::string fn, org, nName, notes;
+  std::string& text = room.text;
+  std::vector<Candidate>& candidates = room.candidates;
+  candidates.clear();
+  std::vector<std::string>& extras = room.extras;
+  extras.clear();
 
   for (const VCardProperty& prop : card.properties) {
     if (prop.value.size() > maxFieldBytes) {
@@ -1060,7 +1051,11 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
   }
   // A company's own card repeats its name as FN: it has no contact person then.
   if (!fn.empty() && (fn != org || !nName.empty())) {
-    rec[Field::Contact] = fn;
+    if (org.empty()) {
+      rec[Field::Contact] = fn;  // the client's name too
+    } else {
+      rec[Field::Contact] = std::move(fn);
+    }
   } else if (fn.empty()) {
     rec[Field::Contact] = nName;
   }
@@ -1101,6 +1096,51 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
+  CardRoom room;
+  return ConvertCard(card, maxFieldBytes, room);
+}
+
+namespace {
+
+void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
+  if (!c.notes.empty() || !c.skipped.empty()) {
+    const std::string place = CardPlace(card.number, card.line);
+    for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+    if (!c.skipped.empty()) {
+      list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
+      return;
+    }
+  }
+  list.records.push_back(std::move(c.record));
+  list.lines.push_back(c.line);
+}
+
+}  // namespace
+
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits) {
+  ContactList list;
+  // Room for every card at once: growing a list of 100,000 clients step by step costs more
+  // than reading them.
+  std::size_t expected = 0;
+  for (std::size_t at = bytes.find("BEGIN:VCARD"); at != std::string_view::npos;
+       at = bytes.find("BEGIN:VCARD", at + 11))
+    ++expected;
+  list.records.reserve(std::min(expected, limits.maxRecords));
+  list.lines.reserve(std::min(expected, limits.maxRecords));
+  CardRoom room;
+  VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
+    AddContact(list, ConvertCard(card, limits.maxFieldBytes, room), card);
+  });
+  // The cards that could not be read come first: they are the file's own problems.
+  file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
+  list.problems = std::move(file.problems);
+  list.error = std::move(file.error);
+  return list;
 }
 
 std::string EscapeText(std::string_view text) { return EscapeContentText(text, false); }
