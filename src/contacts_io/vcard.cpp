@@ -898,7 +898,7 @@ struct Candidate {
   const VCardProperty* prop = nullptr;  // for its type words in the notes
   std::string value;                    // one line; empty for an address
   std::string ext;                      // a phone's extension from a "tel:" URI
-  AddressParts address;                 // an address's parts
+  std::size_t address = 0;              // an address's place in the card's list of addresses
 };
 
 // The best-ranked candidate for the slot (the first of equals), or nullptr when it has none.
@@ -948,6 +948,7 @@ void TakeExtension(const std::vector<Candidate>& list, const Candidate& chosen, 
 // Working room for turning cards into clients, used again from one card to the next.
 struct CardRoom {
   std::vector<Candidate> candidates;
+  std::vector<AddressParts> addresses;
   std::vector<std::string> extras;
   std::string text;
 };
@@ -963,6 +964,8 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
   candidates.clear();
   std::vector<std::string>& extras = room.extras;
   extras.clear();
+  std::vector<AddressParts>& addresses = room.addresses;
+  addresses.clear();
 
   for (const VCardProperty& prop : card.properties) {
     if (prop.value.size() > maxFieldBytes) {
@@ -1019,13 +1022,15 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
       c.value = std::move(value);
       c.rank = ((types & kWork) != 0 ? 2 : 0) + ((types & kPref) != 0 ? 1 : 0);
     } else if (n == "ADR") {
-      AddressParts parts;
-      if (!ReadAddress(prop.value, parts)) continue;
+      if (!ReadAddress(prop.value, addresses.emplace_back())) {
+        addresses.pop_back();
+        continue;
+      }
       const unsigned types = TypeFlagsOf(prop, card);
       Candidate& c = candidates.emplace_back();
       c.slot = Slot::Address;
       c.prop = &prop;
-      c.address = std::move(parts);
+      c.address = addresses.size() - 1;
       c.rank = ((types & kWork) != 0 ? 2 : 0) + ((types & kPref) != 0 ? 1 : 0);
     } else if (n == "NOTE") {
       UnescapeInto(prop.value, text);
@@ -1068,7 +1073,7 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
   Choose(candidates, Slot::Fax, card, rec[Field::Fax], extras, "Fax");
   Choose(candidates, Slot::Email, card, rec[Field::Email], extras, "E-mail");
   if (const Candidate* address = Best(candidates, Slot::Address)) {
-    const AddressParts& p = address->address;
+    const AddressParts& p = addresses[address->address];
     rec[Field::Address] = JoinParts(p, {kStreet, kExtended, kPoBox}, ", ");
     rec[Field::City] = p[kLocality];
     rec[Field::State] = p[kRegion];
@@ -1078,7 +1083,7 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
     for (const Candidate& c : candidates) {
       if (c.slot != Slot::Address || &c == address) continue;
       extras.push_back(NoteHead(c, card, "Address") +
-                       JoinParts(c.address,
+                       JoinParts(addresses[c.address],
                                  {kStreet, kExtended, kPoBox, kLocality, kRegion, kCode, kCountry},
                                  ", "));
     }
