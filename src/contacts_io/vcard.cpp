@@ -1055,16 +1055,10 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
     return out;
   }
   // A company's own card repeats its name as FN: it has no contact person then.
-  if (!fn.empty() && (fn != org || !nName.empty())) {
-    if (org.empty()) {
-      rec[Field::Contact] = fn;  // the client's name too
-    } else {
-      rec[Field::Contact] = std::move(fn);
-    }
-  } else if (fn.empty()) {
-    rec[Field::Contact] = nName;
-  }
-  rec[Field::Client] = !org.empty() ? std::move(org) : !fn.empty() ? std::move(fn) : nName;
+  const bool fnIsContact = !fn.empty() && (fn != org || !nName.empty());
+  if (fn.empty()) rec[Field::Contact] = nName;
+  rec[Field::Client] = !org.empty() ? std::move(org) : !fn.empty() ? fn : nName;
+  if (fnIsContact) rec[Field::Contact] = std::move(fn);
 
   if (const Candidate* phone = Best(candidates, Slot::Phone))
     TakeExtension(candidates, *phone, rec[Field::Ext]);
