@@ -34,18 +34,47 @@ bool PlainWord(std::string_view t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c > ' ' && c < 0x7F; });
 }
 
-// Adds the type word in lower case.
-void AddType(std::vector<std::string>& types, std::string_view word) {
-  std::string& added = types.emplace_back(word);
-  for (char& c : added)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+bool HasUpper(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+bool HasLower(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-bool Kept(std::string_view name) {
-  return std::find(kKept.begin(), kKept.end(), name) != kKept.end();
+// The kept property of that (upper case) name, as a constant; "" when it is not kept.
+std::string_view KeptName(std::string_view name) {
+  for (const std::string_view kept : kKept)
+    if (!name.empty() && kept[0] == name[0] && kept == name) return kept;
+  return {};
 }
 
 std::string Upper(std::string_view s) { return ToUpperAscii(s); }
+
+// Texts kept for the current card: each stays where it was put until Reset, which keeps the
+// room for the next card.
+class CardTexts {
+ public:
+  std::string_view Keep(std::string_view text) {
+    while (used_ < chunks_.size() &&
+           chunks_[used_].capacity() - chunks_[used_].size() < text.size())
+      ++used_;
+    if (used_ == chunks_.size()) {
+      chunks_.emplace_back().reserve(std::max<std::size_t>(text.size(), 4096));
+    }
+    std::string& chunk = chunks_[used_];
+    const std::size_t at = chunk.size();
+    chunk.append(text);  // within its capacity: what the chunk holds does not move
+    return std::string_view(chunk).substr(at, text.size());
+  }
+  void Reset() {
+    for (std::string& chunk : chunks_) chunk.clear();
+    used_ = 0;
+  }
+
+ private:
+  std::vector<std::string> chunks_;
+  std::size_t used_ = 0;
+};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -113,7 +142,7 @@ bool PlainAscii(std::string_view s) {
 
 // The value made UTF-8 in place whatever its character set said; a note when it had to be
 // guessed.
-void MakeUtf8(std::string& bytes, std::string_view charset, const std::string& name, int line,
+void MakeUtf8(std::string& bytes, std::string_view charset, std::string_view name, int line,
               std::vector<std::string>& notes) {
   if (charset.empty() && PlainAscii(bytes)) return;
   if (bytes.find('\0') != std::string::npos) std::erase(bytes, '\0');
@@ -126,12 +155,12 @@ void MakeUtf8(std::string& bytes, std::string_view charset, const std::string& n
       }
     }
     if (!EqualsNoCase(charset, "UTF-8") && !EqualsNoCase(charset, "UTF8")) {
-      notes.push_back("The character set " + std::string(charset) + " of " + name + " (line " +
-                      std::to_string(line) + ") is not known; it was read as UTF-8.");
+      notes.push_back("The character set " + std::string(charset) + " of " + std::string(name) +
+                      " (line " + std::to_string(line) + ") is not known; it was read as UTF-8.");
     }
   }
   if (IsValidUtf8(bytes)) return;
-  notes.push_back("The " + name + " value at line " + std::to_string(line) +
+  notes.push_back("The " + std::string(name) + " value at line " + std::to_string(line) +
                   " was not valid UTF-8 and was read as Windows-1252.");
   bytes = Cp1252ToUtf8(bytes);
 }
@@ -207,8 +236,9 @@ class CardReader {
     card_.properties.reserve(32);
   }
 
-  // One unfolded line; tooLong when it was cut at the line limit.
-  void Line(std::string_view line, int number, bool tooLong) {
+  // One unfolded line; tooLong when it was cut at the line limit. inFile when the line is a
+  // view into the file, which outlives the card; otherwise what the card keeps of it is copied.
+  void Line(std::string_view line, int number, bool tooLong, bool inFile) {
     if (stopped_) return;
     const std::size_t colon = SplitHead(line, params_);
     if (colon == std::string_view::npos) {
@@ -219,15 +249,17 @@ class CardReader {
     }
     const std::string_view head = TrimView(params_[0]);
     std::string_view groupView;
-    std::string_view nameView = head;
+    std::string_view name = head;
     if (const std::size_t dot = head.rfind('.'); dot != std::string_view::npos) {
       groupView = head.substr(0, dot);
-      nameView = head.substr(dot + 1);
+      name = head.substr(dot + 1);
     }
-    name_.assign(nameView);
-    for (char& c : name_)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    const std::string_view name = name_;
+    if (HasLower(name)) {
+      name_.assign(name);
+      for (char& c : name_)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      name = name_;
+    }
     const std::string_view rawValue = line.substr(colon + 1);
     if (name == "BEGIN" && EqualsNoCase(TrimView(rawValue), "VCARD")) {
       Begin(number);
@@ -246,20 +278,33 @@ class CardReader {
       card_.version = std::string(TrimView(rawValue));
       return;
     }
-    if (!Kept(name)) return;
+    const std::string_view kept = KeptName(name);
+    if (kept.empty()) return;
     if (tooLong) {
-      card_.notes.push_back("The " + name_ + " value at line " + std::to_string(number) +
-                            " is longer than " + SizeText(limits_.maxLineBytes) +
-                            " and was left out.");
+      card_.notes.push_back("The " + std::string(kept) + " value at line " +
+                            std::to_string(number) + " is longer than " +
+                            SizeText(limits_.maxLineBytes) + " and was left out.");
       return;
     }
+    const auto stable = [&](std::string_view text) { return inFile ? text : texts_.Keep(text); };
     // The card's property objects are used again for the next card, keeping their room.
     if (used_ == card_.properties.size()) card_.properties.emplace_back();
     VCardProperty& prop = card_.properties[used_];
-    prop.group.assign(groupView);
-    prop.name.assign(name);
+    prop.group = groupView.empty() ? std::string_view() : stable(groupView);
+    prop.name = kept;
     prop.line = number;
     prop.types.clear();
+    // Adds the type word in lower case.
+    const auto addType = [&](std::string_view word) {
+      if (!HasUpper(word)) {
+        prop.types.push_back(stable(word));
+        return;
+      }
+      lowered_.assign(word);
+      for (char& c : lowered_)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      prop.types.push_back(texts_.Keep(lowered_));
+    };
     std::string_view encoding, charset;
     for (std::size_t k = 1; k < params_.size(); ++k) {
       const std::string_view p = TrimView(params_[k]);
@@ -270,7 +315,7 @@ class CardReader {
             EqualsNoCase(p, "8BIT") || EqualsNoCase(p, "7BIT")) {
           encoding = p;
         } else if (PlainWord(p)) {
-          AddType(prop.types, p);
+          addType(p);
         }
         continue;
       }
@@ -281,7 +326,7 @@ class CardReader {
         for (std::size_t i = 0; i <= value.size(); ++i) {
           if (i < value.size() && value[i] != ',') continue;
           const std::string_view word = UnquoteView(TrimView(value.substr(start, i - start)));
-          if (PlainWord(word)) AddType(prop.types, word);
+          if (PlainWord(word)) addType(word);
           start = i + 1;
         }
       } else if (EqualsNoCase(key, "ENCODING")) {
@@ -292,20 +337,29 @@ class CardReader {
         prop.types.emplace_back("pref");
       }
     }
-    std::string& bytes = prop.value;
-    bytes.assign(rawValue);
-    if (EqualsNoCase(encoding, "QUOTED-PRINTABLE")) {
-      bytes = DecodeQuotedPrintable(bytes);
+    // The value as it stands when it needs no decoding, which is the usual case.
+    bool decoded = false;
+    if (encoding.empty()) {
+      // as written
+    } else if (EqualsNoCase(encoding, "QUOTED-PRINTABLE")) {
+      value_ = DecodeQuotedPrintable(rawValue);
+      decoded = true;
     } else if (EqualsNoCase(encoding, "BASE64") || EqualsNoCase(encoding, "B")) {
-      std::optional<std::string> decoded = DecodeBase64(bytes);
-      if (!decoded) {
-        card_.notes.push_back("The " + name_ + " value at line " + std::to_string(number) +
-                              " is not valid base64 and was left out.");
+      std::optional<std::string> bytes = DecodeBase64(rawValue);
+      if (!bytes) {
+        card_.notes.push_back("The " + std::string(kept) + " value at line " +
+                              std::to_string(number) + " is not valid base64 and was left out.");
         return;
       }
-      bytes = std::move(*decoded);
+      value_ = std::move(*bytes);
+      decoded = true;
     }
-    MakeUtf8(bytes, charset, name_, number, card_.notes);
+    if (!charset.empty() || !PlainAscii(decoded ? std::string_view(value_) : rawValue)) {
+      if (!decoded) value_.assign(rawValue);
+      MakeUtf8(value_, charset, kept, number, card_.notes);
+      decoded = true;
+    }
+    prop.value = decoded ? texts_.Keep(value_) : stable(rawValue);
     ++used_;
   }
 
@@ -342,6 +396,7 @@ class CardReader {
     ++cardNumber_;
     card_.version.clear();
     used_ = 0;  // the property objects stay, to be used again
+    texts_.Reset();
     card_.notes.clear();
     card_.line = number;
     card_.number = cardNumber_;
@@ -371,7 +426,10 @@ class CardReader {
   const std::function<void(const VCard&)>& onCard_;
   std::size_t used_ = 0;  // properties of card_ in use
   std::vector<std::string_view> params_;
-  std::string name_;
+  std::string name_;     // a name written in lower case, made upper case
+  std::string lowered_;  // a type word written in upper case, made lower case
+  std::string value_;    // a value being decoded
+  CardTexts texts_;      // what the card looks at that does not lie in the file as it stands
   VCard card_;
   bool inCard_ = false, skipCard_ = false, sawCard_ = false, stopped_ = false;
   int depth_ = 0;
@@ -429,6 +487,8 @@ class LogicalLine {
   }
   void PopBack() { Cut(text_.size() - 1); }
   bool EndsWith(char c) const { return !text_.empty() && text_.back() == c; }
+  // Whether the text is a copy rather than a view into the file.
+  bool joined() const { return joined_; }
 
  private:
   std::string_view text_;
@@ -456,50 +516,42 @@ bool LooksLikeVCard(std::string_view bytes) {
   return Upper(s.substr(0, 11)) == "BEGIN:VCARD";
 }
 
-VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
-  VCardFile file;
-  VCardFile read =
-      ReadVCards(bytes, limits, [&](const VCard& card) { file.cards.push_back(card); });
-  file.problems = std::move(read.problems);
-  file.error = std::move(read.error);
-  return file;
-}
-
 namespace {
 
-void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
-  if (!c.notes.empty() || !c.skipped.empty()) {
-    const std::string place = CardPlace(card.number, card.line);
-    for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
-    if (!c.skipped.empty()) {
-      list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
-      return;
-    }
+// A copy of the card that holds the texts its properties look at.
+VCard OwnCopy(const VCard& card) {
+  VCard out = card;
+  std::size_t size = 0;
+  for (const VCardProperty& prop : card.properties) {
+    size += prop.group.size() + prop.name.size() + prop.value.size();
+    for (const std::string_view type : prop.types) size += type.size();
   }
-  list.records.push_back(std::move(c.record));
-  list.lines.push_back(c.line);
+  auto storage = std::make_shared<std::string>();
+  storage->reserve(size);  // nothing moves while the texts are appended
+  const auto keep = [&](std::string_view& text) {
+    const std::size_t at = storage->size();
+    storage->append(text);
+    text = std::string_view(*storage).substr(at);
+  };
+  for (VCardProperty& prop : out.properties) {
+    keep(prop.group);
+    keep(prop.name);
+    keep(prop.value);
+    for (std::string_view& type : prop.types) keep(type);
+  }
+  out.storage = std::move(storage);
+  return out;
 }
 
 }  // namespace
 
-ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits) {
-  ContactList list;
-  // Room for every card at once: growing a list of 100,000 clients step by step costs more
-  // than reading them.
-  std::size_t expected = 0;
-  for (std::size_t at = bytes.find("BEGIN:VCARD"); at != std::string_view::npos;
-       at = bytes.find("BEGIN:VCARD", at + 11))
-    ++expected;
-  list.records.reserve(std::min(expected, limits.maxRecords));
-  list.lines.reserve(std::min(expected, limits.maxRecords));
-  VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
-    AddContact(list, CardToContact(card, limits.maxFieldBytes), card);
-  });
-  // The cards that could not be read come first: they are the file's own problems.
-  file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
-  list.problems = std::move(file.problems);
-  list.error = std::move(file.error);
-  return list;
+VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
+  VCardFile file;
+  VCardFile read =
+      ReadVCards(bytes, limits, [&](const VCard& card) { file.cards.push_back(OwnCopy(card)); });
+  file.problems = std::move(read.problems);
+  file.error = std::move(read.error);
+  return file;
 }
 
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
@@ -523,7 +575,7 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
   bool tooLong = false;
   bool have = false;
   auto flush = [&] {
-    if (have) reader.Line(logical.text(), logicalLine, tooLong);
+    if (have) reader.Line(logical.text(), logicalLine, tooLong, !logical.joined());
     logical.Clear();
     have = false;
     tooLong = false;
@@ -615,11 +667,18 @@ void UnescapeInto(std::string_view value, std::string& out) {
   }
 }
 
+// The value unescaped: the value itself when it holds no "\", else its unescaped text in
+// scratch.
+std::string_view Unescaped(std::string_view value, std::string& scratch) {
+  if (value.find('\\') == std::string_view::npos) return value;
+  UnescapeInto(value, scratch);
+  return scratch;
+}
+
 // Calls onPart(index, part) for each part of a structured value (split at its unescaped ";"),
-// the part unescaped; the part lives only for the call.
+// the part still escaped.
 template <typename OnPart>
-void ForEachPart(std::string_view value, OnPart&& onPart) {
-  std::string part;
+void ForEachEscapedPart(std::string_view value, OnPart&& onPart) {
   std::size_t index = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= value.size(); ++i) {
@@ -628,11 +687,19 @@ void ForEachPart(std::string_view value, OnPart&& onPart) {
       continue;
     }
     if (i == value.size() || value[i] == ';') {
-      UnescapeInto(value.substr(start, i - start), part);
-      onPart(index++, std::as_const(part));
+      onPart(index++, value.substr(start, i - start));
       start = i + 1;
     }
   }
+}
+
+// The same with each part unescaped; the part lives only for the call.
+template <typename OnPart>
+void ForEachPart(std::string_view value, OnPart&& onPart) {
+  std::string scratch;
+  ForEachEscapedPart(value, [&](std::size_t index, std::string_view part) {
+    onPart(index, Unescaped(part, scratch));
+  });
 }
 
 }  // namespace
@@ -640,7 +707,7 @@ void ForEachPart(std::string_view value, OnPart&& onPart) {
 std::vector<std::string> SplitStructured(std::string_view value) {
   std::vector<std::string> parts;
   parts.reserve(static_cast<std::size_t>(std::count(value.begin(), value.end(), ';')) + 1);
-  ForEachPart(value, [&](std::size_t, const std::string& part) { parts.push_back(part); });
+  ForEachPart(value, [&](std::size_t, std::string_view part) { parts.emplace_back(part); });
   return parts;
 }
 
@@ -654,8 +721,8 @@ std::string UnescapeText(std::string_view value) {
 namespace {
 
 // Types a grouped label adds ("item1.X-ABLabel:_$!<Mobile>!$_" gives "cell").
-std::vector<std::string> TypesOf(const VCardProperty& prop, const VCard& card) {
-  std::vector<std::string> types = prop.types;
+std::vector<std::string_view> TypesOf(const VCardProperty& prop, const VCard& card) {
+  std::vector<std::string_view> types = prop.types;
   if (prop.group.empty()) return types;
   for (const VCardProperty& other : card.properties) {
     if (other.name != kLabelProperty || !EqualsNoCase(other.group, prop.group)) continue;
@@ -672,7 +739,7 @@ std::vector<std::string> TypesOf(const VCardProperty& prop, const VCard& card) {
 // The type words that choose a field for a value, as a set.
 enum TypeFlag : unsigned { kPref = 1u, kWork = 2u, kCell = 4u, kFax = 8u, kPager = 16u };
 
-unsigned TypeFlags(const std::vector<std::string>& types) {
+unsigned TypeFlags(const std::vector<std::string_view>& types) {
   unsigned flags = 0;
   for (const std::string_view t : types) {
     if (t == "pref") {
@@ -698,9 +765,9 @@ unsigned TypeFlagsOf(const VCardProperty& prop, const VCard& card) {
 }
 
 // The type words that describe a value in the notes ("home", "work, voice").
-std::string TypeWords(const std::vector<std::string>& types) {
+std::string TypeWords(const std::vector<std::string_view>& types) {
   std::string out;
-  for (const std::string& t : types) {
+  for (const std::string_view t : types) {
     if (t == "pref" || t == "internet" || t == "voice" || t.empty() || StartsWith(t, "ext="))
       continue;
     if (out.find(t) != std::string::npos) continue;
@@ -784,22 +851,26 @@ std::string JoinParts(const std::array<std::string, N>& parts,
 
 // N: family; given; additional; prefix; suffix -> "prefix given additional family suffix".
 std::string PersonName(std::string_view value) {
-  std::array<std::string, 5> parts;
-  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+  std::array<std::string_view, 5> parts;  // still escaped
+  ForEachEscapedPart(value, [&](std::size_t i, std::string_view part) {
     if (i < parts.size()) parts[i] = part;
   });
-  return OneLine(JoinParts(parts, {3, 1, 2, 0, 4}, " "));
+  std::string name, scratch;
+  for (const std::size_t i : {3, 1, 2, 0, 4})
+    AppendNonEmpty(name, Unescaped(parts[i], scratch), " ");
+  if (name.find('\n') == std::string::npos) return name;  // its ends are trimmed already
+  return OneLine(name);
 }
 
 // ORG: the organisation's name (its first part), else every unit named.
 std::string OrganisationName(std::string_view value) {
   std::string name;
-  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+  ForEachPart(value, [&](std::size_t i, std::string_view part) {
     if (i == 0) name = OneLine(part);
   });
   if (name.empty()) {
     ForEachPart(value,
-                [&](std::size_t, const std::string& part) { AppendNonEmpty(name, part, ", "); });
+                [&](std::size_t, std::string_view part) { AppendNonEmpty(name, part, ", "); });
   }
   return name;
 }
@@ -811,7 +882,7 @@ enum AddressPart : std::size_t { kPoBox, kExtended, kStreet, kLocality, kRegion,
 // The address's parts; false when every part is blank.
 bool ReadAddress(std::string_view value, AddressParts& parts) {
   bool any = false;
-  ForEachPart(value, [&](std::size_t i, const std::string& part) {
+  ForEachPart(value, [&](std::size_t i, std::string_view part) {
     if (!TrimmedView(part).empty()) any = true;
     if (i < parts.size()) parts[i] = OneLine(part);
   });
@@ -827,7 +898,7 @@ struct Candidate {
   const VCardProperty* prop = nullptr;  // for its type words in the notes
   std::string value;                    // one line; empty for an address
   std::string ext;                      // a phone's extension from a "tel:" URI
-  AddressParts address;                 // an address's parts
+  std::size_t address = 0;              // an address's place in the card's list of addresses
 };
 
 // The best-ranked candidate for the slot (the first of equals), or nullptr when it has none.
@@ -863,9 +934,9 @@ void TakeExtension(const std::vector<Candidate>& list, const Candidate& chosen, 
   if (!ext.empty()) return;
   for (const Candidate& c : list) {
     if (c.slot != Slot::Phone || c.value != chosen.value) continue;
-    for (const std::string& t : c.prop->types) {
+    for (const std::string_view t : c.prop->types) {
       if (StartsWith(t, "ext=")) {
-        ext = t.substr(4);
+        ext.assign(t.substr(4));
         return;
       }
     }
@@ -874,21 +945,32 @@ void TakeExtension(const std::vector<Candidate>& list, const Candidate& chosen, 
   }
 }
 
-}  // namespace
+// Working room for turning cards into clients, used again from one card to the next.
+struct CardRoom {
+  std::vector<Candidate> candidates;
+  std::vector<AddressParts> addresses;
+  std::vector<std::string> extras;
+  std::string text;
+};
 
-ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
+ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRoom& room) {
   ImportedContact out;
   out.line = card.line;
   out.notes = card.notes;
   ClientRecord& rec = out.record;
-  std::string fn, org, nName, notes, text;
-  std::vector<Candidate> candidates;
-  candidates.reserve(card.properties.size());
-  std::vector<std::string> extras;
+  std::string fn, org, nName, notes;
+  std::string& text = room.text;
+  std::vector<Candidate>& candidates = room.candidates;
+  candidates.clear();
+  std::vector<std::string>& extras = room.extras;
+  extras.clear();
+  std::vector<AddressParts>& addresses = room.addresses;
+  addresses.clear();
 
   for (const VCardProperty& prop : card.properties) {
     if (prop.value.size() > maxFieldBytes) {
-      out.skipped = "has a " + prop.name + " value longer than " + SizeText(maxFieldBytes);
+      out.skipped =
+          "has a " + std::string(prop.name) + " value longer than " + SizeText(maxFieldBytes);
       return out;
     }
     const std::string_view n = prop.name;
@@ -940,13 +1022,15 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
       c.value = std::move(value);
       c.rank = ((types & kWork) != 0 ? 2 : 0) + ((types & kPref) != 0 ? 1 : 0);
     } else if (n == "ADR") {
-      AddressParts parts;
-      if (!ReadAddress(prop.value, parts)) continue;
+      if (!ReadAddress(prop.value, addresses.emplace_back())) {
+        addresses.pop_back();
+        continue;
+      }
       const unsigned types = TypeFlagsOf(prop, card);
       Candidate& c = candidates.emplace_back();
       c.slot = Slot::Address;
       c.prop = &prop;
-      c.address = std::move(parts);
+      c.address = addresses.size() - 1;
       c.rank = ((types & kWork) != 0 ? 2 : 0) + ((types & kPref) != 0 ? 1 : 0);
     } else if (n == "NOTE") {
       UnescapeInto(prop.value, text);
@@ -971,12 +1055,10 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
     return out;
   }
   // A company's own card repeats its name as FN: it has no contact person then.
-  if (!fn.empty() && (fn != org || !nName.empty())) {
-    rec[Field::Contact] = fn;
-  } else if (fn.empty()) {
-    rec[Field::Contact] = nName;
-  }
-  rec[Field::Client] = !org.empty() ? std::move(org) : !fn.empty() ? std::move(fn) : nName;
+  const bool fnIsContact = !fn.empty() && (fn != org || !nName.empty());
+  if (fn.empty()) rec[Field::Contact] = nName;
+  rec[Field::Client] = !org.empty() ? std::move(org) : !fn.empty() ? fn : nName;
+  if (fnIsContact) rec[Field::Contact] = std::move(fn);
 
   if (const Candidate* phone = Best(candidates, Slot::Phone))
     TakeExtension(candidates, *phone, rec[Field::Ext]);
@@ -985,7 +1067,7 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
   Choose(candidates, Slot::Fax, card, rec[Field::Fax], extras, "Fax");
   Choose(candidates, Slot::Email, card, rec[Field::Email], extras, "E-mail");
   if (const Candidate* address = Best(candidates, Slot::Address)) {
-    const AddressParts& p = address->address;
+    const AddressParts& p = addresses[address->address];
     rec[Field::Address] = JoinParts(p, {kStreet, kExtended, kPoBox}, ", ");
     rec[Field::City] = p[kLocality];
     rec[Field::State] = p[kRegion];
@@ -995,7 +1077,7 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
     for (const Candidate& c : candidates) {
       if (c.slot != Slot::Address || &c == address) continue;
       extras.push_back(NoteHead(c, card, "Address") +
-                       JoinParts(c.address,
+                       JoinParts(addresses[c.address],
                                  {kStreet, kExtended, kPoBox, kLocality, kRegion, kCode, kCountry},
                                  ", "));
     }
@@ -1013,6 +1095,51 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes) {
+  CardRoom room;
+  return ConvertCard(card, maxFieldBytes, room);
+}
+
+namespace {
+
+void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
+  if (!c.notes.empty() || !c.skipped.empty()) {
+    const std::string place = CardPlace(card.number, card.line);
+    for (const std::string& note : c.notes) list.notes.push_back(place + ": " + note);
+    if (!c.skipped.empty()) {
+      list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
+      return;
+    }
+  }
+  list.records.push_back(std::move(c.record));
+  list.lines.push_back(c.line);
+}
+
+}  // namespace
+
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits) {
+  ContactList list;
+  // Room for every card at once: growing a list of 100,000 clients step by step costs more
+  // than reading them.
+  std::size_t expected = 0;
+  for (std::size_t at = bytes.find("BEGIN:VCARD"); at != std::string_view::npos;
+       at = bytes.find("BEGIN:VCARD", at + 11))
+    ++expected;
+  list.records.reserve(std::min(expected, limits.maxRecords));
+  list.lines.reserve(std::min(expected, limits.maxRecords));
+  CardRoom room;
+  VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
+    AddContact(list, ConvertCard(card, limits.maxFieldBytes, room), card);
+  });
+  // The cards that could not be read come first: they are the file's own problems.
+  file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
+  list.problems = std::move(file.problems);
+  list.error = std::move(file.error);
+  return list;
 }
 
 std::string EscapeText(std::string_view text) { return EscapeContentText(text, false); }

@@ -3,6 +3,7 @@
 // clients as cards.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +22,13 @@ struct ContactLimits {
 };
 
 // One property of a card, its value decoded (quoted-printable, base64, charset) but not yet
-// unescaped: structured values still hold their ";" and "\" escapes.
+// unescaped: structured values still hold their ";" and "\" escapes. The texts are views into
+// the file read or into storage of the card's: they live as long as the card does.
 struct VCardProperty {
-  std::string group;               // "item1" of "item1.TEL", as written
-  std::string name;                // upper case
-  std::vector<std::string> types;  // lower case, from TYPE=a,b and 2.1's bare parameters
-  std::string value;
+  std::string_view group;               // "item1" of "item1.TEL", as written
+  std::string_view name;                // upper case
+  std::vector<std::string_view> types;  // lower case, from TYPE=a,b and 2.1's bare parameters
+  std::string_view value;
   int line = 0;  // where the property starts in the file
 };
 
@@ -36,6 +38,9 @@ struct VCard {
   int number = 0;       // 1 for the first card of the file
   std::vector<VCardProperty> properties;
   std::vector<std::string> notes;  // what was left out of the card, one sentence each
+  // The texts the properties look at, when the card holds them itself (a card of
+  // VCardFile::cards); copies of the card share them.
+  std::shared_ptr<const std::string> storage;
 };
 
 // A card turned into a client, or the reason it cannot be one.
@@ -47,7 +52,8 @@ struct ImportedContact {
 };
 
 struct VCardFile {
-  std::vector<VCard> cards;  // empty when the cards were handed to a callback
+  // Each holding its own texts; empty when the cards were handed to a callback.
+  std::vector<VCard> cards;
   // Cards that could not be read at all (no END:VCARD, too many properties, ...).
   std::vector<std::string> problems;
   std::string error;  // the file as a whole cannot be read; "" when it can
@@ -60,8 +66,8 @@ bool LooksLikeVCard(std::string_view bytes);
 // quoted-printable values (with soft line breaks), base64 values of text properties and
 // CHARSET parameters are decoded, and every value comes out as valid UTF-8.
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits = {});
-// The same, handing each card to onCard as soon as it has been read (the card lives only for
-// the call), so that a large file is never held as cards.
+// The same, handing each card to onCard as soon as it has been read (the card and the texts it
+// looks at live only for the call), so that a large file is never held as cards.
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
                      const std::function<void(const VCard&)>& onCard);
 

@@ -188,6 +188,36 @@ TEST(VCardRead, AddressPartsKeepTheirFields) {
             "Country: Land\nAddress (home): 2 Side\x1fRd, Village, 222, Other Land");
 }
 
+// The cards of a VCardFile keep what they read (folded, decoded and lower-cased texts too) after
+// the bytes they were read from are gone, and copies of them share it.
+TEST(VCardRead, CardsOutliveTheBytesTheyWereReadFrom) {
+  std::string bytes =
+      "BEGIN:VCARD\r\nFN:Ann Lee\r\nORG:North\r\n  Wind Ltd\r\n"
+      "item2.TEL:111\r\nITEM2.X-ABLabel:Mobile\r\nTEL;TYPE=WORK:222\r\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Caf=E9 at=\r\n  noon\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nFN:Bo\r\nNOTE:second card\r\nEND:VCARD\r\n";
+  std::vector<VCard> cards;
+  {
+    const VCardFile file = ReadVCards(bytes);
+    ASSERT_EQ(file.cards.size(), 2u);
+    cards = file.cards;
+  }
+  std::fill(bytes.begin(), bytes.end(), 'x');
+  bytes.clear();
+  bytes.shrink_to_fit();
+  const ImportedContact first = CardToContact(cards[0], ContactLimits{}.maxFieldBytes);
+  EXPECT_EQ(first.record[Field::Client], "North Wind Ltd");
+  EXPECT_EQ(first.record[Field::Contact], "Ann Lee");
+  EXPECT_EQ(first.record[Field::Mobile], "111");
+  EXPECT_EQ(first.record[Field::Phone], "222");
+  EXPECT_EQ(first.record[Field::Notes], "Caf\u00e9 at noon");
+  ASSERT_EQ(cards[0].properties.size(), 6u);
+  EXPECT_EQ(cards[0].properties[2].group, "item2");
+  EXPECT_EQ(cards[0].properties[4].types, std::vector<std::string_view>{"work"});
+  EXPECT_EQ(CardToContact(cards[1], ContactLimits{}.maxFieldBytes).record[Field::Notes],
+            "second card");
+}
+
 TEST(VCardWrite, EscapesAndFoldsWithoutSplittingCharacters) {
   EXPECT_EQ(EscapeText("a,b;c\\d\r\ne\nf"), "a\\,b\\;c\\\\d\\ne\\nf");
   EXPECT_EQ(UnescapeText(EscapeText("a,b;c\\d\ne")), "a,b;c\\d\ne");
