@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -72,7 +73,7 @@ class CardTexts {
   }
 
  private:
-  std::vector<std::string> chunks_;
+  std::deque<std::string> chunks_;  // a new chunk never moves the others
   std::size_t used_ = 0;
 };
 
