@@ -2,56 +2,116 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/client_store.h"
 #include "core/text_fold.h"
 #include "core/text_util.h"
 
 namespace vt {
 
+namespace {
+
+constexpr std::uint64_t kItemMask = 0xFFFFFFFFu;
+
+std::uint64_t HashTag(std::size_t hash) { return static_cast<std::uint64_t>(hash) & ~kItemMask; }
+
+}  // namespace
+
 bool NameIndex::Load(ClientStore& store) {
-  names_.clear();
+  copies_.clear();
+  items_.clear();
+  slots_.clear();
   return store.ForEachClientName(
       [this](int recNum, const std::string& name) { Add(name, recNum, false); });
 }
 
-void NameIndex::Add(const std::string& name, int recNum, bool fromFile) {
-  AddFolded(FoldName(name), name, recNum, fromFile);
+void NameIndex::Add(std::string_view name, int recNum, bool fromFile) {
+  Insert(FoldName(name), name, recNum, fromFile, true);
 }
 
-const NameIndex::Entry* NameIndex::Find(const std::string& name) const {
+void NameIndex::AddFolded(std::string_view folded, const std::string& name, int recNum,
+                          bool fromFile) {
+  Insert(folded, name, recNum, fromFile, false);
+}
+
+std::optional<NameIndex::Entry> NameIndex::Find(std::string_view name) const {
   return FindFolded(FoldName(name));
 }
 
-void NameIndex::AddFolded(std::string folded, const std::string& name, int recNum, bool fromFile) {
-  names_.try_emplace(std::move(folded), Entry{recNum, name, fromFile});
+std::size_t NameIndex::Probe(std::string_view folded, std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = slots_[i];
+    if (slot == 0) return i;
+    // The folded text is not kept: the rare name whose hash shares the slot's half is folded
+    // again to compare.
+    if ((slot & ~kItemMask) == HashTag(hash) &&
+        FoldName(items_[static_cast<std::size_t>(slot & kItemMask) - 1].entry.name) == folded)
+      return i;
+  }
 }
 
-const NameIndex::Entry* NameIndex::FindFolded(const std::string& folded) const {
-  const auto it = names_.find(folded);
-  return it == names_.end() ? nullptr : &it->second;
+void NameIndex::Rehash(std::size_t slotCount) {
+  slots_.assign(slotCount, 0);
+  const std::size_t mask = slotCount - 1;
+  for (std::size_t k = 0; k < items_.size(); ++k) {
+    std::size_t i = items_[k].hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = HashTag(items_[k].hash) | (k + 1);
+  }
 }
 
-std::string NameIndex::FreeName(const std::string& name) const {
+void NameIndex::Reserve(std::size_t count) {
+  items_.reserve(count);
+  // At most half the slots in use keeps the runs of taken slots short.
+  std::size_t slotCount = 16;
+  while (slotCount < 2 * count) slotCount *= 2;
+  if (slotCount > slots_.size()) Rehash(slotCount);
+}
+
+void NameIndex::Insert(std::string_view folded, std::string_view name, int recNum, bool fromFile,
+                       bool copy) {
+  if (2 * (items_.size() + 1) > slots_.size()) Rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+  const std::size_t hash = std::hash<std::string_view>{}(folded);
+  const std::size_t i = Probe(folded, hash);
+  if (slots_[i] != 0) return;
+  if (copy) name = copies_.emplace_back(name);
+  items_.push_back(Item{hash, Entry{recNum, name, fromFile}});
+  slots_[i] = HashTag(hash) | items_.size();
+}
+
+std::optional<NameIndex::Entry> NameIndex::FindFolded(std::string_view folded) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint64_t slot = slots_[Probe(folded, std::hash<std::string_view>{}(folded))];
+  if (slot == 0) return std::nullopt;
+  return items_[static_cast<std::size_t>(slot & kItemMask) - 1].entry;
+}
+
+std::string NameIndex::FreeName(std::string_view name) const {
   const std::string base = Trim(name);
   for (int k = 2;; ++k) {
     std::string candidate = base + " (" + std::to_string(k) + ")";
-    if (Find(candidate) == nullptr) return candidate;
+    if (!Find(candidate)) return candidate;
   }
 }
 
 std::vector<DuplicateMark> MarkDuplicates(const NameIndex& stored,
                                           const std::vector<ClientRecord>& records) {
   std::vector<DuplicateMark> marks(records.size());
-  std::unordered_map<std::string, std::string> fileNames;
-  fileNames.reserve(records.size());
+  NameIndex file;
+  file.Reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string& name = records[i][Field::Client];
-    if (const NameIndex::Entry* e = stored.Find(name)) {
-      marks[i] = {true, false, e->name};
-      continue;
+    const std::string folded = FoldName(name);
+    if (const std::optional<NameIndex::Entry> e = stored.FindFolded(folded)) {
+      marks[i] = {true, false, std::string(e->name)};
+    } else if (const std::optional<NameIndex::Entry> earlier = file.FindFolded(folded)) {
+      marks[i] = {true, true, std::string(earlier->name)};
+    } else {
+      file.AddFolded(folded, name, 0, true);
     }
-    const auto [it, added] = fileNames.try_emplace(FoldName(name), name);
-    if (!added) marks[i] = {true, true, it->second};
   }
   return marks;
 }
@@ -84,18 +144,18 @@ ContactImportResult ImportContacts(ClientStore& store, const std::vector<ClientR
       break;
     }
     const ClientRecord& rec = records[static_cast<std::size_t>(i)];
-    std::string folded = FoldName(rec[Field::Client]);
-    const NameIndex::Entry* existing = names.FindFolded(folded);
+    const std::string folded = FoldName(rec[Field::Client]);
+    const std::optional<NameIndex::Entry> existing = names.FindFolded(folded);
     int rc = SQLITE_OK;
-    if (existing != nullptr && choice == DuplicateChoice::Skip) {
+    if (existing && choice == DuplicateChoice::Skip) {
       ++res.skipped;
-    } else if (existing != nullptr && choice == DuplicateChoice::UpdateEmpty) {
+    } else if (existing && choice == DuplicateChoice::UpdateEmpty) {
       rc = store.FillEmptyFieldsQuietly(existing->recNum, rec);
       if (rc == SQLITE_OK) ++res.updated;
     } else {
       ClientRecord renamed;
       const ClientRecord* toInsert = &rec;
-      if (existing != nullptr) {
+      if (existing) {
         renamed = rec;
         renamed[Field::Client] = names.FreeName(rec[Field::Client]);
         toInsert = &renamed;
@@ -106,11 +166,11 @@ ContactImportResult ImportContacts(ClientStore& store, const std::vector<ClientR
                : store.InsertQuietly(*toInsert, &recNum);
       if (rc == SQLITE_OK) {
         ++res.inserted;
-        if (existing != nullptr) {
+        if (existing) {
           ++res.renamed;
           names.Add(renamed[Field::Client], recNum, true);
         } else {
-          names.AddFolded(std::move(folded), rec[Field::Client], recNum, true);
+          names.AddFolded(folded, rec[Field::Client], recNum, true);
         }
       }
     }

@@ -2,9 +2,12 @@
 // Clients read from vCard and CSV files going into the store: which of them the store already
 // holds (by name, ignoring case and accents), and the import itself in one transaction.
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "core/client_record.h"
@@ -21,29 +24,49 @@ enum class DuplicateChoice {
   Rename = 2        // it comes in as "Name (2)", or the next free number
 };
 
-// Names known so far, folded; each with the row it belongs to.
+// Names known so far, folded; each with the row it belongs to. They are found through an open
+// table of the hashes of their folded texts: a look-up reads one slot, and adding a name of the
+// file copies nothing, which matters when an import of 100,000 clients looks up and adds every
+// one of them.
 class NameIndex {
  public:
   struct Entry {
-    int recNum = 0;  // 0 for a client of the file that is not stored yet
-    std::string name;
+    int recNum = 0;         // 0 for a client of the file that is not stored yet
+    std::string_view name;  // as the store (or the file) has it
     bool fromFile = false;
   };
 
   // The store's names; false when they cannot be read.
   [[nodiscard]] bool Load(ClientStore& store);
-  void Add(const std::string& name, int recNum, bool fromFile);
-  const Entry* Find(const std::string& name) const;
+  // Adds a copy of the name unless a name that folds the same is known already.
+  void Add(std::string_view name, int recNum, bool fromFile);
+  std::optional<Entry> Find(std::string_view name) const;
   // The same for a name already folded (FoldName), so that a long import folds each name once.
-  void AddFolded(std::string folded, const std::string& name, int recNum, bool fromFile);
-  const Entry* FindFolded(const std::string& folded) const;
-  void Reserve(std::size_t count) { names_.reserve(count); }
+  // The name itself is not copied: it must outlive the index (the records of the file do).
+  void AddFolded(std::string_view folded, const std::string& name, int recNum, bool fromFile);
+  std::optional<Entry> FindFolded(std::string_view folded) const;
+  // Room for count names in all.
+  void Reserve(std::size_t count);
   // "Name (2)", or the first of "Name (3)", "Name (4)", ... that no client has.
-  std::string FreeName(const std::string& name) const;
-  std::size_t size() const { return names_.size(); }
+  std::string FreeName(std::string_view name) const;
+  std::size_t size() const { return items_.size(); }
 
  private:
-  std::unordered_map<std::string, Entry> names_;
+  struct Item {
+    std::size_t hash = 0;  // of the folded name
+    Entry entry;
+  };
+  void Insert(std::string_view folded, std::string_view name, int recNum, bool fromFile, bool copy);
+  // The slot holding the folded name, or the empty slot where it would go.
+  std::size_t Probe(std::string_view folded, std::size_t hash) const;
+  void Rehash(std::size_t slotCount);
+
+  std::deque<std::string> copies_;  // the names added by Add (a deque never moves them)
+  std::vector<Item> items_;
+  // Each slot: 0 when empty, else the item's number + 1 in the low half and the high half of
+  // the item's hash in the high half, so that other names' slots are passed without reading
+  // their items.
+  std::vector<std::uint64_t> slots_;
 };
 
 // How each client of a file stands against the store and the clients before it in the file.

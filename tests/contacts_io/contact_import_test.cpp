@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,26 @@ TEST(TextFold, NamesIgnoreCaseAccentsAndBlanks) {
   EXPECT_EQ(FoldName("Cafe\u0301"), "cafe");  // a combining accent
   EXPECT_EQ(FoldName("\u0416\u0443\u043a"), "\u0436\u0443\u043a");
   EXPECT_EQ(FoldName("bad \xFF byte"), "bad \xFF byte");
+}
+
+TEST(NameIndex, GrowsAndFindsEveryNameFolded) {
+  // No room asked for beforehand: the table grows many times while names are added.
+  NameIndex names;
+  constexpr int kNames = 5000;
+  for (int i = 1; i <= kNames; ++i) names.Add("Client " + std::to_string(i), i, false);
+  names.Add("client  1", 99999, true);  // folds like "Client 1": the first one stays
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kNames));
+  for (int i = 1; i <= kNames; ++i) {
+    const std::optional<NameIndex::Entry> e = names.Find(" CLIENT " + std::to_string(i));
+    ASSERT_TRUE(e) << i;
+    EXPECT_EQ(e->recNum, i);
+    EXPECT_EQ(e->name, "Client " + std::to_string(i));
+  }
+  EXPECT_FALSE(names.Find("Client 0"));
+  EXPECT_FALSE(names.Find(""));
+  EXPECT_EQ(names.FreeName(" Client 7 "), "Client 7 (2)");
+  names.Add("Client 7 (2)", 0, true);
+  EXPECT_EQ(names.FreeName("Client 7"), "Client 7 (3)");
 }
 
 TEST_F(ContactImportTest, DuplicatesAreMarkedAgainstStoreAndFile) {
