@@ -103,7 +103,7 @@ class FreshStore {
 };
 
 void ImportAndCheck(benchmark::State& state, vt::ClientStore& store,
-                    const std::vector<vt::ClientRecord>& records) {
+                    const vt::RecordList& records) {
   vt::ContactImportHooks hooks;
   hooks.progress = [](int, int) {};
   const vt::ContactImportResult r =
@@ -136,7 +136,7 @@ BENCHMARK(BM_PlainInsertLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The store side alone: the same records, already read, through the import (duplicate look-up,
 // one transaction).
 void BM_ImportReadRecords(benchmark::State& state) {
-  const auto& records = Records();
+  const vt::RecordList records(Records());
   for (auto _ : state) {
     state.PauseTiming();
     auto fresh = std::make_unique<FreshStore>();

@@ -31,7 +31,7 @@ void NameIndex::Add(std::string_view name, int recNum, bool fromFile) {
   Insert(FoldName(name), name, recNum, fromFile, true);
 }
 
-void NameIndex::AddFolded(std::string_view folded, const std::string& name, int recNum,
+void NameIndex::AddFolded(std::string_view folded, std::string_view name, int recNum,
                           bool fromFile) {
   Insert(folded, name, recNum, fromFile, false);
 }
@@ -97,13 +97,12 @@ std::string NameIndex::FreeName(std::string_view name) const {
   }
 }
 
-std::vector<DuplicateMark> MarkDuplicates(const NameIndex& stored,
-                                          const std::vector<ClientRecord>& records) {
+std::vector<DuplicateMark> MarkDuplicates(const NameIndex& stored, const RecordList& records) {
   std::vector<DuplicateMark> marks(records.size());
   NameIndex file;
   file.Reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string& name = records[i][Field::Client];
+    const std::string_view name = records.field(i, Field::Client);
     const std::string folded = FoldName(name);
     if (const std::optional<NameIndex::Entry> e = stored.FindFolded(folded)) {
       marks[i] = {true, false, std::string(e->name)};
@@ -116,7 +115,7 @@ std::vector<DuplicateMark> MarkDuplicates(const NameIndex& stored,
   return marks;
 }
 
-ContactImportResult ImportContacts(ClientStore& store, const std::vector<ClientRecord>& records,
+ContactImportResult ImportContacts(ClientStore& store, const RecordList& records,
                                    DuplicateChoice choice, ContactImportHooks& hooks) {
   using SteadyClock = std::chrono::steady_clock;
   ContactImportResult res;
@@ -138,46 +137,43 @@ ContactImportResult ImportContacts(ClientStore& store, const std::vector<ClientR
 
   SteadyClock::time_point lastReport = SteadyClock::now();
   const int n = res.total;
+  ClientRecord rec;  // the client at hand; its texts keep their room from one to the next
   for (int i = 0; i < n; ++i) {
     if (hooks.cancel) {
       res.cancelled = true;
       break;
     }
-    const ClientRecord& rec = records[static_cast<std::size_t>(i)];
-    const std::string folded = FoldName(rec[Field::Client]);
+    const std::string_view name = records.field(static_cast<std::size_t>(i), Field::Client);
+    const std::string folded = FoldName(name);
     const std::optional<NameIndex::Entry> existing = names.FindFolded(folded);
     int rc = SQLITE_OK;
     if (existing && choice == DuplicateChoice::Skip) {
       ++res.skipped;
     } else if (existing && choice == DuplicateChoice::UpdateEmpty) {
+      records.CopyTo(static_cast<std::size_t>(i), rec);
       rc = store.FillEmptyFieldsQuietly(existing->recNum, rec);
       if (rc == SQLITE_OK) ++res.updated;
     } else {
-      ClientRecord renamed;
-      const ClientRecord* toInsert = &rec;
-      if (existing) {
-        renamed = rec;
-        renamed[Field::Client] = names.FreeName(rec[Field::Client]);
-        toInsert = &renamed;
-      }
+      records.CopyTo(static_cast<std::size_t>(i), rec);
+      if (existing) rec[Field::Client] = names.FreeName(name);
       int recNum = 0;
-      rc = TrimmedView((*toInsert)[Field::Client]).empty()
-               ? SQLITE_CONSTRAINT
-               : store.InsertQuietly(*toInsert, &recNum);
+      rc = TrimmedView(rec[Field::Client]).empty() ? SQLITE_CONSTRAINT
+                                                   : store.InsertQuietly(rec, &recNum);
       if (rc == SQLITE_OK) {
         ++res.inserted;
         if (existing) {
           ++res.renamed;
-          names.Add(renamed[Field::Client], recNum, true);
+          names.Add(rec[Field::Client], recNum, true);
         } else {
-          names.AddFolded(folded, rec[Field::Client], recNum, true);
+          names.AddFolded(folded, name, recNum, true);
         }
       }
     }
     if (rc != SQLITE_OK) {
       if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
         ++res.refused;
-        res.problems.push_back("\"" + rec[Field::Client] + "\" was refused by the database.");
+        std::string& problem = res.problems.emplace_back(1, '"');
+        problem.append(name).append("\" was refused by the database.");
       } else {
         res.error = "The import stopped at client " + std::to_string(i + 1) + " of " +
                     std::to_string(n) + ": " + store.FailureReason() + ".";

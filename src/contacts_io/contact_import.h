@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/client_record.h"
+#include "core/record_list.h"
 
 namespace vt {
 
@@ -43,7 +44,7 @@ class NameIndex {
   std::optional<Entry> Find(std::string_view name) const;
   // The same for a name already folded (FoldName), so that a long import folds each name once.
   // The name itself is not copied: it must outlive the index (the records of the file do).
-  void AddFolded(std::string_view folded, const std::string& name, int recNum, bool fromFile);
+  void AddFolded(std::string_view folded, std::string_view name, int recNum, bool fromFile);
   std::optional<Entry> FindFolded(std::string_view folded) const;
   // Room for count names in all.
   void Reserve(std::size_t count);
@@ -75,8 +76,7 @@ struct DuplicateMark {
   bool ofFileClient = false;  // an earlier client of the same file has the name
   std::string existingName;   // the name as the store (or the file) has it
 };
-std::vector<DuplicateMark> MarkDuplicates(const NameIndex& stored,
-                                          const std::vector<ClientRecord>& records);
+std::vector<DuplicateMark> MarkDuplicates(const NameIndex& stored, const RecordList& records);
 
 // The import reports progress at most every reportInterval (and after the last client); a
 // hook (or an event it lets run) may set cancel: the import then stops and takes back
@@ -102,7 +102,7 @@ struct ContactImportResult {
 
 // Imports the clients in one transaction: all of them or, after a cancel or a store failure,
 // none. A client the store refuses (a name of nothing but blanks) is left out and counted.
-ContactImportResult ImportContacts(ClientStore& store, const std::vector<ClientRecord>& records,
+ContactImportResult ImportContacts(ClientStore& store, const RecordList& records,
                                    DuplicateChoice choice, ContactImportHooks& hooks);
 
 }  // namespace vt

@@ -539,8 +539,9 @@ void ContactImportForm::FillPreview() {
   tk.SetRedraw(kForm, kPreviewList, false);
   tk.ClearRows(kForm, kPreviewList);
   int duplicates = 0;
+  ClientRecord r;
   for (std::size_t i = 0; i < contacts_.records.size(); ++i) {
-    const ClientRecord& r = contacts_.records[i];
+    contacts_.records.CopyTo(i, r);
     const int row = tk.AddRow(kForm, kPreviewList, r[Field::Client], static_cast<int32_t>(i));
     tk.SetCell(kForm, kPreviewList, row, 1, r[Field::Contact]);
     tk.SetCell(kForm, kPreviewList, row, 2, r[Field::Phone]);

@@ -375,7 +375,7 @@ ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mappi
     if (!c.skipped.empty()) {
       continue;
     }
-    list.records.push_back(std::move(c.record));
+    list.records.push_back(c.record);
     list.lines.push_back(table.rowLines[i]);
   }
   return list;

@@ -1116,7 +1116,7 @@ void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
       return;
     }
   }
-  list.records.push_back(std::move(c.record));
+  list.records.push_back(c.record);
   list.lines.push_back(c.line);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/client_record.h"
+#include "core/record_list.h"
 
 namespace vt {
 
@@ -73,8 +74,8 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
 
 // Clients read from a file, with what could not be read.
 struct ContactList {
-  std::vector<ClientRecord> records;  // the clients to import, in file order
-  std::vector<int> lines;             // the line each of them starts on
+  RecordList records;      // the clients to import, in file order
+  std::vector<int> lines;  // the line each of them starts on
   // What was read differently from the file ("Card 3 (line 17): ..."), one sentence each.
   std::vector<std::string> notes;
   // Cards or rows left out, one sentence each.

@@ -74,7 +74,8 @@ TEST_F(ContactImportTest, DuplicatesAreMarkedAgainstStoreAndFile) {
   NameIndex names;
   ASSERT_TRUE(names.Load(store));
   const std::vector<DuplicateMark> marks = MarkDuplicates(
-      names, {Client("MULLER gmbh"), Client("New One"), Client("new  one"), Client("Other")});
+      names,
+      RecordList({Client("MULLER gmbh"), Client("New One"), Client("new  one"), Client("Other")}));
   ASSERT_EQ(marks.size(), 4u);
   EXPECT_TRUE(marks[0].duplicate);
   EXPECT_FALSE(marks[0].ofFileClient);
@@ -120,10 +121,11 @@ TEST_F(ContactImportTest, TheThreeDuplicateChoices) {
     ASSERT_EQ(s.InsertQuietly(Client("ACME", "", "old@acme.example")), 0);
     ASSERT_EQ(s.InsertQuietly(Client("Acme (2)")), 0);
     ContactImportHooks hooks;
-    const ContactImportResult r = ImportContacts(
-        s,
-        {Client("\u00c1cme", "555", "new@acme.example"), Client("Fresh"), Client("FRESH ", "777")},
-        c.choice, hooks);
+    const ContactImportResult r =
+        ImportContacts(s,
+                       RecordList({Client("\u00c1cme", "555", "new@acme.example"), Client("Fresh"),
+                                   Client("FRESH ", "777")}),
+                       c.choice, hooks);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.inserted, c.inserted);
     EXPECT_EQ(r.updated, c.updated);
@@ -151,7 +153,7 @@ TEST_F(ContactImportTest, CancelAndStoreFailureLeaveNothingImported) {
     ++reports;
     if (done == 20) hooks.cancel = true;
   };
-  ContactImportResult r = ImportContacts(store, many, DuplicateChoice::Skip, hooks);
+  ContactImportResult r = ImportContacts(store, RecordList(many), DuplicateChoice::Skip, hooks);
   EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(r.inserted, 0);
   EXPECT_EQ(reports, 20);
@@ -159,15 +161,15 @@ TEST_F(ContactImportTest, CancelAndStoreFailureLeaveNothingImported) {
 
   // A blank name is refused on its own; the rest goes in.
   ContactImportHooks plain;
-  r = ImportContacts(store, {Client("A"), Client(" \t"), Client("B")}, DuplicateChoice::Skip,
-                     plain);
+  r = ImportContacts(store, RecordList({Client("A"), Client(" \t"), Client("B")}),
+                     DuplicateChoice::Skip, plain);
   EXPECT_EQ(r.inserted, 2);
   EXPECT_EQ(r.refused, 1);
   EXPECT_EQ(Stored().size(), 3u);
 
   // A store that cannot be written: an error, and nothing half imported.
   store.Close();
-  r = ImportContacts(store, many, DuplicateChoice::Skip, plain);
+  r = ImportContacts(store, RecordList(many), DuplicateChoice::Skip, plain);
   EXPECT_EQ(r.error, "The client database is not open.");
 }
 
@@ -205,7 +207,8 @@ TEST_F(ContactImportTest, RoundTripThroughVCardIntoAnEmptyDatabase) {
     std::vector<ClientRecord> records;
     for (const VCard& card : read.cards) records.push_back(CardToContact(card, 1u << 20).record);
     ContactImportHooks hooks;
-    const ContactImportResult r = ImportContacts(empty, records, DuplicateChoice::Skip, hooks);
+    const ContactImportResult r =
+        ImportContacts(empty, RecordList(records), DuplicateChoice::Skip, hooks);
     EXPECT_EQ(r.inserted, 2);
     std::vector<ClientRecord> back;
     ASSERT_TRUE(empty.ForEachClient([&](int, const ClientRecord& rec) { back.push_back(rec); }));
