@@ -13,9 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)LooksLikeVCard(bytes);
   const VCardFile file = ReadVCards(bytes, limits);
   fuzz::Require(file.cards.size() <= limits.maxRecords);
+  // The whole file read into a list gives the clients the cards give one by one.
+  const ContactList list = ReadVCardContacts(bytes, limits);
+  std::size_t kept = 0;
   for (const VCard& card : file.cards) {
     const ImportedContact c = CardToContact(card, limits.maxFieldBytes);
     if (!c.skipped.empty()) continue;
+    fuzz::Require(kept < list.records.size() && list.records.Record(kept++) == c.record);
     for (const std::string& v : c.record.values) fuzz::Require(fuzz::IsUtf8(v));
     fuzz::Require(!c.record[Field::Client].empty());
     // What the writer makes of it reads back as one card.
@@ -23,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const VCardFile back = ReadVCards(again);
     fuzz::Require(back.cards.size() == 1 && back.problems.empty());
   }
+  fuzz::Require(kept == list.records.size());
   return 0;
 }
