@@ -5,6 +5,7 @@
 #include "about/help_topics.h"
 #include "core/day_serial.h"
 #include "core/ini_file.h"
+#include "core/text_util.h"
 #include "followup/followup_form.h"
 #include "gui/form_table.h"
 #include "gui/picker_day.h"
@@ -80,10 +81,6 @@ constexpr ControlRow kControls[] = {
 };
 static_assert(DistinctIds(kControls));
 
-std::string Plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   return home && *home ? std::string(home) + "/" : std::string();
@@ -124,7 +121,7 @@ void CalendarForms::OnLoaded() {
   const int today = p_.Today();
   const int n = static_cast<int>(selected_.size());
   tk.SetText(kForm, kSelected,
-             std::string(kSelectedCaption) + " (" + Plural(n, "client", "clients") + ")");
+             std::string(kSelectedCaption) + " (" + Counted(n, "client", "clients") + ")");
   tk.SetEnabled(kForm, kSelected, n > 0);
   // A selection of several clients is most likely what the user means to export.
   choice_ = n > 1 ? kSelected : kAll;
@@ -196,7 +193,7 @@ void CalendarForms::OnExport() {
   if (found.entries.empty()) {
     std::string text = "No follow-up matches these choices, so there is nothing to export.";
     if (found.undated > 0)
-      text += "\n\n" + Plural(found.undated, "client has its", "clients have their") +
+      text += "\n\n" + Counted(found.undated, "client has its", "clients have their") +
               " follow-up on but no follow-up date.";
     tk.MessageBox(kForm, text, kMessageTitle);
     return;
@@ -224,10 +221,10 @@ void CalendarForms::OnExport() {
     settings_.ExportFolder = folder;
     IniPut(p_.paths.IniPath, kCalendarSection, kExportFolderKey, folder);
   }
-  std::string text = Plural(events, "follow-up was", "follow-ups were") + " exported to " + path +
+  std::string text = Counted(events, "follow-up was", "follow-ups were") + " exported to " + path +
                      ".\n\nOpen or import this file in your calendar program.";
   if (undated > 0)
-    text += "\n\n" + Plural(undated, "client has its", "clients have their") +
+    text += "\n\n" + Counted(undated, "client has its", "clients have their") +
             " follow-up on but no follow-up date, and could not be exported.";
   tk.MessageBox(kForm, text, kMessageTitle);
   tk.CloseForm(kForm);

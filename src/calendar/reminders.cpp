@@ -3,17 +3,10 @@
 #include <vector>
 
 #include "core/day_serial.h"
+#include "core/text_util.h"
 #include "followup/followup_scan.h"
 
 namespace vt {
-
-namespace {
-
-std::string Count(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-}  // namespace
 
 DueCounts CountDue(ClientStore& store, int today) {
   DueCounts counts;
@@ -29,8 +22,8 @@ DueCounts CountDue(ClientStore& store, int today) {
 
 Notice ReminderNotice(const DueCounts& counts) {
   Notice n;
-  n.summary = "Ventaro: " + Count(counts.total(), "follow-up", "follow-ups") + " to make";
-  n.body = Count(counts.today, "follow-up", "follow-ups") + " due today, " +
+  n.summary = "Ventaro: " + Counted(counts.total(), "follow-up", "follow-ups") + " to make";
+  n.body = Counted(counts.today, "follow-up", "follow-ups") + " due today, " +
            std::to_string(counts.pastDue) + " past due.";
   n.actionLabel = "Show Follow-ups";
   return n;

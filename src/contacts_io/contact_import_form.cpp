@@ -348,11 +348,10 @@ bool ContactImportForm::ReadFile(const std::string& path) {
       return false;
     }
     contacts_ = std::move(list);
-    info = "A vCard file with " + std::to_string(contacts_.records.size()) + " contact" +
-           (contacts_.records.size() == 1 ? "" : "s") + ".";
+    info = "A vCard file with " + Counted(contacts_.records.size(), "contact", "contacts") + ".";
     if (!contacts_.problems.empty())
-      info += " " + std::to_string(contacts_.problems.size()) + " card" +
-              (contacts_.problems.size() == 1 ? " cannot" : "s cannot") + " be imported.";
+      info +=
+          " " + Counted(contacts_.problems.size(), "card cannot", "cards cannot") + " be imported.";
   } else {
     CsvTable table = ReadCsv(read.bytes, limits);
     if (!table.error.empty()) {
@@ -376,12 +375,10 @@ bool ContactImportForm::ReadFile(const std::string& path) {
     tk.SetCheck(kForm, kHeaderRow, named);
     const std::size_t rows = table_.rows.size() - (named ? 1 : 0);
     info = "A CSV file in " + std::string(EncodingName(table_.encoding)) + " with " +
-           std::to_string(table_.columns) + " column" + (table_.columns == 1 ? "" : "s") +
-           " separated by " + DelimiterName(table_.delimiter) + ", and " + std::to_string(rows) +
-           " row" + (rows == 1 ? "" : "s") + ".";
+           Counted(table_.columns, "column", "columns") + " separated by " +
+           DelimiterName(table_.delimiter) + ", and " + Counted(rows, "row", "rows") + ".";
     if (!table_.problems.empty())
-      info += " " + std::to_string(table_.problems.size()) + " row" +
-              (table_.problems.size() == 1 ? " cannot" : "s cannot") + " be imported.";
+      info += " " + Counted(table_.problems.size(), "row cannot", "rows cannot") + " be imported.";
   }
   path_ = path;
   kind_ = kind;
@@ -555,14 +552,13 @@ void ContactImportForm::FillPreview() {
   }
   tk.SetRedraw(kForm, kPreviewList, true);
   const std::size_t n = contacts_.records.size();
-  std::string info = std::to_string(n) + " client" + (n == 1 ? "" : "s") + " to import";
-  info += duplicates == 0
-              ? "."
-              : "; " + std::to_string(duplicates) + (duplicates == 1 ? " has" : " have") +
-                    " the name of a client you already have (marked).";
+  std::string info = Counted(n, "client", "clients") + " to import";
+  info += duplicates == 0 ? "."
+                          : "; " + Counted(duplicates, "has", "have") +
+                                " the name of a client you already have (marked).";
   const std::size_t problems = contacts_.problems.size();
   if (problems > 0)
-    info += " " + std::to_string(problems) + (problems == 1 ? " entry" : " entries") +
+    info += " " + Counted(problems, "entry", "entries") +
             " of the file cannot be imported (see Problems).";
   tk.SetText(kForm, kPreviewInfo, info);
   tk.SetEnabled(kForm, kProblems, problems + contacts_.notes.size() > 0);
@@ -636,28 +632,22 @@ void ContactImportForm::ShowSummary() {
     tk.SetText(kForm, kImportInfo, "Import Process Complete.");
     tk.SetRange(kForm, kProgress, 0, std::max(1, r.total));
     tk.SetPosition(kForm, kProgress, std::max(1, r.total));
-    auto line = [&](int count, const std::string& what) {
-      text += (text.empty() ? "" : "\n") + std::to_string(count) + " " + what;
-    };
-    line(r.inserted - r.renamed,
-         r.inserted - r.renamed == 1 ? "new client imported." : "new clients imported.");
+    auto line = [&text](const std::string& what) { text += (text.empty() ? "" : "\n") + what; };
+    line(Counted(r.inserted - r.renamed, "new client imported.", "new clients imported."));
     if (r.renamed > 0)
-      line(r.renamed, std::string(r.renamed == 1 ? "client" : "clients") +
-                          " imported under a new name, as \"Name (2)\".");
+      line(Counted(r.renamed, "client", "clients") +
+           " imported under a new name, as \"Name (2)\".");
     if (r.updated > 0)
-      line(r.updated,
-           std::string(r.updated == 1 ? "client you already had" : "clients you already had") +
-               " got the fields they had empty.");
+      line(Counted(r.updated, "client you already had", "clients you already had") +
+           " got the fields they had empty.");
     if (r.skipped > 0)
-      line(r.skipped, std::string(r.skipped == 1 ? "client was" : "clients were") +
-                          " left out because you already have them.");
+      line(Counted(r.skipped, "client was", "clients were") +
+           " left out because you already have them.");
     if (r.refused > 0)
-      line(r.refused, std::string(r.refused == 1 ? "client was" : "clients were") +
-                          " refused by the database.");
+      line(Counted(r.refused, "client was", "clients were") + " refused by the database.");
     if (!contacts_.problems.empty())
-      line(static_cast<int>(contacts_.problems.size()),
-           std::string(contacts_.problems.size() == 1 ? "entry" : "entries") +
-               " of the file could not be imported.");
+      line(Counted(contacts_.problems.size(), "entry", "entries") +
+           " of the file could not be imported.");
   }
   tk.SetText(kForm, kSummary, text);
 }

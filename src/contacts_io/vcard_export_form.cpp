@@ -9,6 +9,7 @@
 #include "core/file_error.h"
 #include "core/ini_file.h"
 #include "core/store_messages.h"
+#include "core/text_util.h"
 #include "export/export_file.h"
 #include "gui/form_table.h"
 #include "legacy/legacy_reader.h"
@@ -159,8 +160,7 @@ void VCardExportForm::Export() {
   MarkupArgs box;
   box.parent = kForm;
   box.title = "Export Complete";
-  box.message = std::to_string(written) + (written == 1 ? " client was" : " clients were") +
-                " exported to:{f10,t4}";
+  box.message = Counted(written, "client was", "clients were") + " exported to:{f10,t4}";
   box.detail = MarkupLiteral(path) + "{f7}";
   box.buttons = "&OK{G,f7}";
   box.preset = 1;

@@ -1,5 +1,7 @@
 #include "core/store_messages.h"
 
+#include "core/text_util.h"
+
 namespace vt {
 
 namespace {
@@ -50,8 +52,7 @@ bool OpenClientStore(ClientStore& store, Messages& messages, const std::string& 
         "Error: " + notes.readOnly + " is read-only; changes to clients cannot be saved.",
         kDbErrorTitle);
   if (notes.converted > 0)
-    messages.PlainBox("The texts of " + std::to_string(notes.converted) +
-                          (notes.converted == 1 ? " client were" : " clients were") +
+    messages.PlainBox("The texts of " + Counted(notes.converted, "client were", "clients were") +
                           " stored in the Windows character set (Windows-1252) and have been "
                           "converted to UTF-8.",
                       "Clients Converted");

@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers shared by every subsystem.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,15 @@ std::string ToUpperAscii(std::string_view s);
 std::string ToLowerAscii(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWith(std::string_view s, std::string_view prefix);
+// The number with the words that go with it: Counted(1, "client", "clients") is "1 client",
+// Counted(3, "client was", "clients were") "3 clients were".
+template <std::integral N>
+std::string Counted(N n, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(n);
+  text += ' ';
+  text += n == 1 ? one : many;
+  return text;
+}
 
 // One UTF-8 character at text[i]: its code point and its length in bytes (1 to 4). The length
 // is 0 when the bytes there are no well-formed sequence: a stray continuation byte, an overlong

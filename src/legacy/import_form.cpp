@@ -444,8 +444,8 @@ void ImportForm::ShowResult(const LegacyImportResult& result) {
     MarkupArgs box;
     box.parent = kForm;
     box.title = kFailedTitle;
-    box.message = "A total of " + std::to_string(failed) + " client" + (failed == 1 ? "" : "s") +
-                  " failed the import process.{f10}";
+    box.message =
+        "A total of " + Counted(failed, "client", "clients") + " failed the import process.{f10}";
     box.buttons = kOkButton;
     box.preset = 1;
     box.style = "C";

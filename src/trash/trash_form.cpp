@@ -2,6 +2,7 @@
 
 #include "about/help_topics.h"
 #include "core/activity_store.h"
+#include "core/text_util.h"
 #include "core/trash_store.h"
 #include "gui/form_table.h"
 #include "shell/program.h"
@@ -31,10 +32,6 @@ static_assert(DistinctIds(kControls));
 
 constexpr int kDeletedOnColumn = 2;
 constexpr const char* kErrorTitle = "Database Error";
-
-std::string Clients(size_t n) {
-  return n == 1 ? std::string("1 client") : std::to_string(n) + " clients";
-}
 
 }  // namespace
 
@@ -83,9 +80,9 @@ void TrashForm::Events(const std::string& form, int id, Event code, int& value, 
 
 void TrashForm::OnLoaded() {
   const int days = TrashKeepDays(p_.paths.IniPath);
-  p_.tk.SetText(kForm, kKeepLabel,
-                "Deleted clients are kept for " + std::to_string(days) +
-                    (days == 1 ? " day" : " days") + ", then removed for good:");
+  p_.tk.SetText(
+      kForm, kKeepLabel,
+      "Deleted clients are kept for " + Counted(days, "day", "days") + ", then removed for good:");
   Fill();
   p_.tk.AddAccelerator(kForm, kHelpAccelerator);
   p_.helpContext = help_context::kTrash;
@@ -157,7 +154,7 @@ void TrashForm::DeleteSelected() {
   const std::string what =
       entries.size() == 1
           ? MarkupLiteral(p_.tk.Cell(kForm, kList, p_.tk.NextSelected(kForm, kList, -1), 0))
-          : Clients(entries.size());
+          : Counted(entries.size(), "client", "clients");
   if (!Ask("Delete Permanently", "Delete " + what + " permanently?", "&Yes, Delete", "No, Keep"))
     return;
   const StoreResult result = p_.trash.DeletePermanently(entries);
@@ -169,7 +166,7 @@ void TrashForm::EmptyTrash() {
   const int rows = p_.tk.RowCount(kForm, kList);
   if (rows == 0) return;
   if (!Ask("Empty Trash",
-           "Delete all " + Clients(static_cast<size_t>(rows)) + " in the trash permanently?",
+           "Delete all " + Counted(rows, "client", "clients") + " in the trash permanently?",
            "&Yes, Empty It", "No, Keep Them"))
     return;
   const StoreResult result = p_.trash.Empty();
