@@ -212,6 +212,7 @@ void StatusBarWidget::SetPartText(int part, const QString& text) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setText(text);
   }
+  Layout();
 }
 
 QString StatusBarWidget::PartText(int part) const {
@@ -233,12 +234,46 @@ void StatusBarWidget::changeEvent(QEvent* event) {
 
 void StatusBarWidget::Layout() {
   const int total = width();
+  const std::size_t n = parts_.size();
+  // Each part gets its share of the bar; a part whose text needs more borrows the room the
+  // others leave beside their own texts, the one with the most to spare first. A text that still
+  // does not fit shows its whole in a tooltip.
+  std::vector<int> widths(n);
+  std::vector<int> needs(n);
   int x = 0;
-  for (size_t i = 0; i < parts_.size(); ++i) {
-    int w = i + 1 == parts_.size() ? total - x : total * percents_[i] / 100;
-    w = std::max(0, std::min(w, total - x));
-    parts_[i]->setGeometry(x + 1, 2, std::max(0, w - 2), std::max(0, height() - 3));
-    x += w;
+  for (std::size_t i = 0; i < n; ++i) {
+    widths[i] = i + 1 == n ? total - x : total * percents_[i] / 100;
+    widths[i] = std::max(0, std::min(widths[i], total - x));
+    x += widths[i];
+    const QLabel* label = parts_[i];
+    needs[i] = label->text().isEmpty()
+                   ? 0
+                   : label->fontMetrics().horizontalAdvance(label->text()) +
+                         2 * label->frameWidth() + label->contentsMargins().left() +
+                         label->contentsMargins().right() + 2 + 4;  // the gap, a little air
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    while (widths[i] < needs[i]) {
+      std::size_t giver = n;
+      int spare = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+        if (j != i && widths[j] - needs[j] > spare) {
+          spare = widths[j] - needs[j];
+          giver = j;
+        }
+      }
+      if (giver == n) break;
+      const int moved = std::min(spare, needs[i] - widths[i]);
+      widths[giver] -= moved;
+      widths[i] += moved;
+    }
+  }
+  x = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    QLabel* label = parts_[i];
+    label->setGeometry(x + 1, 2, std::max(0, widths[i] - 2), std::max(0, height() - 3));
+    label->setToolTip(widths[i] < needs[i] ? label->text() : QString());
+    x += widths[i];
   }
 }
 

@@ -90,8 +90,9 @@ class LinkLabel : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A row of sunken parts whose widths are percentages of the bar; a text that starts with
-// a tab is centred in its part.
+// A row of sunken parts whose widths are percentages of the bar, where a part whose text needs
+// more room takes it from the room the others do not need; a text that starts with a tab is
+// centred in its part.
 class StatusBarWidget : public QWidget {
   Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include <QBrush>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
@@ -19,6 +20,7 @@
 
 #include "gui/qt/qt_toolkit.h"
 #include "gui/qt/qt_util.h"
+#include "gui/qt/qt_widgets.h"
 #include "support/qt_application.h"
 
 namespace vt {
@@ -416,6 +418,37 @@ TEST_F(QtToolkitTest, MenuItemShowsTheKeysOfItsCommandAndClicksOnce) {
   EXPECT_EQ(undoContext, Qt::WidgetShortcut);  // never beside the form's own shortcut
   EXPECT_EQ(plainKeys, "");
   EXPECT_EQ(handler.Count(Event::Click, kUndo), 1);
+}
+
+TEST(QtStatusBar, APartWhoseTextIsLongerThanItsShareTakesRoomTheOthersDoNotNeed) {
+  test::EnsureQtApplication();
+  qtk::StatusBarWidget bar(nullptr);
+  bar.resize(560, 22);  // the main window's status bar at its designed width
+  bar.SetParts({18, 18, 19, 20, 25});
+  const QString longText = "\tClients: 18908 of 100003";
+  const QStringList texts = {longText, "\tSelected: 0", "\tPast Due: 0", "\tSort: Client",
+                             "\t3.0.038 - 2009-02-26"};
+  for (int i = 0; i < texts.size(); ++i) bar.SetPartText(i, texts[i]);
+  const QList<QLabel*> parts = bar.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(parts.size(), 5);
+  int right = 0;
+  for (const QLabel* part : parts) {
+    EXPECT_GE(part->contentsRect().width(), part->fontMetrics().horizontalAdvance(part->text()))
+        << part->text().toStdString();
+    EXPECT_TRUE(part->toolTip().isEmpty());
+    EXPECT_GE(part->geometry().left(), right);  // in order, never over each other
+    right = part->geometry().right();
+  }
+  EXPECT_LE(right, bar.width());
+
+  // Short texts keep their shares as given.
+  bar.SetPartText(0, "\tClients: 3");
+  EXPECT_NEAR(parts[0]->width(), 560 * 18 / 100 - 2, 1);
+
+  // Too narrow for everything: the text that cannot fit is whole in its tooltip.
+  bar.resize(200, 22);
+  bar.SetPartText(0, longText);
+  EXPECT_EQ(parts[0]->toolTip().toStdString(), "Clients: 18908 of 100003");
 }
 
 TEST(QtAccelerator, ParsesKeysAndCommand) {
