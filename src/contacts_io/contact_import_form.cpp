@@ -258,11 +258,12 @@ void ContactImportForm::OnLoaded() {
   importing_ = imported_ = false;
   cancelImport_ = nullptr;
   for (int f = 0; f <= kFieldCount; ++f) tk.AddRow(kForm, kFieldChoice, ChoiceText(f));
+  // The columns leave room for the scroll bar of a long file.
   tk.SetColumns(kForm, kPreviewList,
-                {{"Client", 16},
+                {{"Client", 15},
                  {"Contact", 12},
                  {"Phone", 9.5},
-                 {"E-mail", 13},
+                 {"E-mail", 12},
                  {"City", 8},
                  {"Already there as", 12.5}});
   tk.SetCheck(kForm, kKeepMapping, true);
