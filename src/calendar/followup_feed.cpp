@@ -35,7 +35,7 @@ CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& fi
   CollectedFollowUps out;
   const std::set<int> clients(filter.recNums.begin(), filter.recNums.end());
   out.ok = store.IsOpen() && store.ForEachClient([&](int recNum, const ClientRecord& rec) {
-    if (rec[Field::FollowFlag] != "1") return;
+    if (!rec.FollowUpOn()) return;
     const int day = FollowDay(rec[Field::FollowDate]);
     if (day <= 0) {
       if (filter.kind != FollowUpFilter::Kind::Days && Wanted(filter, clients, recNum, day))

@@ -471,7 +471,7 @@ void ContactForm::LogContact() {
   if (!logged) return;
   if (written.followDate > 0) {
     // The store has the new follow-up; the form shows it without losing other edits.
-    p_.client[Field::FollowFlag] = "1";
+    p_.client[Field::FollowFlag] = kFollowUpOn;
     p_.client[Field::FollowDate] = std::to_string(written.followDate);
     p_.client[Field::Action] = written.followAction;
     state_.ShowCurrentClient();

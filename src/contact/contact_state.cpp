@@ -8,9 +8,6 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kFlagOn = "1";
-constexpr const char* kFlagOff = "0";
-
 // The days a date picker can show.
 const int kFirstPickerDay = DayToSerial(1, 1, 1601);
 const int kLastPickerDay = DayToSerial(12, 31, 9999);
@@ -79,7 +76,7 @@ void ContactState::ShowCurrentClient() {
     const auto field = static_cast<Field>(n);
     view_.ShowText(field, record_[field]);
   }
-  const bool follow = record_[Field::FollowFlag] == kFlagOn;
+  const bool follow = record_.FollowUpOn();
   view_.ShowFollowUp(follow);
   view_.ShowFollowDay(follow ? PickerDayFor(record_[Field::FollowDate], host_.Today())
                              : host_.Today());
@@ -130,7 +127,7 @@ void ContactState::TrimFieldText(Field field, const std::string& text) {
 
 void ContactState::FollowUpClicked(bool checked) {
   if (!track_ || unreadable_) return;
-  record_[Field::FollowFlag] = std::string(checked ? kFlagOn : kFlagOff);
+  record_[Field::FollowFlag] = std::string(checked ? kFollowUpOn : kFollowUpOff);
   Enable(ContactControl::FollowDate, checked);
   Enable(ContactControl::Action, checked);
   {

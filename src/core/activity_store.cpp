@@ -118,8 +118,8 @@ std::string DayOrNone(int day) { return day > 0 ? FormatDay(day) : std::string("
 }  // namespace
 
 std::string FollowUpChangeText(const ClientRecord& before, const ClientRecord& after) {
-  const bool was = before[Field::FollowFlag] == "1";
-  const bool is = after[Field::FollowFlag] == "1";
+  const bool was = before.FollowUpOn();
+  const bool is = after.FollowUpOn();
   const int from = FollowDay(before[Field::FollowDate]);
   const int to = FollowDay(after[Field::FollowDate]);
   const std::string& action = after[Field::Action];

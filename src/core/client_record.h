@@ -2,6 +2,7 @@
 // One client: the 16 text fields of a row of the Clients table, in table order.
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace vt {
 
@@ -25,6 +26,10 @@ enum class Field : int {
 };
 constexpr int kFieldCount = 16;
 
+// The follow-up flag as it is stored: on or off.
+inline constexpr std::string_view kFollowUpOn = "1";
+inline constexpr std::string_view kFollowUpOff = "0";
+
 // Column names in table order (index 0 is field 1, "Client").
 extern const std::array<const char*, kFieldCount> kFieldColumns;
 
@@ -37,6 +42,7 @@ struct ClientRecord {
   std::string& at(int number) { return values.at(number - 1); }
   const std::string& at(int number) const { return values.at(number - 1); }
   void Clear() { values.fill(std::string()); }
+  bool FollowUpOn() const { return (*this)[Field::FollowFlag] == kFollowUpOn; }
   bool operator==(const ClientRecord&) const = default;
 };
 

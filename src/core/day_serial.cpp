@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/client_record.h"
 #include "core/text_util.h"
 
 namespace vt {
@@ -138,7 +139,7 @@ int FollowDay(std::string_view stored) {
 bool IsPastDue(int day, int today) { return day >= 1 && day < today; }
 
 bool IsFollowUpPastDue(std::string_view followFlag, int day, int today) {
-  return followFlag == "1" && IsPastDue(day, today);
+  return followFlag == kFollowUpOn && IsPastDue(day, today);
 }
 
 int32_t ListRowValue(int64_t recNum, std::string_view followFlag, int followDate, int today) {

@@ -10,8 +10,6 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kFlagOn = "1";
-
 constexpr const char* kNoneTitle = "No Followups Found";
 constexpr const char* kNoneMessage = "No followups have been found for the specified period.{f10}";
 constexpr const char* kOkButton = "&OK{G,f7}";
@@ -27,7 +25,7 @@ int LastPickerDay() { return DayToSerial(12, 31, 9999); }
 std::vector<int32_t> FindFollowUps(ClientStore& store, int start, int end, int today) {
   std::vector<int32_t> hits;
   const bool ok = store.ForEachClient([&](int recNum, const ClientRecord& rec) {
-    if (rec[Field::FollowFlag] != kFlagOn) return;
+    if (!rec.FollowUpOn()) return;
     const int day = FollowDay(rec[Field::FollowDate]);
     if (day < start || day > end) return;
     hits.push_back(ListRowValue(recNum, rec[Field::FollowFlag], day, today));
@@ -161,11 +159,12 @@ int ScanFollowUps(ScanState& state, ClientStore& store, Messages& messages, int 
 int EarliestFollowUp(ClientStore& store) {
   int earliest = 0;
   // FollowDay reads every stored form of a date, so the minimum is taken here, not in SQL.
-  static_cast<void>(store.ForEachFollowDate(kFlagOn, [&](const std::string& stored) {
-    const int day = FollowDay(stored);
-    if (day >= FirstPickerDay() && day <= LastPickerDay() && (earliest == 0 || day < earliest))
-      earliest = day;
-  }));
+  static_cast<void>(
+      store.ForEachFollowDate(std::string(kFollowUpOn), [&](const std::string& stored) {
+        const int day = FollowDay(stored);
+        if (day >= FirstPickerDay() && day <= LastPickerDay() && (earliest == 0 || day < earliest))
+          earliest = day;
+      }));
   return earliest;
 }
 

@@ -154,7 +154,7 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
         engine.dpEndDoc(doc, EndAction::Discard);
         return false;
       }
-      if (read.ok() && rec[Field::FollowFlag] == "1")
+      if (read.ok() && rec.FollowUpOn())
         dated.emplace_back(FollowDay(rec[Field::FollowDate]), recNum);
     }
     // Earliest first; clients of the same day keep their list order.

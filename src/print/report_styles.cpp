@@ -12,7 +12,6 @@ namespace {
 // Room left between a column's text and the next column.
 constexpr double kColumnGap = 0.08;
 
-bool Flagged(const ClientRecord& c) { return c[Field::FollowFlag] == "1"; }
 int FollowDayOf(const ClientRecord& c) { return FollowDay(c[Field::FollowDate]); }
 // The follow-up date as year-month-day; a missing date (0) prints as nothing.
 std::string DayText(int day) { return day > 0 ? FormatDay(day) : std::string(); }
@@ -37,7 +36,7 @@ class FollowUpLayout : public ReportLayout {
     page.TextTo(4.8, c[Field::Phone], 6.15 - kColumnGap);
     page.TextTo(6.15, c[Field::Ext], 7.05 - kColumnGap);
     const int day = FollowDayOf(c);
-    if (Flagged(c) && day > 0) {
+    if (c.FollowUpOn() && day > 0) {
       page.TextTo(7.05, FormatDay(day), kRight);
       if (!c[Field::Action].empty()) {
         page.y += kLineHeight;
@@ -162,7 +161,7 @@ class ByFollowUpDateLayout : public ReportLayout {
                       {7, "Follow-up"}});
   }
   void Client(ReportPage& page, const ClientRecord& c, bool) override {
-    if (!Flagged(c)) return;
+    if (!c.FollowUpOn()) return;
     page.TextTo(0.5, c[Field::Client], 2.75 - kColumnGap);
     page.TextTo(2.75, c[Field::Contact], 4.2 - kColumnGap);
     page.TextTo(4.2, c[Field::Phone], 5.25 - kColumnGap);

@@ -527,7 +527,8 @@ void MainWindow::FillClientList() {
       c.gatekeeper = row.gatekeeper;
       // The follow-up day only while the follow-up is on: the day kept with it off is no
       // follow-up.
-      if (row.followFlag == "1" && row.followDate >= 1) c.followUp = FormatDay(row.followDate);
+      if (row.followFlag == kFollowUpOn && row.followDate >= 1)
+        c.followUp = FormatDay(row.followDate);
       c.action = row.action;
       clients.push_back(std::move(c));
     });
