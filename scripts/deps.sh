@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need (only those missing).
-# --fuzz adds clang and its libFuzzer runtime for scripts/fuzz.sh.
+# --fuzz adds clang and its libFuzzer runtime (scripts/fuzz.sh and the sanitizer build of CI).
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins
   libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

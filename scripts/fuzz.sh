@@ -6,7 +6,8 @@
 #   FUZZ_SECONDS=300 scripts/fuzz.sh     # longer
 #   scripts/fuzz.sh fuzz_rtf fuzz_help   # some targets only
 #
-# FUZZ_BUILD_DIR (default build-fuzz) is the build folder; the corpus grown by a run is kept in
+# FUZZ_BUILD_DIR (default build-fuzz) is the build folder (one configured with -DVENTARO_FUZZ=ON
+# is used as it is); the corpus grown by a run is kept in
 # $FUZZ_BUILD_DIR/corpus/<name> (the seeds in tests/fuzz/corpus/ are never changed) and an input
 # that fails is saved as $FUZZ_BUILD_DIR/artifacts/<target>-crash-... . FUZZ_JOBS runs that
 # many targets at once (default: the number of processors).
@@ -18,9 +19,16 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 
 if ! command -v clang++ >/dev/null; then scripts/deps.sh --fuzz; fi
 launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVENTARO_FUZZ=ON -DVENTARO_TESTS=OFF -DVENTARO_BENCH=OFF "${launcher[@]}" >/dev/null
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+fi
+# A folder already configured for fuzzing (CI's sanitizer build, which also builds the tests) is
+# used as it is; otherwise a build of the fuzz targets alone.
+if ! grep -q '^VENTARO_FUZZ:BOOL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVENTARO_FUZZ=ON -DVENTARO_TESTS=OFF -DVENTARO_BENCH=OFF "${launcher[@]}" >/dev/null
+fi
 cmake --build "$dir" --target fuzz_targets --parallel "$(nproc)"
 
 if [ $# -gt 0 ]; then targets=("$@"); else

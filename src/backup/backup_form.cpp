@@ -208,9 +208,8 @@ void BackupForm::DoRestore() {
   busy_ = true;
   const RestoreResult result = RestoreBackup(env, tk.Text(kForm, kRestorePath), options);
   busy_ = false;
-  // After a failed recovery the store is a new, empty one: the list must not go on showing
-  // clients that are gone, even though the form stays open.
-  if (result.restored > 0 || result.outcome == RestoreOutcome::Fatal) p_.NotifyClientsChanged();
+  // The list follows the store's notice of the file put in place (after a failed recovery a
+  // new, empty one), even though the form stays open.
   if (result.restored > 0) p_.tk.CloseForm(kForm);
 }
 

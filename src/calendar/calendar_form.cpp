@@ -92,12 +92,12 @@ CalendarForms::CalendarForms(Program& program)
     : p_(program), settings_(LoadCalendarSettings(program.paths.IniPath)) {
   // Opening the store counts as a change too, so the file follows the clients from the start,
   // whatever happened to them while the program was not running.
-  p_.store.onChanged = [this] { ClientsChanged(); };
+  changes_ = p_.store.Subscribe([this](const ClientChanges&) { ClientsChanged(); });
 }
 
 CalendarForms::~CalendarForms() {
   *alive_ = false;
-  p_.store.onChanged = nullptr;
+  changes_ = ClientStore::Subscription();
   // A change the event loop did not get to still reaches the file; there is no one left to
   // tell of a failure.
   failureShown_ = true;

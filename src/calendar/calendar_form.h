@@ -10,6 +10,7 @@
 #include "calendar/calendar_settings.h"
 #include "calendar/followup_feed.h"
 #include "calendar/reminders.h"
+#include "core/client_store.h"
 #include "core/form_names.h"
 #include "shell/form_module.h"
 
@@ -76,6 +77,9 @@ class CalendarForms : public FormModule {
   bool failureShown_ = false;  // the last rewrite failed and said so
   // Dropped with the module: a notification clicked after it is gone does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Every change of the clients rewrites the file (once for a burst of them); opening the store
+  // counts as a change too, so the file follows the clients from the start.
+  ClientStore::Subscription changes_;
 };
 
 // Registers the module, its menu command and hooks (shell/forms.cpp calls it).

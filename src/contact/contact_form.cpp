@@ -331,7 +331,6 @@ void ContactForm::SwallowKey(int& value) const {
 
 void ContactForm::OnLoaded() {
   p_.tk.DefineColor(kFocusBack, kFocusBackRgb);
-  p_.store.clientsChanged = false;
   helpContext_ = state_.LoadContactForm();
   p_.helpContext = helpContext_;
   p_.tk.AddAccelerator(kForm, kHelpAccelerator);
@@ -347,7 +346,6 @@ void ContactForm::OnClose(int& cancel) {
     cancel = 1;
     return;
   }
-  if (p_.store.clientsChanged) p_.NotifyClientsChanged();
   if (!p_.HasModule<MainWindow>()) return;
   MainWindow& main = p_.Module<MainWindow>();
   Toolkit& tk = p_.tk;
@@ -475,7 +473,6 @@ void ContactForm::LogContact() {
     p_.client[Field::FollowDate] = std::to_string(written.followDate);
     p_.client[Field::Action] = written.followAction;
     state_.ShowCurrentClient();
-    p_.store.clientsChanged = true;
   }
   ShowHistory();
 }

@@ -197,7 +197,6 @@ ContactImportResult ImportContacts(ClientStore& store, const RecordList& records
     return res;
   }
   if (hooks.progress && n > 0) hooks.progress(n, n);
-  if (res.changed()) store.clientsChanged = true;
   return res;
 }
 

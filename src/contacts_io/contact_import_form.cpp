@@ -611,7 +611,6 @@ void ContactImportForm::RunImport() {
   cancelImport_ = nullptr;
   importing_ = false;
   imported_ = true;
-  if (result_.changed()) p_.NotifyClientsChanged();
   if (!Alive()) return;
   tk.SetEnabled(kForm, kHelp, true);
   ShowSummary();

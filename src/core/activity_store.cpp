@@ -31,6 +31,9 @@ constexpr const char* kRemove = "DELETE FROM Activities WHERE Id = ?";
 constexpr const char* kTexts =
     "SELECT RecNum, group_concat(Text, char(10)) AS Texts FROM Activities GROUP BY RecNum";
 
+constexpr const char* kTextsOf =
+    "SELECT group_concat(Text, char(10)) FROM Activities WHERE RecNum = ?";
+
 constexpr const char* kNotReady = "the history of contacts is not available in this database";
 
 struct KindName {
@@ -255,7 +258,8 @@ StoreResult ActivityStore::AddWithFollowUp(Activity& a) {
     if (!result.ok() && sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
   }
   if (!result.ok()) a.id = 0;
-  if (result.ok()) store_.Changed();  // at once, or at the commit of an open batch
+  if (result.ok())
+    store_.Changed(ClientStore::Change::Updated, a.recNum);  // at once, or at the commit
   return result;
 }
 
@@ -329,6 +333,20 @@ StoreResult ActivityStore::TextsByClient(std::unordered_map<int, std::string>& o
     out.clear();
     return store_.Failed();
   }
+  return {};
+}
+
+StoreResult ActivityStore::TextsOf(int recNum, std::string& out) {
+  out.clear();
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kTextsOf);
+  if (!st.ok()) return store_.Failed();
+  st.Bind(1, static_cast<int64_t>(recNum));
+  const int rc = st.Step();
+  if (rc != SQLITE_ROW) return store_.Failed();
+  if (const unsigned char* text = sqlite3_column_text(st.get(), 0); text != nullptr)
+    out.assign(reinterpret_cast<const char*>(text),
+               static_cast<size_t>(sqlite3_column_bytes(st.get(), 0)));
   return {};
 }
 

@@ -105,6 +105,8 @@ class ActivityStore {
   StoreResult Remove(int64_t id);
   // Every client's entry texts, one line each, by RecNum: one query for the whole list.
   StoreResult TextsByClient(std::unordered_map<int, std::string>& out);
+  // The same texts of one client ("" when it has none).
+  StoreResult TextsOf(int recNum, std::string& out);
 
   int64_t Now() const { return UtcSeconds(clock_.Now()); }
 

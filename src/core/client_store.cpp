@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -189,7 +190,7 @@ void ClientStore::Close() {
   load_.reset();
   historyReady_ = false;
   trashReady_ = false;
-  changeInBatch_ = false;  // an open batch is rolled back below
+  pending_ = ClientChanges();  // an open batch is rolled back below; an open brings its own notice
   if (db_ != nullptr) {
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
@@ -285,8 +286,9 @@ StoreResult ClientStore::Open(const std::string& path) {
     if (!upgradeNoticed_) notes_.upgradeFailure = FailureReason();
     upgradeNoticed_ = true;
   }
-  changeInBatch_ = false;
-  if (onChanged) onChanged();
+  pending_ = ClientChanges();
+  pending_.reopened = true;
+  Publish();
   return {};
 }
 
@@ -445,8 +447,7 @@ SaveOutcome ClientStore::SaveClient(const ClientRecord& rec, bool isExisting, in
     lastError_ = kNotFound;
     return refuse(SaveRefusal::Failed);
   }
-  clientsChanged = true;
-  Changed();
+  Changed(Change::Updated, recNum);
   out.saved = true;
   out.recNum = recNum;
   return out;
@@ -471,9 +472,9 @@ int ClientStore::InsertQuietly(const ClientRecord& rec, int* newRecNum) {
     return rc;
   }
   st.Reset();
-  if (newRecNum != nullptr) *newRecNum = static_cast<int>(sqlite3_last_insert_rowid(db_));
-  clientsChanged = true;
-  Changed();
+  const int inserted = static_cast<int>(sqlite3_last_insert_rowid(db_));
+  if (newRecNum != nullptr) *newRecNum = inserted;
+  Changed(Change::Inserted, inserted);
   return SQLITE_OK;
 }
 
@@ -481,7 +482,7 @@ int ClientStore::RollbackBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   if (sqlite3_get_autocommit(db_) != 0) return SQLITE_OK;  // nothing open
   const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  changeInBatch_ = false;  // what was changed is undone
+  pending_ = ClientChanges();  // what was changed is undone
   if (rc != SQLITE_OK) Remember(rc);
   return rc;
 }
@@ -510,8 +511,7 @@ int ClientStore::FillEmptyFieldsQuietly(int recNum, const ClientRecord& rec) {
     lastError_ = kNotFound;
     return SQLITE_NOTFOUND;
   }
-  clientsChanged = true;
-  Changed();
+  Changed(Change::Updated, recNum);
   return SQLITE_OK;
 }
 
@@ -557,7 +557,7 @@ int ClientStore::RunWithNumbers(const char* sql, int64_t first, int64_t second, 
 int ClientStore::DeleteClient(int recNum, int64_t* batch, int64_t at) {
   if (!HistoryReady()) {
     const int rc = RunWithNumbers(kDelete, recNum, 0, 1);
-    if (rc == SQLITE_OK) Changed();
+    if (rc == SQLITE_OK) Changed(Change::Deleted, recNum);
     return rc;
   }
   // The client and its history go together or not at all, also inside a batch of deletes: a
@@ -596,22 +596,75 @@ int ClientStore::DeleteClient(int recNum, int64_t* batch, int64_t at) {
     return rc;
   }
   sqlite3_exec(db_, "RELEASE DeleteClient", nullptr, nullptr, nullptr);
-  Changed();
+  Changed(Change::Deleted, recNum);
   return own ? CommitBatch() : SQLITE_OK;
 }
 
 int ClientStore::SetFollowDate(int recNum, int day) {
   const int rc = RunWithNumbers(kSetFollowDate, day, recNum, 2);
-  if (rc == SQLITE_OK) Changed();
+  if (rc == SQLITE_OK) Changed(Change::Updated, recNum);
   return rc;
 }
 
-void ClientStore::Changed() {
-  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) {
-    changeInBatch_ = true;
-    return;
+// ------------------------------------------------------------------------ the change notice
+
+struct ClientStore::Subscription::Table {
+  std::map<int, ChangeListener> listeners;
+  int nextId = 1;
+};
+
+ClientStore::ClientStore() : listeners_(std::make_shared<Subscription::Table>()) {}
+
+ClientStore::Subscription::~Subscription() {
+  if (auto table = table_.lock()) table->listeners.erase(id_);
+}
+
+ClientStore::Subscription::Subscription(Subscription&& other) noexcept
+    : table_(std::move(other.table_)), id_(other.id_) {
+  other.table_.reset();
+}
+
+ClientStore::Subscription& ClientStore::Subscription::operator=(Subscription&& other) noexcept {
+  if (this != &other) {
+    if (auto table = table_.lock()) table->listeners.erase(id_);
+    table_ = std::move(other.table_);
+    id_ = other.id_;
+    other.table_.reset();
   }
-  if (onChanged) onChanged();
+  return *this;
+}
+
+ClientStore::Subscription ClientStore::Subscribe(ChangeListener listener) {
+  const int id = listeners_->nextId++;
+  listeners_->listeners.emplace(id, std::move(listener));
+  return Subscription(listeners_, id);
+}
+
+ClientStore::NoticeHold::NoticeHold(ClientStore& store) : store_(store) { ++store_.holds_; }
+
+ClientStore::NoticeHold::~NoticeHold() {
+  if (--store_.holds_ == 0 && (store_.db_ == nullptr || !store_.InBatch())) store_.Publish();
+}
+
+void ClientStore::Changed(Change kind, int recNum) {
+  switch (kind) {
+    case Change::Inserted: pending_.inserted.push_back(recNum); break;
+    case Change::Updated: pending_.updated.push_back(recNum); break;
+    case Change::Deleted: pending_.deleted.push_back(recNum); break;
+  }
+  if (!InBatch()) Publish();
+}
+
+void ClientStore::Publish() {
+  if (holds_ > 0 || pending_.empty()) return;
+  ClientChanges changes = std::move(pending_);
+  pending_ = ClientChanges();
+  changes.Normalize();
+  // A listener may subscribe or end its subscription while being told: tell those there were.
+  std::vector<ChangeListener> listeners;
+  listeners.reserve(listeners_->listeners.size());
+  for (const auto& [id, listener] : listeners_->listeners) listeners.push_back(listener);
+  for (const ChangeListener& listener : listeners) listener(changes);
 }
 
 std::string ClientStore::EmailOf(int recNum) {
@@ -724,12 +777,11 @@ int ClientStore::BeginBatch() {
 int ClientStore::CommitBatch() {
   if (db_ == nullptr) return SQLITE_MISUSE;
   const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  const bool changed = changeInBatch_;
-  changeInBatch_ = false;
   if (rc == SQLITE_OK) {
-    if (changed && onChanged) onChanged();
+    Publish();
     return rc;
   }
+  pending_ = ClientChanges();  // rolled back below, or by SQLite
   Remember(rc);
   // A commit that fails (another program holds the file past the busy wait, a full disk, an
   // I/O error) can leave the transaction open; every later save would then go into it and be

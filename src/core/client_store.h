@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/client_changes.h"
 #include "core/client_record.h"
 
 namespace vt {
@@ -99,7 +100,7 @@ struct OpenNotes {
 
 class ClientStore {
  public:
-  ClientStore() = default;
+  ClientStore();
   ~ClientStore();
   ClientStore(const ClientStore&) = delete;
   ClientStore& operator=(const ClientStore&) = delete;
@@ -143,7 +144,7 @@ class ClientStore {
    private:
     sqlite3* db_ = nullptr;
   };
-  // Inserts (isExisting false) or updates row recNum. Sets clientsChanged on success. An
+  // Inserts (isExisting false) or updates row recNum. An
   // update that matches no row is a failure (SQLITE_NOTFOUND), not a silent success. A name
   // that is empty or all blanks is refused (NoName), and so is a name another client has
   // (DuplicateName), on an insert as on an update.
@@ -197,12 +198,42 @@ class ClientStore {
   // The failure just met as a value: its code and FailureReason.
   StoreResult Failed() const;
 
-  bool clientsChanged = false;  // set by every successful SaveClient
+  // ---- the change notice
+  // Told what changed after every change that reached the file (a save, an insert, a delete, a
+  // follow-up date, a history entry; inside a batch once the batch is committed) and after a
+  // file is opened (a start, a restore puts a new one in place). Never told of a change that
+  // was rolled back. Listeners are told in the order they subscribed.
+  using ChangeListener = std::function<void(const ClientChanges&)>;
+  // Listening lasts while the subscription lives; it may outlive the store.
+  class Subscription {
+   public:
+    Subscription() = default;
+    ~Subscription();
+    Subscription(Subscription&& other) noexcept;
+    Subscription& operator=(Subscription&& other) noexcept;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
 
-  // Called after every change that reached the file (a save, an insert, a delete, a follow-up
-  // date; inside a batch once the batch is committed) and after a file is opened (a restore
-  // puts a new one in place). Never called for a change that was rolled back.
-  std::function<void()> onChanged;
+   private:
+    friend class ClientStore;
+    struct Table;
+    Subscription(std::weak_ptr<Table> table, int id) : table_(std::move(table)), id_(id) {}
+    std::weak_ptr<Table> table_;
+    int id_ = 0;
+  };
+  [[nodiscard]] Subscription Subscribe(ChangeListener listener);
+  // While a hold lives, the changes of every commit are kept and told once when the last hold
+  // ends (an import that commits in several batches is one change to its listeners).
+  class NoticeHold {
+   public:
+    explicit NoticeHold(ClientStore& store);
+    ~NoticeHold();
+    NoticeHold(const NoticeHold&) = delete;
+    NoticeHold& operator=(const NoticeHold&) = delete;
+
+   private:
+    ClientStore& store_;
+  };
 
   // SqlQuote: every apostrophe doubled (kept for texts shown in SQL-shaped messages).
   static std::string SqlQuote(const std::string& text);
@@ -213,9 +244,15 @@ class ClientStore {
   void Remember(int code);      // keeps the code and the database's message for LastError
   StoreResult FailOpen(sqlite3* db, int code);
   int RunWithNumbers(const char* sql, int64_t first, int64_t second, int count);
-  void Changed();  // onChanged now, or at the commit of the batch that is open
+  enum class Change { Inserted, Updated, Deleted };
+  // Notes a change of one client: told at once, or at the commit of the batch that is open.
+  void Changed(Change kind, int recNum);
+  // Tells the listeners what is pending, unless a hold keeps it.
+  void Publish();
 
-  bool changeInBatch_ = false;
+  ClientChanges pending_;  // changes of the open batch, or of a hold
+  int holds_ = 0;
+  std::shared_ptr<Subscription::Table> listeners_;
 
   sqlite3* db_ = nullptr;
   std::string path_;

@@ -131,6 +131,27 @@ void FindIndex::AddRow(const std::vector<std::string_view>& fields) {
   }
 }
 
+void FindIndex::ReplaceRow(size_t row, const std::vector<std::string_view>& fields) {
+  if (row >= starts_.size()) return;
+  std::string folded;
+  for (std::string_view f : fields) {
+    FoldInto(folded, f);
+    folded += kFieldEnd;
+  }
+  const size_t begin = starts_[row];
+  const size_t length = (row + 1 < starts_.size() ? starts_[row + 1] : text_.size()) - begin;
+  if (folded.size() <= length) {
+    // In its own room; what is left over is filled with field ends, which no word matches.
+    folded.resize(length, kFieldEnd);
+    text_.replace(begin, length, folded);
+    return;
+  }
+  // The rows after it move up in the block, which stays in row order for Match.
+  text_.replace(begin, length, folded);
+  const auto grown = static_cast<uint32_t>(folded.size() - length);
+  for (size_t r = row + 1; r < starts_.size(); ++r) starts_[r] += grown;
+}
+
 std::string_view FindIndex::RowText(size_t row) const {
   const size_t begin = starts_[row];
   const size_t end = row + 1 < starts_.size() ? starts_[row + 1] : text_.size();

@@ -29,6 +29,8 @@ class FindIndex {
   void Reserve(size_t rows, size_t bytes);
   // Appends a row (its number is the count of rows before it) made of these fields.
   void AddRow(const std::vector<std::string_view>& fields);
+  // Puts these fields in place of those of an existing row (a client that changed).
+  void ReplaceRow(size_t row, const std::vector<std::string_view>& fields);
   size_t Rows() const { return starts_.size(); }
   // Rows, in ascending order, whose fields hold every word; every row when words is empty.
   std::vector<int> Match(const std::vector<std::string>& words) const;

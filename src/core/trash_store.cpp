@@ -279,9 +279,10 @@ StoreResult TrashStore::Restore(const std::vector<int64_t>& entries,
     return {};
   });
   if (!result.ok()) return result;
-  if (!done.empty()) {
-    store_.clientsChanged = true;
-    store_.Changed();
+  {
+    ClientStore::NoticeHold hold(store_);  // the clients that came back are one change
+    for (const RestoredClient& one : done)
+      store_.Changed(ClientStore::Change::Inserted, one.recNum);
   }
   if (out != nullptr) *out = std::move(done);
   return result;

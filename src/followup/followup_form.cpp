@@ -344,7 +344,6 @@ void FollowUpForms::OnRollForwardClicked() {
   if (RollForward(true) == 1 || lastRolled_ > 0) {
     p_.tk.SetEnabled(kResultsForm, kEdit, false);
     p_.tk.SetEnabled(kResultsForm, kRollForward, false);
-    p_.NotifyClientsChanged();
     FillScanResults();
   }
 }
@@ -352,7 +351,7 @@ void FollowUpForms::OnRollForwardClicked() {
 void FollowUpForms::OnExitClicked() {
   if (state_.RollAllOnExit) {
     p_.tk.SelectAll(kResultsForm, kList, true);
-    if (RollForward(false) == 1 || lastRolled_ > 0) p_.NotifyClientsChanged();
+    static_cast<void>(RollForward(false));
   }
   p_.tk.CloseForm(kResultsForm);
 }
@@ -362,10 +361,14 @@ void FollowUpForms::EditSelected() {
   if (tk.SelectedCount(kResultsForm, kList) < 1 || !p_.HasForm(kContactForm) ||
       !p_.HasModule<MainWindow>())
     return;
-  p_.store.clientsChanged = false;
-  p_.Module<MainWindow>().EditSelectedClient(kResultsForm, kList);
+  bool saved = false;
+  {
+    const ClientStore::Subscription watch =
+        p_.store.Subscribe([&saved](const ClientChanges&) { saved = true; });
+    p_.Module<MainWindow>().EditSelectedClient(kResultsForm, kList);
+  }
   p_.helpContext = kResultsHelpContext;
-  if (p_.store.clientsChanged) {
+  if (saved) {
     // Show what the contact form saved; the row it ended on stays selected.
     const int recNum = p_.contact.RecNum;
     FillScanResults();

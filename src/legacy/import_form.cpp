@@ -412,19 +412,22 @@ void ImportForm::RunImport() {
   imported_ = true;
   cancelImport_ = &hooks.cancel;
   hooks.history = &p_.history;
-  const LegacyImportResult result = ImportLegacyClients(reader_, p_.store, hooks);
+  LegacyImportResult result;
+  {
+    // The batches the import commits reach the list as one change.
+    ClientStore::NoticeHold hold(p_.store);
+    result = ImportLegacyClients(reader_, p_.store, hooks);
+  }
   cancelImport_ = nullptr;
   importing_ = false;
 
   if (closeAfterImport_) {
-    p_.NotifyClientsChanged();
     if (Alive()) tk.CloseForm(kForm);
     return;
   }
   if (!Alive()) return;
   ShowResult(result);
   tk.SetText(kForm, kImportHint, kCompleteHint);
-  p_.NotifyClientsChanged();
   tk.SetFocus(kForm, kNext);
 }
 

@@ -273,7 +273,6 @@ LegacyImportResult ImportLegacyClients(LegacyReader& reader, ClientStore& store,
     if (hooks.inserted && res.inserted != reportedInserted) hooks.inserted(res.inserted);
     if (hooks.record) hooks.record(n, n);
   }
-  if (res.inserted > 0) store.clientsChanged = true;
   if (hooks.finish) hooks.finish();
   return res;
 }

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <cctype>
@@ -60,13 +61,24 @@ std::vector<double> DefaultColumnWidths() {
 
 }  // namespace
 
-MainWindow::MainWindow(Program& program) : p_(program) {
-  p_.OnClientsChanged([this] {
+MainWindow::MainWindow(Program& program)
+    : p_(program),
+      changes_(p_.store.Subscribe([this](const ClientChanges& c) { OnClientsChanged(c); })) {}
+
+void MainWindow::OnClientsChanged(const ClientChanges& changes) {
+  // Before the window is there, its first fill shows what is stored.
+  if (!p_.tk.FormExists(kForm)) return;
+  // The same file opened again (after a backup) holds what the list shows.
+  if (changes.reopened && changes.Count() == 0 && p_.store.FileIdentity() == shownFile_) return;
+  // A few changed clients are brought up to date row by row; a long list of them costs less
+  // as one fill.
+  constexpr size_t kRowByRowLimit = 64;
+  if (!changes.OnlyUpdates() || changes.updated.size() > kRowByRowLimit ||
+      !UpdateRows(changes.updated))
     FillClientList();
-    ShowClientCount();
-    UpdateSelectionState();
-    UpdateUndoState();
-  });
+  ShowClientCount();
+  UpdateSelectionState();
+  UpdateUndoState();
 }
 
 FormSpec MainWindow::Spec(const std::string& form) const {
@@ -500,6 +512,94 @@ void MainWindow::ApplyUserTitle() {
   p_.tk.SetTitle(kForm, title);
 }
 
+namespace {
+
+// Quick find's texts of a client, in the order the index keeps them.
+template <class Texts>
+std::vector<std::string_view> FindFields(const Texts& t, const std::string& history) {
+  return {t.client, t.contact, t.phone, t.ext,        t.mobile, t.fax,   t.email, t.address,
+          t.city,   t.state,   t.zip,   t.gatekeeper, t.action, t.notes, history};
+}
+
+}  // namespace
+
+bool MainWindow::UpdateRows(const std::vector<int>& recNums) {
+  if (!p_.store.IsOpen()) return false;
+  Toolkit& tk = p_.tk;
+  const int today = p_.Today();
+  for (int recNum : recNums) {
+    const auto at = std::find_if(clients_.begin(), clients_.end(),
+                                 [&](const ClientRow& c) { return RecNumOf(c.value) == recNum; });
+    ClientRecord rec;
+    if (at == clients_.end() || !p_.store.ReadClient(recNum, rec).ok()) return false;
+    std::string history;
+    if (p_.store.HistoryReady() && !p_.history.TextsOf(recNum, history).ok()) history.clear();
+    ListRow row;
+    row.recNum = recNum;
+    row.followFlag = rec[Field::FollowFlag];
+    row.followDate = FollowDay(rec[Field::FollowDate]);
+    row.client = rec[Field::Client];
+    row.contact = rec[Field::Contact];
+    row.phone = rec[Field::Phone];
+    row.ext = rec[Field::Ext];
+    row.gatekeeper = rec[Field::Gatekeeper];
+    row.mobile = rec[Field::Mobile];
+    row.fax = rec[Field::Fax];
+    row.email = rec[Field::Email];
+    row.address = rec[Field::Address];
+    row.city = rec[Field::City];
+    row.state = rec[Field::State];
+    row.zip = rec[Field::Zip];
+    row.action = rec[Field::Action];
+    row.notes = rec[Field::Notes];
+    const bool wasPastDue = at->value < 0;
+    *at = ListClientRow(row, today);
+    pastDueCount_ += (at->value < 0 ? 1 : 0) - (wasPastDue ? 1 : 0);
+    findIndex_.ReplaceRow(static_cast<size_t>(at - clients_.begin()), FindFields(row, history));
+    if (Filtered()) continue;  // the rows found are looked for again below
+    const int rows = tk.RowCount(kForm, kList);
+    for (int r = 0; r < rows; ++r) {
+      if (RecNumOf(tk.RowValue(kForm, kList, r)) != recNum) continue;
+      ShowRow(r, *at);
+      break;
+    }
+  }
+  // A changed client may now be found or not, and may belong elsewhere in the order.
+  if (Filtered())
+    ShowFoundClients(false);
+  else
+    tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
+  tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: " + std::to_string(pastDueCount_));
+  return true;
+}
+
+MainWindow::ClientRow MainWindow::ListClientRow(const ListRow& row, int today) {
+  ClientRow c;
+  c.value = ListRowValue(row.recNum, row.followFlag, row.followDate, today);
+  c.client = row.client;
+  c.contact = row.contact;
+  c.phone = row.phone;
+  c.ext = row.ext;
+  c.gatekeeper = row.gatekeeper;
+  // The follow-up day only while the follow-up is on: the day kept with it off is no
+  // follow-up.
+  if (row.followFlag == kFollowUpOn && row.followDate >= 1) c.followUp = FormatDay(row.followDate);
+  c.action = row.action;
+  return c;
+}
+
+void MainWindow::ShowRow(int r, const ClientRow& c) {
+  Toolkit& tk = p_.tk;
+  tk.SetRowValue(kForm, kList, r, c.value);
+  tk.SetCell(kForm, kList, r, 0, c.client);
+  tk.SetCell(kForm, kList, r, 1, c.contact);
+  tk.SetCell(kForm, kList, r, 2, c.phone);
+  tk.SetCell(kForm, kList, r, 3, c.ext);
+  tk.SetCell(kForm, kList, r, 4, c.gatekeeper);
+  tk.SetCell(kForm, kList, r, kFollowUpColumn, c.followUp);
+  tk.SetCell(kForm, kList, r, kActionColumn, c.action);
+}
+
 void MainWindow::FillClientList() {
   Toolkit& tk = p_.tk;
   std::vector<ClientRow> clients;
@@ -513,27 +613,15 @@ void MainWindow::FillClientList() {
     if (!p_.history.TextsByClient(history).ok()) history.clear();
     const std::string none;
     bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
-      ClientRow c;
-      c.value = ListRowValue(row.recNum, row.followFlag, row.followDate, today);
+      ClientRow c = ListClientRow(row, today);
       if (c.value < 0) ++pastDue;
       const auto entries = history.find(static_cast<int>(row.recNum));
-      index.AddRow({row.client, row.contact, row.phone, row.ext, row.mobile, row.fax, row.email,
-                    row.address, row.city, row.state, row.zip, row.gatekeeper, row.action,
-                    row.notes, entries == history.end() ? none : entries->second});
-      c.client = row.client;
-      c.contact = row.contact;
-      c.phone = row.phone;
-      c.ext = row.ext;
-      c.gatekeeper = row.gatekeeper;
-      // The follow-up day only while the follow-up is on: the day kept with it off is no
-      // follow-up.
-      if (row.followFlag == kFollowUpOn && row.followDate >= 1)
-        c.followUp = FormatDay(row.followDate);
-      c.action = row.action;
+      index.AddRow(FindFields(row, entries == history.end() ? none : entries->second));
       clients.push_back(std::move(c));
     });
     if (!ok) return;  // the list keeps what it showed
   }
+  shownFile_ = p_.store.FileIdentity();
   clients_ = std::move(clients);
   findIndex_ = std::move(index);
   pastDueCount_ = pastDue;
@@ -835,8 +923,7 @@ void MainWindow::DeleteSelectedClients() {
     undoFile_ = p_.store.FileIdentity();
     undoClients_ = p_.trash.CountBatch(batch);  // those that moved: a row gone meanwhile did not
   }
-  // The list shows what is stored now, whatever went wrong.
-  FillClientList();
+  // The list follows the store's notice of the delete; a failed one changed nothing.
   ShowClientCount();
   UpdateSelectionState();
   UpdateUndoState();
@@ -861,7 +948,6 @@ void MainWindow::UndoDelete() {
     return;
   }
   undoBatch_ = 0;
-  p_.NotifyClientsChanged();
   // The clients that came back are the selection, as they were before the delete.
   Toolkit& tk = p_.tk;
   tk.SelectAll(kForm, kList, false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/client_store.h"
 #include "core/form_names.h"
 #include "core/quick_find.h"
 #include "shell/form_module.h"
@@ -121,6 +122,11 @@ class MainWindow : public FormModule {
   void OpenFormFromMain(const std::string& form);
   void SetCommandEnabled(int menuId, int toolId, bool enabled);
   void OnFindChanged();
+  // The store's change notice: the rows of clients that changed are brought up to date; what
+  // comes and goes (new, deleted, restored clients, another file) fills the list again.
+  void OnClientsChanged(const ClientChanges& changes);
+  // Brings the rows of these clients up to date; false when the list must be filled again.
+  bool UpdateRows(const std::vector<int>& recNums);
   // Puts the clients that the find words let through on the list, in the list's sort order.
   void ShowFoundClients(bool narrowing);
 
@@ -129,6 +135,9 @@ class MainWindow : public FormModule {
     int32_t value = 0;  // RecNum, negated when past due
     std::string client, contact, phone, ext, gatekeeper, followUp, action;
   };
+  static ClientRow ListClientRow(const ListRow& row, int today);
+  // Shows c in row r of the list.
+  void ShowRow(int r, const ClientRow& c);
 
   Program& p_;
   std::vector<ClientRow> clients_;  // every client of the last fill, in the store's order
@@ -142,6 +151,8 @@ class MainWindow : public FormModule {
   int64_t undoBatch_ = 0;  // the trash batch of the last delete; 0 when there is nothing to undo
   std::string undoFile_;   // the store's FileIdentity when it was made
   int undoClients_ = 0;    // how many clients it moved
+  std::string shownFile_;  // the store's FileIdentity at the last fill
+  ClientStore::Subscription changes_;
 };
 
 }  // namespace vt

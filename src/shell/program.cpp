@@ -136,14 +136,6 @@ void Program::SettingsWriteLost(const std::string& iniPath) {
            "Settings Not Saved");
 }
 
-void Program::OnClientsChanged(std::function<void()> listener) {
-  clientsChangedListeners_.push_back(std::move(listener));
-}
-
-void Program::NotifyClientsChanged() {
-  for (const auto& listener : clientsChangedListeners_) listener();
-}
-
 bool Program::MakeDir(const std::string& path) {
   if (Trim(path).empty()) return false;
   std::error_code ec;

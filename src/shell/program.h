@@ -143,13 +143,6 @@ class Program : public Handler, public Messages {
   void ShowHelpIndex();
   int Today() const { return TodaySerial(clock); }
 
-  // ---- notices
-  // A form that changed the clients in the store (saved, imported, restored, rolled forward)
-  // says so here; whatever shows clients (the main window's list) listens and refills itself,
-  // so forms never reach into each other.
-  void OnClientsChanged(std::function<void()> listener);
-  void NotifyClientsChanged();
-
   // ---- shared state
   Toolkit& tk;
   const Clock& clock;
@@ -175,7 +168,6 @@ class Program : public Handler, public Messages {
   bool settingsWriteLostShown_ = false;
   IniWriteWatch settingsWatch_;
 
-  std::vector<std::function<void()>> clientsChangedListeners_;
   std::map<std::string, FormModule*> modulesByForm_;
   std::map<std::type_index, FormModule*> modulesByType_;
   std::vector<std::unique_ptr<FormModule>> modules_;

@@ -141,7 +141,6 @@ void TrashForm::RestoreSelected() {
   if (!result.ok()) {
     p_.PlainBox("Nothing was restored: " + result.text + ".", kErrorTitle);
   } else {
-    p_.NotifyClientsChanged();
     if (const std::string notice = RenamedNotice(restored); !notice.empty())
       p_.PlainBox(notice, kTitle);
   }

@@ -276,24 +276,45 @@ TEST(CalendarFeed, StoreTellsOfCommittedChangesOnly) {
   TempFolder folder;
   RecordingMessages messages;
   ClientStore store;
-  int notices = 0;
-  store.onChanged = [&] { ++notices; };
+  std::vector<ClientChanges> notices;
+  const ClientStore::Subscription watch =
+      store.Subscribe([&](const ClientChanges& c) { notices.push_back(c); });
   ASSERT_TRUE(store.Open(folder.File("c.db3")));
-  EXPECT_EQ(notices, 1);  // a file opened
+  ASSERT_EQ(notices.size(), 1u);  // a file opened
+  EXPECT_TRUE(notices[0].reopened);
   const int a = store.SaveClient(MakeClient("A", "", "", 100, "1"), false, 0).recNum;
-  EXPECT_EQ(notices, 2);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1].inserted, std::vector<int>{a});
   EXPECT_FALSE(store.SaveClient(MakeClient("A"), false, 0).saved);  // a duplicate
-  EXPECT_EQ(notices, 2);
+  EXPECT_EQ(notices.size(), 2u);
   ASSERT_EQ(store.BeginBatch(), 0);
   ASSERT_EQ(store.SetFollowDate(a, 200), SQLITE_OK);
-  ASSERT_EQ(store.InsertQuietly(MakeClient("B")), SQLITE_OK);
-  EXPECT_EQ(notices, 2);
+  int b = 0;
+  ASSERT_EQ(store.InsertQuietly(MakeClient("B"), &b), SQLITE_OK);
+  EXPECT_EQ(notices.size(), 2u);
   ASSERT_EQ(store.CommitBatch(), 0);
-  EXPECT_EQ(notices, 3);  // one notice for the batch
+  ASSERT_EQ(notices.size(), 3u);  // one notice for the batch
+  EXPECT_EQ(notices[2].updated, std::vector<int>{a});
+  EXPECT_EQ(notices[2].inserted, std::vector<int>{b});
+  {
+    // Commits made while a hold lives are told once, when it ends.
+    const ClientStore::NoticeHold hold(store);
+    ASSERT_EQ(store.SetFollowDate(a, 300), SQLITE_OK);
+    ASSERT_EQ(store.SetFollowDate(b, 300), SQLITE_OK);
+    EXPECT_EQ(notices.size(), 3u);
+  }
+  ASSERT_EQ(notices.size(), 4u);
+  EXPECT_EQ(notices[3].updated, (std::vector<int>{a, b}));
   ASSERT_EQ(store.BeginBatch(), 0);
   ASSERT_EQ(store.DeleteClient(a), SQLITE_OK);
+  ASSERT_EQ(store.RollbackBatch(), SQLITE_OK);  // rolled back: no notice
+  ASSERT_EQ(store.DeleteClient(a), SQLITE_OK);
+  ASSERT_EQ(notices.size(), 5u);
+  EXPECT_EQ(notices[4].deleted, std::vector<int>{a});
+  ASSERT_EQ(store.BeginBatch(), 0);
+  ASSERT_EQ(store.DeleteClient(b), SQLITE_OK);
   store.Close();  // the batch is rolled back: no notice
-  EXPECT_EQ(notices, 3);
+  EXPECT_EQ(notices.size(), 5u);
 }
 
 // ---------------------------------------------------------------------------- reminders

@@ -43,7 +43,10 @@ ClientRecord Filled(const std::string& text) {
 
 class ClientStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(store.Open(dbPath)); }
+  void SetUp() override {
+    ASSERT_TRUE(store.Open(dbPath));
+    told = ClientChanges();
+  }
 
   int Insert(const ClientRecord& rec) {
     const SaveOutcome out = SaveClient(store, messages, rec, false, 0, false);
@@ -61,6 +64,10 @@ class ClientStoreTest : public ::testing::Test {
   std::string dbPath = dir.File("Clients.db3");
   RecordingMessages messages;
   ClientStore store;
+  // What the store's change notice told since the last clear.
+  ClientChanges told;
+  ClientStore::Subscription watch =
+      store.Subscribe([this](const ClientChanges& c) { told.Merge(c); });
 };
 
 TEST_F(ClientStoreTest, NewStoreHasTheExactTableAndNoRows) {
@@ -143,7 +150,7 @@ TEST_F(ClientStoreTest, FollowDateKeepsItsTextAndStoresDigitsAsIntegers) {
 
 TEST_F(ClientStoreTest, DuplicateNameOnInsertShowsTheDuplicateNameBox) {
   const int acme = Insert(Named("ACME"));
-  store.clientsChanged = false;
+  told = ClientChanges();
   messages.currentForm = "CD";
   ClientRecord dup = Named("Acme");
   dup[Field::City] = "Springfield";
@@ -162,7 +169,7 @@ TEST_F(ClientStoreTest, DuplicateNameOnInsertShowsTheDuplicateNameBox) {
   EXPECT_EQ(box.picture, "");
   EXPECT_EQ(box.preset, 1);
   EXPECT_EQ(box.style, "C");
-  EXPECT_FALSE(store.clientsChanged);
+  EXPECT_TRUE(told.empty());
 
   // Silent: refused without a word. The first client is untouched.
   messages.Clear();
@@ -202,7 +209,7 @@ TEST_F(ClientStoreTest, EmptyOrBlankNameIsRefused) {
     for (const bool existing : {false, true}) {
       SCOPED_TRACE(std::string("name \"") + name + "\", existing " + (existing ? "1" : "0"));
       messages.Clear();
-      store.clientsChanged = false;
+      told = ClientChanges();
       ClientRecord rec = Named(name);
       rec[Field::Phone] = "555-0100";
       EXPECT_FALSE(SaveClient(store, messages, rec, existing, acme, false).saved);
@@ -211,7 +218,7 @@ TEST_F(ClientStoreTest, EmptyOrBlankNameIsRefused) {
       EXPECT_EQ(messages.boxes[0].title, "No Client Name");
       EXPECT_EQ(messages.boxes[0].message, "A client must have a name.{f10,t4}");
       EXPECT_EQ(messages.boxes[0].parent, "CD");
-      EXPECT_FALSE(store.clientsChanged);
+      EXPECT_TRUE(told.empty());
       messages.Clear();
       EXPECT_FALSE(SaveClient(store, messages, rec, existing, acme, true).saved);  // silent: no box
       EXPECT_TRUE(messages.Quiet());
@@ -258,13 +265,13 @@ TEST_F(ClientStoreTest, RefusedSavesSayWhyAsValues) {
   EXPECT_TRUE(messages.Quiet());
 }
 
-TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndSetsClientsChanged) {
-  EXPECT_FALSE(store.clientsChanged);
+TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndTellsOfTheChange) {
+  EXPECT_TRUE(told.empty());
   const SaveOutcome first = SaveClient(store, messages, Named("A"), false, 0, false);
   EXPECT_TRUE(first.saved);
   EXPECT_EQ(first.recNum, 1);
-  EXPECT_TRUE(store.clientsChanged);
-  store.clientsChanged = false;
+  EXPECT_EQ(told.inserted, std::vector<int>{1});
+  told = ClientChanges();
 
   // Edited as that row from now on: a second save updates instead of failing as a duplicate.
   ClientRecord edited = Named("A");
@@ -272,7 +279,8 @@ TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndSetsClientsChanged) {
   const SaveOutcome second = SaveClient(store, messages, edited, true, first.recNum, false);
   EXPECT_TRUE(second.saved);
   EXPECT_EQ(second.recNum, first.recNum);
-  EXPECT_TRUE(store.clientsChanged);
+  EXPECT_EQ(told.updated, std::vector<int>{1});
+  EXPECT_TRUE(told.inserted.empty());
   EXPECT_TRUE(messages.Quiet());
 }
 
@@ -344,7 +352,7 @@ TEST_F(ClientStoreTest, MissingRowIsAFailureNotAnEmptySuccess) {
   // An update that matches no row must not claim to have saved.
   EXPECT_FALSE(SaveClient(store, messages, Named("Ghost"), true, 42, false).saved);
   EXPECT_EQ(messages.plain.size(), 1u);
-  EXPECT_FALSE(store.clientsChanged);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(ClientStoreTest, BatchInsertKeepsEarlierRowsWhenOneIsRefused) {

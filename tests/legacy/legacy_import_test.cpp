@@ -87,6 +87,9 @@ class LegacyImport : public ::testing::Test {
   FixedClock clock;
   ActivityStore history{store, clock};
   LegacyReader reader;
+  ClientChanges told;  // what the store's change notice told
+  ClientStore::Subscription watch =
+      store.Subscribe([this](const ClientChanges& c) { told.Merge(c); });
 };
 
 TEST_F(LegacyImport, ConvertsEveryFieldAndReadsNotesWhole) {
@@ -152,7 +155,7 @@ TEST_F(LegacyImport, ConvertsEveryFieldAndReadsNotesWhole) {
       Record({{Field::Client, "No Date"}, {Field::FollowFlag, "-3"}, {Field::FollowDate, "0"}}),
   };
   EXPECT_EQ(StoredClients(), expected);
-  EXPECT_TRUE(store.clientsChanged);
+  EXPECT_EQ(told.inserted.size(), 3u);
   EXPECT_TRUE(messages.boxes.empty());
   EXPECT_TRUE(messages.plain.empty());
 }

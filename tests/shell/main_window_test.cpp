@@ -63,6 +63,40 @@ TEST_F(MainWindowTest, PastDueIsAFollowUpThatIsOnAndBeforeToday) {
   });
 }
 
+// The list follows the store's change notice: a client changed anywhere changes its own row
+// (the selection stays, the order and the counts follow); new and deleted clients come and go.
+TEST_F(MainWindowTest, TheListFollowsEveryChangeOfTheStore) {
+  const int today = Today();
+  const std::vector<int> n =
+      Seed({MakeClient("Acme", "Ann"), MakeClient("Beta", "Bob"), MakeClient("Cobalt", "Cy")});
+  RunMain([&](HeadlessToolkit& h) {
+    ClientStore& store = program->store;
+    h.SelectRows(VT, MW::kList, {1});
+    ClientRecord beta = MakeClient("Zeta", "Bea", "", today - 1, "1");
+    ASSERT_TRUE(store.SaveClient(beta, true, n[1]).saved);
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Acme", "Cobalt", "Zeta"}));
+    EXPECT_EQ(h.Cell(VT, MW::kList, 2, 1), "Bea");
+    EXPECT_LT(h.RowValue(VT, MW::kList, 2), 0);  // past due now
+    EXPECT_EQ(h.SelectedCount(VT, MW::kList), 1);
+    EXPECT_EQ(h.NextSelected(VT, MW::kList, -1), 2);
+    EXPECT_EQ(Status(2), "\tPast Due: 1");
+
+    // With a find on, a changed client is found, or no longer found, by what it now holds.
+    h.Type(VT, MW::kFind, "bea");
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), std::vector<std::string>{"Zeta"});
+    ClientRecord cobalt = MakeClient("Cobalt", "Beatrix");
+    ASSERT_TRUE(store.SaveClient(cobalt, true, n[2]).saved);
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Cobalt", "Zeta"}));
+    h.Type(VT, MW::kFind, "");
+
+    ASSERT_TRUE(store.SaveClient(MakeClient("Delta"), false, 0).saved);
+    ASSERT_EQ(store.DeleteClient(n[0]), SQLITE_OK);
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Cobalt", "Delta", "Zeta"}));
+    EXPECT_EQ(Status(0), "\tClients: 3");
+    h.Close(VT);
+  });
+}
+
 TEST_F(MainWindowTest, HeaderClicksSortAndTheSortSurvivesARestart) {
   Seed({MakeClient("Acme", "Zed", "555-0300"), MakeClient("beta", "Amy", "555-0100"),
         MakeClient("Cobalt", "Max", "555-0200")});
