@@ -103,9 +103,8 @@ void AboutForm::ShowPage(int page) {
   p_.tk.SetText(kForm, kSwitchPage, page == kInfoPage ? kShowHistory : kShowInfo);
 }
 
-void AboutForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)value;
-  (void)cancel;
+void AboutForm::Events(const std::string& form, int id, Event code, int& /*value*/,
+                       int& /*cancel*/) {
   Toolkit& tk = p_.tk;
   if (id == 0 && code == Event::Loaded) {
     tk.SetTitle(form, std::string("About ") + kProgramName);

@@ -54,9 +54,8 @@ FormSpec UpdateCheckForm::Spec(const std::string& form) const {
 
 void UpdateCheckForm::Design(const std::string& form) { AddControls(p_.tk, form, kControls); }
 
-void UpdateCheckForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)value;
-  (void)cancel;
+void UpdateCheckForm::Events(const std::string& form, int id, Event code, int& /*value*/,
+                             int& /*cancel*/) {
   Toolkit& tk = p_.tk;
   if (id == 0 && code == Event::Loaded) {
     tk.SetText(form, kStatus, StatusText(manualServer_));

@@ -105,9 +105,8 @@ void BackupForm::Design(const std::string& form) {
   tk.SetColors(form, kBand, -1, kBandColor);
 }
 
-void BackupForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
-  (void)value;
+void BackupForm::Events(const std::string& /*form*/, int id, Event code, int& /*value*/,
+                        int& cancel) {
   if (busy_) {
     // A restore is running and pumping events: the form stays as it is until it ends.
     if (id == 0 && code == Event::Close) cancel = 1;

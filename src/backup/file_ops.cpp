@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/clock.h"
+
 namespace vt {
 
 bool PathExists(const std::string& path) {
@@ -48,15 +50,7 @@ FileStamp LocalStamp(std::time_t t) {
 }
 
 std::time_t StampToTime(const FileStamp& s) {
-  std::tm tm{};
-  tm.tm_year = s.year - 1900;
-  tm.tm_mon = s.month - 1;
-  tm.tm_mday = s.day;
-  tm.tm_hour = s.hour;
-  tm.tm_min = s.minute;
-  tm.tm_sec = s.second;
-  tm.tm_isdst = -1;  // let the time zone decide
-  return std::mktime(&tm);
+  return static_cast<std::time_t>(UtcSeconds({s.year, s.month, s.day, s.hour, s.minute, s.second}));
 }
 
 int SetFileTime(const std::string& path, std::time_t t) {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "about/help_topics.h"
 #include "core/day_serial.h"
+#include "core/help_topics.h"
 #include "core/ini_file.h"
 #include "core/text_util.h"
 #include "followup/followup_form.h"
@@ -138,10 +138,8 @@ void CalendarForms::ShowChoices() {
   for (int id : {kFromPicker, kToLabel, kToPicker}) tk.SetEnabled(kForm, id, choice_ == kDays);
 }
 
-void CalendarForms::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
-  (void)value;
-  (void)cancel;
+void CalendarForms::Events(const std::string& /*form*/, int id, Event code, int& /*value*/,
+                           int& /*cancel*/) {
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();
     return;

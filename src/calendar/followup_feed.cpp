@@ -9,6 +9,7 @@
 
 #include "backup/file_ops.h"
 #include "core/atomic_file.h"
+#include "core/clock.h"
 #include "core/day_serial.h"
 #include "core/text_util.h"
 
@@ -70,17 +71,17 @@ CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& fi
 }
 
 std::string UtcStamp(const LocalTime& local) {
-  std::tm tm{};
-  tm.tm_year = local.year - 1900;
-  tm.tm_mon = local.month - 1;
-  tm.tm_mday = local.day;
-  tm.tm_hour = local.hour;
-  tm.tm_min = local.minute;
-  tm.tm_sec = local.second;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
+  const auto t = static_cast<std::time_t>(UtcSeconds(local));
   std::tm utc{};
-  if (t == static_cast<std::time_t>(-1) || gmtime_r(&t, &utc) == nullptr) utc = tm;
+  if (t == static_cast<std::time_t>(-1) || gmtime_r(&t, &utc) == nullptr) {
+    // A time the zone cannot convert is written as it is.
+    utc.tm_year = local.year - 1900;
+    utc.tm_mon = local.month - 1;
+    utc.tm_mday = local.day;
+    utc.tm_hour = local.hour;
+    utc.tm_min = local.minute;
+    utc.tm_sec = local.second;
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", (utc.tm_year + 1900) % 10000,
                 (utc.tm_mon + 1) % 100, utc.tm_mday % 100, utc.tm_hour % 100, utc.tm_min % 100,

@@ -7,24 +7,9 @@
 
 #include "core/client_store.h"
 #include "core/clock.h"
+#include "gui/platform.h"
 
 namespace vt {
-
-// What a notification shows.
-struct Notice {
-  std::string summary;
-  std::string body;
-  std::string actionLabel;  // the caption of the click (default) action
-};
-
-// Desktop notifications. Show replaces the notification this object showed before; clicking
-// the notification calls activated on the GUI thread. When no notification service runs,
-// nothing is shown and nothing else happens.
-class DesktopNotifier {
- public:
-  virtual ~DesktopNotifier() = default;
-  virtual void Show(const Notice& notice, std::function<void()> activated) = 0;
-};
 
 // Follow-ups due today and past due (follow-up on, a date before today).
 struct DueCounts {

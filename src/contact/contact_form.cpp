@@ -247,8 +247,7 @@ void ContactForm::Design(const std::string& form) {
   tk.SetEnabled(form, kToolSave, false);
 }
 
-void ContactForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
+void ContactForm::Events(const std::string& /*form*/, int id, Event code, int& value, int& cancel) {
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();
     if (code == Event::Close) OnClose(cancel);

@@ -1,6 +1,6 @@
 #include "contact/log_form.h"
 
-#include "about/help_topics.h"
+#include "core/help_topics.h"
 #include "core/text_util.h"
 #include "gui/form_table.h"
 #include "gui/picker_day.h"
@@ -49,9 +49,7 @@ FormSpec LogForm::Spec(const std::string& form) const {
 
 void LogForm::Design(const std::string& form) { AddControls(p_.tk, form, kControls); }
 
-void LogForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
-  (void)cancel;
+void LogForm::Events(const std::string& /*form*/, int id, Event code, int& value, int& /*cancel*/) {
   Toolkit& tk = p_.tk;
   switch (id) {
     case 0:

@@ -203,9 +203,8 @@ void ContactImportForm::Design(const std::string& form) {
   AddControls(p_.tk, form, kControls);
 }
 
-void ContactImportForm::Events(const std::string& form, int id, Event code, int& value,
+void ContactImportForm::Events(const std::string& /*form*/, int id, Event code, int& value,
                                int& cancel) {
-  (void)form;
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();
     if (code == Event::Close) OnClose(cancel);

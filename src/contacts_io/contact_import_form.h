@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "about/help_topics.h"
 #include "contacts_io/contact_file.h"
 #include "contacts_io/contact_import.h"
 #include "contacts_io/csv_import.h"
 #include "contacts_io/vcard.h"
 #include "core/form_names.h"
+#include "core/help_topics.h"
 #include "shell/form_module.h"
 
 namespace vt {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "about/help_topics.h"
 #include "backup/file_ops.h"
 #include "contacts_io/contact_file.h"
 #include "core/file_error.h"
+#include "core/help_topics.h"
 #include "core/ini_file.h"
 #include "core/store_messages.h"
 #include "core/text_util.h"
@@ -76,10 +76,8 @@ FormSpec VCardExportForm::Spec(const std::string& form) const {
 
 void VCardExportForm::Design(const std::string& form) { AddControls(p_.tk, form, kControls); }
 
-void VCardExportForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
-  (void)value;
-  (void)cancel;
+void VCardExportForm::Events(const std::string& /*form*/, int id, Event code, int& /*value*/,
+                             int& /*cancel*/) {
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();
     return;

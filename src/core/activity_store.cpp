@@ -89,25 +89,6 @@ bool KindFromKey(const std::string& key, ActivityKind& kind) {
   return false;
 }
 
-int64_t UtcSeconds(const LocalTime& local) {
-  std::tm tm{};
-  tm.tm_year = local.year - 1900;
-  tm.tm_mon = local.month - 1;
-  tm.tm_mday = local.day;
-  tm.tm_hour = local.hour;
-  tm.tm_min = local.minute;
-  tm.tm_sec = local.second;
-  tm.tm_isdst = -1;  // the zone decides whether summer time applies
-  return static_cast<int64_t>(std::mktime(&tm));
-}
-
-LocalTime LocalFromUtc(int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
 std::string FormatMoment(int64_t seconds) {
   const LocalTime t = LocalFromUtc(seconds);
   char text[40];

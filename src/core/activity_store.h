@@ -65,9 +65,6 @@ struct Activity {
   std::string followAction;
 };
 
-// Local time and the seconds of At, through the system's time zone.
-int64_t UtcSeconds(const LocalTime& local);
-LocalTime LocalFromUtc(int64_t seconds);
 // "YYYY-MM-DD HH:MM" in local time.
 std::string FormatMoment(int64_t seconds);
 

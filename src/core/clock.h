@@ -1,5 +1,6 @@
 #pragma once
 // The program's only notion of "now". Tests replace it with a fixed clock.
+#include <cstdint>
 
 namespace vt {
 
@@ -13,6 +14,11 @@ class Clock {
   virtual ~Clock() = default;
   virtual LocalTime Now() const = 0;
 };
+
+// Local time and the seconds since 1970-01-01 00:00 UTC, through the system's time zone (summer
+// time as the zone has it); -1 for a local time the zone cannot convert.
+int64_t UtcSeconds(const LocalTime& local);
+LocalTime LocalFromUtc(int64_t seconds);
 
 // Reads the system's local time.
 class SystemClock : public Clock {

@@ -221,8 +221,7 @@ void ExportForm::Design(const std::string& form) {
   for (const auto& [id, tip] : kTips) tk.SetTooltip(form, id, tip);
 }
 
-void ExportForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
+void ExportForm::Events(const std::string& /*form*/, int id, Event code, int& value, int& cancel) {
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();
     if (code == Event::Close) OnClose(cancel);

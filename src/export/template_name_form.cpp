@@ -63,10 +63,8 @@ void TemplateNameForm::Design(const std::string& form) {
   AddControls(p_.tk, form, controls);
 }
 
-void TemplateNameForm::Events(const std::string& form, int id, Event code, int& value,
-                              int& cancel) {
-  (void)form;
-  (void)cancel;
+void TemplateNameForm::Events(const std::string& /*form*/, int id, Event code, int& value,
+                              int& /*cancel*/) {
   Toolkit& tk = p_.tk;
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();

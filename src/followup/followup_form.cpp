@@ -109,8 +109,8 @@ void FollowUpForms::Design(const std::string& form) {
                 std::vector<Column>(std::begin(kResultColumns), std::end(kResultColumns)));
 }
 
-void FollowUpForms::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)cancel;
+void FollowUpForms::Events(const std::string& form, int id, Event code, int& value,
+                           int& /*cancel*/) {
   if (form == kScanForm) {
     ScanEvents(id, code);
   } else if (form == kResultsForm) {

@@ -1,5 +1,6 @@
 #pragma once
-// Desktop services that are not forms: the help window and the single-instance lock.
+// Desktop services that are not forms: the help window, the single-instance lock and the
+// desktop's notifications.
 #include <functional>
 #include <string>
 
@@ -24,6 +25,22 @@ class InstanceGuard {
   virtual bool Acquire() = 0;
   // Called (on the GUI thread) when a second copy asks this one to come to the front.
   virtual void OnRaiseRequest(std::function<void()> raise) = 0;
+};
+
+// What a notification shows.
+struct Notice {
+  std::string summary;
+  std::string body;
+  std::string actionLabel;  // the caption of the click (default) action
+};
+
+// Desktop notifications. Show replaces the notification this object showed before; clicking
+// the notification calls activated on the GUI thread. When no notification service runs,
+// nothing is shown and nothing else happens.
+class DesktopNotifier {
+ public:
+  virtual ~DesktopNotifier() = default;
+  virtual void Show(const Notice& notice, std::function<void()> activated) = 0;
 };
 
 }  // namespace vt

@@ -209,9 +209,8 @@ void ImportForm::Design(const std::string& form) {
   AddControls(tk, form, kControls);
 }
 
-void ImportForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
-  (void)value;
+void ImportForm::Events(const std::string& /*form*/, int id, Event code, int& /*value*/,
+                        int& cancel) {
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();
     if (code == Event::Close) OnClose(cancel);

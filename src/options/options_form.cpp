@@ -233,8 +233,7 @@ void OptionsForm::Design(const std::string& form) {
     for (int k = 0; k < list.count; ++k) tk.AddRow(form, list.id, list.items[k]);
 }
 
-void OptionsForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
+void OptionsForm::Events(const std::string& /*form*/, int id, Event code, int& value, int& cancel) {
   Toolkit& tk = p_.tk;
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();

@@ -2,8 +2,8 @@
 
 #include "core/form_names.h"
 #include "core/ini_file.h"
+#include "core/print_document.h"
 #include "gui/form_table.h"
-#include "print/document.h"
 #include "print/report.h"
 #include "shell/program.h"
 
@@ -84,10 +84,8 @@ void PrintForm::Design(const std::string& form) {
   AddControls(tk, form, RowsFrom(kControls, kPreview));
 }
 
-void PrintForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
-  (void)value;
-  (void)cancel;
+void PrintForm::Events(const std::string& /*form*/, int id, Event code, int& /*value*/,
+                       int& /*cancel*/) {
   if (id == 0) {
     if (code == Event::Loaded) OnLoaded();
     return;

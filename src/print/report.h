@@ -10,7 +10,7 @@
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/messages.h"
-#include "print/document.h"
+#include "core/print_document.h"
 
 namespace vt::print {
 

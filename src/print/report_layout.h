@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/client_record.h"
-#include "print/document.h"
+#include "core/print_document.h"
 
 namespace vt::print {
 

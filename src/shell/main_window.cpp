@@ -161,8 +161,7 @@ void MainWindow::Design(const std::string& form) {
   tk.SetColumns(form, kList, std::vector<Column>(std::begin(kColumns), std::end(kColumns)));
 }
 
-void MainWindow::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
+void MainWindow::Events(const std::string& /*form*/, int id, Event code, int& value, int& cancel) {
   // Escape never closes the main window; closing goes through Exit and the close box. In the
   // find box it clears the find.
   if (code == Event::Key && value == key::kEscape) {

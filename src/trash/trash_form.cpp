@@ -1,7 +1,7 @@
 #include "trash/trash_form.h"
 
-#include "about/help_topics.h"
 #include "core/activity_store.h"
+#include "core/help_topics.h"
 #include "core/text_util.h"
 #include "core/trash_store.h"
 #include "gui/form_table.h"
@@ -44,9 +44,8 @@ void TrashForm::Design(const std::string& form) {
   p_.tk.SetColumns(form, kList, {{"Client", 24}, {"Contact", 18}, {"Deleted On", 15}});
 }
 
-void TrashForm::Events(const std::string& form, int id, Event code, int& value, int& cancel) {
-  (void)form;
-  (void)cancel;
+void TrashForm::Events(const std::string& /*form*/, int id, Event code, int& value,
+                       int& /*cancel*/) {
   switch (id) {
     case 0:
       if (code == Event::Loaded) OnLoaded();

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "about/help_topics.h"
 #include "contacts_io/contact_import_form.h"
 #include "contacts_io/vcard_export_form.h"
+#include "core/help_topics.h"
 #include "shell/main_window.h"
 #include "support/files.h"
 #include "support/program_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "print/document.h"
+#include "core/print_document.h"
 #include "print/print_support.h"
 
 namespace vt::print {

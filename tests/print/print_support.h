@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "print/document.h"
+#include "core/print_document.h"
 
 namespace vt::test {
 

@@ -7,9 +7,9 @@
 
 #include "core/client_record.h"
 #include "core/clock.h"
+#include "core/print_document.h"
 #include "gui/headless/headless_toolkit.h"
 #include "gui/platform.h"
-#include "print/document.h"
 #include "shell/program.h"
 #include "support/headless_support.h"
 #include "support/temp_folder.h"

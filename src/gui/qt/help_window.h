@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "about/help_topics.h"
+#include "core/help_topics.h"
 #include "gui/platform.h"
 
 class QAction;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/messages.h"
-#include "print/document.h"
+#include "core/print_document.h"
 
 class QPrintPreviewDialog;
 class QWidget;

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "print/document.h"
+#include "core/print_document.h"
 
 class QPagedPaintDevice;
 class QPainter;

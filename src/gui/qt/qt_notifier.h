@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "calendar/reminders.h"
+#include "gui/platform.h"
 
 namespace vt::qt {
 

@@ -1,5 +1,5 @@
 // The help file: parsed, its contents built, the index filtered and searched.
-#include "about/help_topics.h"
+#include "core/help_topics.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

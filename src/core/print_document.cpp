@@ -1,4 +1,4 @@
-#include "print/document.h"
+#include "core/print_document.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "about/help_topics.h"
+#include "core/help_topics.h"
 
 #include <algorithm>
 #include <array>

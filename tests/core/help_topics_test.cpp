@@ -1,5 +1,5 @@
 // The help file reader and the program's own user guide.
-#include "about/help_topics.h"
+#include "core/help_topics.h"
 
 #include <gtest/gtest.h>
 
