@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/text_util.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 // Separates the fields of a row in the index; typed words never contain it.
 constexpr char kFieldEnd = '\x1f';
+// What a phone number is written with besides digits and blanks.
+constexpr const char* kPhonePunctuation = "+()-./";
 
 // Folded forms of U+00C0 to U+017F; "" keeps the character as it is.
 constexpr const char* kLatinFolds[] = {
@@ -92,8 +95,23 @@ std::string FoldForFind(std::string_view utf8) {
   return out;
 }
 
+std::string PhoneDigits(std::string_view text) {
+  std::string digits;
+  int count = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++count;
+      if (c != '0' || !digits.empty()) digits += c;  // leading zeros: a prefix
+    } else if (!Blank(c) && std::string_view(kPhonePunctuation).find(c) == std::string_view::npos) {
+      return "";
+    }
+  }
+  return count >= kMinPhoneDigits ? digits : std::string();
+}
+
 std::vector<std::string> FindWords(std::string_view typed) {
   std::vector<std::string> words;
+
   std::string folded = FoldForFind(typed);
   std::replace(folded.begin(), folded.end(), kFieldEnd, ' ');
   size_t i = 0;
@@ -123,10 +141,16 @@ void FindIndex::Reserve(size_t rows, size_t bytes) {
   text_.reserve(bytes);
 }
 
-void FindIndex::AddRow(const std::vector<std::string_view>& fields) {
+void FindIndex::AddRow(const std::vector<std::string_view>& fields,
+                       const std::vector<std::string_view>& phones) {
   starts_.push_back(static_cast<uint32_t>(text_.size()));
   for (std::string_view f : fields) {
     FoldInto(text_, f);
+    text_ += kFieldEnd;
+  }
+  for (std::string_view phone : phones) {
+    for (char c : phone)
+      if (c >= '0' && c <= '9') text_ += c;
     text_ += kFieldEnd;
   }
 }
@@ -163,6 +187,17 @@ std::vector<int> FindIndex::Match(const std::vector<std::string>& words) const {
     at = row + 1 < starts_.size() ? base + starts_[row + 1] : end;
   }
   return rows;
+}
+
+std::vector<int> FindIndex::MatchWordsOrPhone(const std::vector<std::string>& words,
+                                              const std::string& phoneDigits) const {
+  std::vector<int> rows = Match(words);
+  if (phoneDigits.empty() || words.empty()) return rows;
+  const std::vector<int> phones = Match({phoneDigits});
+  std::vector<int> both;
+  both.reserve(rows.size() + phones.size());
+  std::set_union(rows.begin(), rows.end(), phones.begin(), phones.end(), std::back_inserter(both));
+  return both;
 }
 
 std::vector<int> FindIndex::MatchAmong(const std::vector<std::string>& words,

@@ -519,7 +519,8 @@ void MainWindow::FillClientList() {
       const auto entries = history.find(static_cast<int>(row.recNum));
       index.AddRow({row.client, row.contact, row.phone, row.ext, row.mobile, row.fax, row.email,
                     row.address, row.city, row.state, row.zip, row.gatekeeper, row.action,
-                    row.notes, entries == history.end() ? none : entries->second});
+                    row.notes, entries == history.end() ? none : entries->second},
+                   {row.phone, row.mobile, row.fax});
       c.client = row.client;
       c.contact = row.contact;
       c.phone = row.phone;
@@ -543,7 +544,8 @@ void MainWindow::FillClientList() {
 
 void MainWindow::ShowFoundClients(bool narrowing) {
   Toolkit& tk = p_.tk;
-  shown_ = narrowing ? findIndex_.MatchAmong(findWords_, shown_) : findIndex_.Match(findWords_);
+  shown_ = narrowing ? findIndex_.MatchAmong(findWords_, shown_)
+                     : findIndex_.MatchWordsOrPhone(findWords_, findPhone_);
   tk.SetRedraw(kForm, kList, false);
   tk.ClearRows(kForm, kList);
   for (int i : shown_) {
@@ -561,11 +563,16 @@ void MainWindow::ShowFoundClients(bool narrowing) {
 }
 
 void MainWindow::OnFindChanged() {
-  std::vector<std::string> words = FindWords(p_.tk.Text(kForm, kFind));
-  if (words == findWords_) return;  // a blank more or less finds the same clients
-  // Typing on only narrows what was found: look among the rows shown.
-  const bool narrowing = !findWords_.empty() && NarrowsSearch(findWords_, words);
+  const std::string typed = p_.tk.Text(kForm, kFind);
+  std::vector<std::string> words = FindWords(typed);
+  std::string phone = PhoneDigits(typed);
+  if (words == findWords_ && phone == findPhone_) return;  // a blank more or less: the same
+  // Typing on only narrows what was found: look among the rows shown. A phone number's rows
+  // are found afresh each time, as its digits also find numbers written another way.
+  const bool narrowing = !findWords_.empty() && NarrowsSearch(findWords_, words) && phone.empty() &&
+                         findPhone_.empty();
   findWords_ = std::move(words);
+  findPhone_ = std::move(phone);
   ShowFoundClients(narrowing);
   ShowClientCount();
   UpdateSelectionState();
@@ -817,7 +824,8 @@ void MainWindow::DeleteSelectedClients() {
   box.parent = p_.CurrentForm();
   box.title = "Delete Selected Client" + plural;
   box.message = "Delete " + what + "?{f10}";
-  box.detail = "(This action cannot be undone.){f6}";
+  box.detail = n > 1 ? "(They go to the trash: Undo Delete brings them back.){f6}"
+                     : "(It goes to the trash: Undo Delete brings it back.){f6}";
   box.buttons = "*{G,f7}|&Yes, Delete " + pronoun + "|No, Keep " + pronoun;
   box.preset = 2;
   // Only "&Yes, Delete" deletes; Escape, the close box and a box that never came up do not.
