@@ -9,10 +9,12 @@
 
 namespace vt {
 
-// The text as quick find compares it: UTF-8 with letters in lower case and accented Latin
-// letters reduced to their base letters ("Müller & Söhne" -> "muller & sohne", "ß" -> "ss",
-// "Æ" -> "ae"); combining accents are dropped, Greek and Cyrillic capitals lowered; every
-// other character is kept as it is, as are bytes that are not valid UTF-8.
+// The text as quick find compares it, and the one fold the list's sort keys and the
+// duplicate rule share: UTF-8 with full Unicode case folding, compatibility forms taken apart
+// and marks dropped ("Müller & Söhne" -> "muller & sohne", "Timișoara" -> "timisoara",
+// "Hồ Chí Minh" -> "ho chi minh", "ß" -> "ss", "ﬁ" -> "fi"); letters with a stroke and the
+// ligatures Æ and Œ read as their base letters ("Łódź" -> "lodz", "Æ" -> "ae"). Every other
+// character is kept as it is, as are bytes that are not valid UTF-8.
 std::string FoldForFind(std::string_view utf8);
 
 // The folded words of a typed text, split at white space; empty when nothing but blanks.

@@ -8,6 +8,8 @@
 namespace vt {
 namespace {
 
+// Full Unicode case folding with marks dropped; letters with a stroke and ligatures read as
+// their base letters.
 TEST(QuickFind, FoldingLowersAndDropsAccents) {
   struct Case {
     const char* text;
@@ -20,7 +22,12 @@ TEST(QuickFind, FoldingLowersAndDropsAccents) {
       {"Œuvre Ærø", "oeuvre aero"},
       {"Łódź", "lodz"},
       {"Cafe\xCC\x81", "cafe"},  // e + combining acute
-      {"МОСКВА Αθήνα", "москва αθήνα"},
+      {"МОСКВА Αθήνα", "москва αθηνα"},
+      {"Timișoara ȘTEFAN Țară", "timisoara stefan tara"},  // comma below
+      {"Hồ Chí Minh Đà Nẵng", "ho chi minh da nang"},
+      {"Øresund Þór Ħal ıi", "oresund thor hal ii"},
+      {"ﬁnn ＡＢＣ", "finn abc"},  // a ligature, full-width letters
+      {"ΣΊΣΥΦΟΣ", "σισυφοσ"},
       {"555-0100 x12", "555-0100 x12"},
       {"bad \xFF byte \xC3", "bad \xFF byte \xC3"},  // kept as they are
       {"", ""},
