@@ -288,6 +288,7 @@ void ContactForm::Events(const std::string& /*form*/, int id, Event code, int& v
     case kSendEmail:
       if (code == Event::Click) SendEmail();
       if (code == Event::Key) SwallowKey(value);
+      if (code == Event::Tooltip) OnTooltip(id);
       break;
     case kFollowUp:
       if (code == Event::Click) state_.FollowUpClicked(p_.tk.Check(kForm, kFollowUp));
@@ -390,6 +391,8 @@ void ContactForm::OnTooltip(int id) {
     text = kFollowDateTip;
   } else if (id == kActionBox) {
     text = Trim(p_.tk.Text(kForm, kActionBox));
+  } else if (id == kSendEmail) {
+    text = state_.SendEmailProblem();  // why it is off; nothing while it is on
   } else {
     return;
   }

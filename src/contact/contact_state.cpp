@@ -88,7 +88,11 @@ void ContactState::ShowCurrentClient() {
 }
 
 void ContactState::UpdateSendEmail() {
-  Enable(ContactControl::SendEmail, ValidEmail(Trim(record_[Field::Email])) == 1);
+  Enable(ContactControl::SendEmail, SendEmailProblem().empty());
+}
+
+std::string ContactState::SendEmailProblem() const {
+  return EmailProblem(Trim(record_[Field::Email]));
 }
 
 void ContactState::NoteFieldChange(Field field, const std::string& text) {

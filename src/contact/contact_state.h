@@ -104,6 +104,9 @@ class ContactState {
   // The Save command; true when the client was saved.
   bool Save();
 
+  // Why Send E-mail is off for the address typed, or "" when it is on.
+  std::string SendEmailProblem() const;
+
   bool trackChanges() const { return track_; }
   bool unsavedChanges() const { return unsaved_; }
 

@@ -115,6 +115,24 @@ std::vector<DuplicateMark> MarkDuplicates(const NameIndex& stored, const RecordL
   return marks;
 }
 
+namespace {
+
+// Whether filling the empty fields of `stored` from `incoming`, as FillEmptyFieldsQuietly does,
+// changes any of them: a text where the stored one is empty, a follow-up where none is set.
+bool FillsAnEmptyField(const ClientRecord& stored, const ClientRecord& incoming) {
+  auto unset = [](const std::string& v) { return v.empty() || v == "0"; };
+  for (int n = static_cast<int>(Field::Address); n <= static_cast<int>(Field::Notes); ++n) {
+    const auto f = static_cast<Field>(n);
+    const bool followUp = f == Field::FollowFlag || f == Field::FollowDate;
+    if (followUp ? unset(stored[f]) && !unset(incoming[f])
+                 : stored[f].empty() && !incoming[f].empty())
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ContactImportResult ImportContacts(ClientStore& store, const RecordList& records,
                                    DuplicateChoice choice, ContactImportHooks& hooks) {
   using SteadyClock = std::chrono::steady_clock;
@@ -137,7 +155,8 @@ ContactImportResult ImportContacts(ClientStore& store, const RecordList& records
 
   SteadyClock::time_point lastReport = SteadyClock::now();
   const int n = res.total;
-  ClientRecord rec;  // the client at hand; its texts keep their room from one to the next
+  ClientRecord rec;     // the client at hand; its texts keep their room from one to the next
+  ClientRecord stored;  // the stored client a duplicate would fill in
   for (int i = 0; i < n; ++i) {
     if (hooks.cancel) {
       res.cancelled = true;
@@ -151,8 +170,12 @@ ContactImportResult ImportContacts(ClientStore& store, const RecordList& records
       ++res.skipped;
     } else if (existing && choice == DuplicateChoice::UpdateEmpty) {
       records.CopyTo(static_cast<std::size_t>(i), rec);
-      rc = store.FillEmptyFieldsQuietly(existing->recNum, rec);
-      if (rc == SQLITE_OK) ++res.updated;
+      // Only a client that gets a field counts as filled in; one that has every field the
+      // file brings is left as it is.
+      if (!store.ReadClient(existing->recNum, stored).ok() || FillsAnEmptyField(stored, rec)) {
+        rc = store.FillEmptyFieldsQuietly(existing->recNum, rec);
+        if (rc == SQLITE_OK) ++res.updated;
+      }
     } else {
       records.CopyTo(static_cast<std::size_t>(i), rec);
       if (existing) rec[Field::Client] = names.FreeName(name);

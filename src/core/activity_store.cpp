@@ -24,8 +24,9 @@ constexpr const char* kSetFollowUp =
 // Newest first; entries of the same second in the order they were written, newest first too.
 constexpr const char* kForClient =
     "SELECT * FROM Activities WHERE RecNum = ? ORDER BY At DESC, Id DESC";
-constexpr const char* kNewest =
-    "SELECT * FROM Activities WHERE RecNum = ? ORDER BY At DESC, Id DESC LIMIT 1";
+constexpr const char* kNewestContact =
+    "SELECT * FROM Activities WHERE RecNum = ? AND Kind IN ('call', 'meeting', 'email', 'note', "
+    "'mailed') ORDER BY At DESC, Id DESC LIMIT 1";
 constexpr const char* kSetText = "UPDATE Activities SET Text = ? WHERE Id = ?";
 constexpr const char* kRemove = "DELETE FROM Activities WHERE Id = ?";
 constexpr const char* kTexts =
@@ -259,10 +260,10 @@ StoreResult ActivityStore::ForClient(int recNum, std::vector<Activity>& out) {
   return {};
 }
 
-StoreResult ActivityStore::Newest(int recNum, Activity& out) {
+StoreResult ActivityStore::NewestContact(int recNum, Activity& out) {
   out = Activity();
   if (!store_.HistoryReady()) return NotReady();
-  Statement st(store_.handle(), kNewest);
+  Statement st(store_.handle(), kNewestContact);
   if (!st.ok()) return store_.Failed();
   st.Bind(1, static_cast<int64_t>(recNum));
   const int rc = st.Step();
@@ -270,7 +271,7 @@ StoreResult ActivityStore::Newest(int recNum, Activity& out) {
     out = ReadActivity(st);
     return {};
   }
-  if (rc == SQLITE_DONE) return {SQLITE_NOTFOUND, "the client has no history"};
+  if (rc == SQLITE_DONE) return {SQLITE_NOTFOUND, "the client has no contact in the history"};
   return store_.Failed();
 }
 

@@ -96,8 +96,9 @@ class ActivityStore {
   StoreResult AddWithFollowUp(Activity& a);
   // The client's entries, newest first.
   StoreResult ForClient(int recNum, std::vector<Activity>& out);
-  // The client's newest entry; SQLITE_NOTFOUND when it has none.
-  StoreResult Newest(int recNum, Activity& out);
+  // The client's newest contact: a call, meeting, e-mail, note or mail hand-over (not what
+  // the program noted of itself, such as a print); SQLITE_NOTFOUND when it has none.
+  StoreResult NewestContact(int recNum, Activity& out);
   StoreResult SetText(int64_t id, const std::string& text);
   StoreResult Remove(int64_t id);
   // Every client's entry texts, one line each, by RecNum: one query for the whole list.

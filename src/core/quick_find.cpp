@@ -2,7 +2,11 @@
 
 #include <string.h>
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "core/text_util.h"
 
@@ -12,52 +16,46 @@ namespace {
 
 // Separates the fields of a row in the index; typed words never contain it.
 constexpr char kFieldEnd = '\x1f';
+// The most code points one character folds into (U+FDFA, a ligature of 18).
+constexpr size_t kMaxFoldedLength = 32;
+// What a phone number is written with besides digits and blanks.
+constexpr const char* kPhonePunctuation = "+()-./";
 
-// Folded forms of U+00C0 to U+017F; "" keeps the character as it is.
-constexpr const char* kLatinFolds[] = {
-    "a", "a", "a",  "a",  "a", "a", "ae", "c",   // U+00C0
-    "e", "e", "e",  "e",  "i", "i", "i",  "i",   // U+00C8
-    "d", "n", "o",  "o",  "o", "o", "o",  "",    // U+00D0
-    "o", "u", "u",  "u",  "u", "y", "th", "ss",  // U+00D8
-    "a", "a", "a",  "a",  "a", "a", "ae", "c",   // U+00E0
-    "e", "e", "e",  "e",  "i", "i", "i",  "i",   // U+00E8
-    "d", "n", "o",  "o",  "o", "o", "o",  "",    // U+00F0
-    "o", "u", "u",  "u",  "u", "y", "th", "y",   // U+00F8
-    "a", "a", "a",  "a",  "a", "a", "c",  "c",   // U+0100
-    "c", "c", "c",  "c",  "c", "c", "d",  "d",   // U+0108
-    "d", "d", "e",  "e",  "e", "e", "e",  "e",   // U+0110
-    "e", "e", "e",  "e",  "g", "g", "g",  "g",   // U+0118
-    "g", "g", "g",  "g",  "h", "h", "h",  "h",   // U+0120
-    "i", "i", "i",  "i",  "i", "i", "i",  "i",   // U+0128
-    "i", "i", "ij", "ij", "j", "j", "k",  "k",   // U+0130
-    "k", "l", "l",  "l",  "l", "l", "l",  "l",   // U+0138
-    "l", "l", "l",  "n",  "n", "n", "n",  "n",   // U+0140
-    "n", "n", "",   "",   "o", "o", "o",  "o",   // U+0148
-    "o", "o", "oe", "oe", "r", "r", "r",  "r",   // U+0150
-    "r", "r", "s",  "s",  "s", "s", "s",  "s",   // U+0158
-    "s", "s", "t",  "t",  "t", "t", "t",  "t",   // U+0160
-    "u", "u", "u",  "u",  "u", "u", "u",  "u",   // U+0168
-    "u", "u", "u",  "u",  "w", "w", "y",  "y",   // U+0170
-    "y", "z", "z",  "z",  "z", "z", "z",  "s",   // U+0178
+// Letters that Unicode folding keeps as letters of their own, where a reader sees a base
+// letter with a stroke or a ligature: each is looked for as the letters it is read as.
+struct LetterFold {
+  char32_t cp;
+  const char* folded;
+};
+constexpr LetterFold kReadAs[] = {
+    {0x00E6, "ae"}, {0x00F0, "d"}, {0x00F8, "o"}, {0x00FE, "th"}, {0x0111, "d"},
+    {0x0127, "h"},  {0x0131, "i"}, {0x0142, "l"}, {0x0153, "oe"}, {0x0167, "t"},
 };
 
+// Full case folding, compatibility decomposition and marks dropped (utf8proc), then the
+// letters above read as their base letters.
 void AppendFolded(std::string& out, char32_t cp) {
-  if (cp >= 0xC0 && cp < 0x180) {
-    const char* fold = kLatinFolds[cp - 0xC0];
-    if (*fold) {
-      out += fold;
-      return;
-    }
-  } else if (cp >= 0x300 && cp < 0x370) {
-    return;  // a combining accent
-  } else if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) {
-    cp += 0x20;  // Greek capitals
-  } else if (cp >= 0x410 && cp <= 0x42F) {
-    cp += 0x20;  // Cyrillic capitals
-  } else if (cp >= 0x400 && cp <= 0x40F) {
-    cp += 0x50;
+  std::array<utf8proc_int32_t, kMaxFoldedLength> parts{};
+  int boundClass = UTF8PROC_BOUNDCLASS_START;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(
+      static_cast<utf8proc_int32_t>(cp), parts.data(), static_cast<utf8proc_ssize_t>(parts.size()),
+      static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_COMPAT |
+                                     UTF8PROC_STRIPMARK),
+      &boundClass);
+  if (n < 0 || static_cast<size_t>(n) > parts.size()) {
+    AppendUtf8(out, cp);  // not a character utf8proc knows: kept as it is
+    return;
   }
-  AppendUtf8(out, cp);
+  for (utf8proc_ssize_t i = 0; i < n; ++i) {
+    const auto part = static_cast<char32_t>(parts[static_cast<size_t>(i)]);
+    const auto* readAs = std::find_if(std::begin(kReadAs), std::end(kReadAs),
+                                      [part](const LetterFold& f) { return f.cp == part; });
+    if (readAs != std::end(kReadAs)) {
+      out += readAs->folded;
+    } else {
+      AppendUtf8(out, part);
+    }
+  }
 }
 
 void FoldInto(std::string& out, std::string_view text) {
@@ -92,8 +90,23 @@ std::string FoldForFind(std::string_view utf8) {
   return out;
 }
 
+std::string PhoneDigits(std::string_view text) {
+  std::string digits;
+  int count = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++count;
+      if (c != '0' || !digits.empty()) digits += c;  // leading zeros: a prefix
+    } else if (!Blank(c) && std::string_view(kPhonePunctuation).find(c) == std::string_view::npos) {
+      return "";
+    }
+  }
+  return count >= kMinPhoneDigits ? digits : std::string();
+}
+
 std::vector<std::string> FindWords(std::string_view typed) {
   std::vector<std::string> words;
+
   std::string folded = FoldForFind(typed);
   std::replace(folded.begin(), folded.end(), kFieldEnd, ' ');
   size_t i = 0;
@@ -123,21 +136,30 @@ void FindIndex::Reserve(size_t rows, size_t bytes) {
   text_.reserve(bytes);
 }
 
-void FindIndex::AddRow(const std::vector<std::string_view>& fields) {
-  starts_.push_back(static_cast<uint32_t>(text_.size()));
+void FindIndex::AppendRow(std::string& out, const std::vector<std::string_view>& fields,
+                          const std::vector<std::string_view>& phones) {
   for (std::string_view f : fields) {
-    FoldInto(text_, f);
-    text_ += kFieldEnd;
+    FoldInto(out, f);
+    out += kFieldEnd;
+  }
+  for (std::string_view phone : phones) {
+    for (char c : phone)
+      if (c >= '0' && c <= '9') out += c;
+    out += kFieldEnd;
   }
 }
 
-void FindIndex::ReplaceRow(size_t row, const std::vector<std::string_view>& fields) {
+void FindIndex::AddRow(const std::vector<std::string_view>& fields,
+                       const std::vector<std::string_view>& phones) {
+  starts_.push_back(static_cast<uint32_t>(text_.size()));
+  AppendRow(text_, fields, phones);
+}
+
+void FindIndex::ReplaceRow(size_t row, const std::vector<std::string_view>& fields,
+                           const std::vector<std::string_view>& phones) {
   if (row >= starts_.size()) return;
   std::string folded;
-  for (std::string_view f : fields) {
-    FoldInto(folded, f);
-    folded += kFieldEnd;
-  }
+  AppendRow(folded, fields, phones);
   const size_t begin = starts_[row];
   const size_t length = (row + 1 < starts_.size() ? starts_[row + 1] : text_.size()) - begin;
   if (folded.size() <= length) {
@@ -184,6 +206,17 @@ std::vector<int> FindIndex::Match(const std::vector<std::string>& words) const {
     at = row + 1 < starts_.size() ? base + starts_[row + 1] : end;
   }
   return rows;
+}
+
+std::vector<int> FindIndex::MatchWordsOrPhone(const std::vector<std::string>& words,
+                                              const std::string& phoneDigits) const {
+  std::vector<int> rows = Match(words);
+  if (phoneDigits.empty() || words.empty()) return rows;
+  const std::vector<int> phones = Match({phoneDigits});
+  std::vector<int> both;
+  both.reserve(rows.size() + phones.size());
+  std::set_union(rows.begin(), rows.end(), phones.begin(), phones.end(), std::back_inserter(both));
+  return both;
 }
 
 std::vector<int> FindIndex::MatchAmong(const std::vector<std::string>& words,

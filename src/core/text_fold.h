@@ -5,9 +5,9 @@
 
 namespace vt {
 
-// The text folded for comparing names (quick find's FoldForFind): letters lowered, accented Latin
-// letters reduced to their base letters ("Müller" and "MULLER" both give "muller", "ß" gives "ss"),
-// combining accents dropped, blanks at either end removed and runs of blanks inside made one space.
+// The text folded for comparing names (quick find's FoldForFind): full Unicode case folding with
+// accents and other marks dropped ("Müller" and "MULLER" both give "muller", "Ștefan" gives
+// "stefan", "ß" gives "ss"), blanks at either end removed and runs of blanks inside made one space.
 // Other characters, and bytes that are not valid UTF-8, are kept as they are.
 std::string FoldName(std::string_view utf8);
 

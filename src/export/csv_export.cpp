@@ -58,7 +58,7 @@ std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, Activit
     return k == kFollowDateField ? CsvFollowDate(rec.at(k)) : rec.at(k);
   if ((k != kLastActivityDateField && k != kLastActivityField) || history == nullptr) return {};
   Activity last;
-  if (!history->Newest(recNum, last).ok()) return {};
+  if (!history->NewestContact(recNum, last).ok()) return {};
   if (k == kLastActivityDateField) return FormatMoment(last.at).substr(0, 10);
   return std::string(KindCaption(last.kind)) + ": " + last.text;
 }

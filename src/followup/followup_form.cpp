@@ -44,7 +44,10 @@ constexpr CellRect kStartFrameRect{kMargin, 0.375, 28.25, 3.125};
 constexpr CellRect kStartPickerRect{2.0, 1.5, 25.75, 1.5};
 constexpr CellRect kEndFrameRect{kMargin, 3.75, 28.25, 3.125};
 constexpr CellRect kEndPickerRect{2.0, 4.875, 25.75, 1.5};
-constexpr double kScanButtonRow = 7.375;
+// Past-due clients before the start day: a note and the button that includes them.
+constexpr CellRect kOlderNoteRect{kMargin, 7.125, 18.75, 2.0};
+constexpr CellRect kIncludeOlderRect{20.25, 7.125, 8.75, 1.75};
+constexpr double kScanButtonRow = 9.375;
 constexpr double kScanButtonWidth = 8.75;
 constexpr CellRect kScanHelpRect{kMargin, kScanButtonRow, kScanButtonWidth, kButtonHeight};
 constexpr CellRect kScanButtonRect{10.5, kScanButtonRow, kScanButtonWidth, kButtonHeight};
@@ -71,6 +74,8 @@ constexpr ControlRow kScanControls[] = {
     {Ctl::DatePicker, FF::kStartPicker, "", kStartPickerRect, 0, kRegular},
     {Ctl::Frame, FF::kEndFrame, "Through and Including", kEndFrameRect, 0, kRegular},
     {Ctl::DatePicker, FF::kEndPicker, "", kEndPickerRect, 0, kRegular},
+    {Ctl::Label, FF::kOlderNote, "", kOlderNoteRect, 0, kRegular},
+    {Ctl::Button, FF::kIncludeOlder, "&Include Them", kIncludeOlderRect, 0, kRegular},
     {Ctl::Button, FF::kScanHelp, "&Help", kScanHelpRect, 0, kRegular},
     {Ctl::Button, FF::kScanButton, "&Scan", kScanButtonRect, 0, kRegular},
     {Ctl::Button, FF::kScanExit, "E&xit", kScanExitRect, 0, kRegular},
@@ -126,9 +131,11 @@ void FollowUpForms::ScanEvents(int id, Event code) {
     if (code == Event::Shown) p_.tk.SetFocus(kScanForm, kScanButton);
     return;
   }
+  if (id == kStartPicker && code == Event::Change) ShowOlderPastDue();
   if (code != Event::Click) return;
   switch (id) {
     case kScanButton: OnScanClicked(); break;
+    case kIncludeOlder: IncludeOlderPastDue(); break;
     case kScanExit: p_.tk.CloseForm(kScanForm); break;
     case kScanHelp:
     case kHelpCommand: p_.ShowHelpTopic(p_.helpContext); break;
@@ -141,6 +148,7 @@ void FollowUpForms::OnScanLoaded() {
                 [this] { return EarliestFollowUp(p_.store); });
   SetPickerDay(kStartPicker, state_.ScanStart);
   SetPickerDay(kEndPicker, state_.ScanEnd);
+  ShowOlderPastDue();
   p_.tk.AddAccelerator(kScanForm, kHelpAccelerator);
   p_.helpContext = kScanHelpContext;
 }
@@ -170,6 +178,21 @@ void FollowUpForms::OnScanClicked() {
     showResults_ = true;
     p_.tk.CloseForm(kScanForm);
   }
+}
+
+void FollowUpForms::ShowOlderPastDue() {
+  const std::string text =
+      OlderPastDueText(PastDueBefore(p_.store, PickerDay(kStartPicker), p_.Today()));
+  p_.tk.SetText(kScanForm, kOlderNote, text);
+  p_.tk.SetVisible(kScanForm, kOlderNote, !text.empty());
+  p_.tk.SetVisible(kScanForm, kIncludeOlder, !text.empty());
+}
+
+void FollowUpForms::IncludeOlderPastDue() {
+  const int earliest = EarliestFollowUp(p_.store);
+  if (earliest >= 1 && earliest < PickerDay(kStartPicker)) SetPickerDay(kStartPicker, earliest);
+  ShowOlderPastDue();
+  p_.tk.SetFocus(kScanForm, kScanButton);
 }
 
 int FollowUpForms::PickerDay(int id) const { return GetPickerDay(p_.tk, kScanForm, id); }

@@ -19,14 +19,15 @@ class FollowUpForms : public FormModule {
   static constexpr const char* kResultsForm = form_name::kScanResults;
   static constexpr const char* kScanTitle = "Scan for Follow-ups";
   static constexpr const char* kResultsTitle = "Scan Results";
-  static constexpr double kScanWidth = 29.75, kScanHeight = 9.625;
+  static constexpr double kScanWidth = 29.75, kScanHeight = 11.625;
   static constexpr double kResultsWidth = 79.5, kResultsHeight = 19.3125;
   static constexpr int kScanHelpContext = 450;
   static constexpr int kResultsHelpContext = 470;
 
   // Scan form controls.
   static constexpr int kStartPicker = 100, kEndPicker = 105, kScanButton = 110, kScanExit = 115,
-                       kScanHelp = 120, kStartFrame = 125, kEndFrame = 130;
+                       kScanHelp = 120, kStartFrame = 125, kEndFrame = 130, kOlderNote = 135,
+                       kIncludeOlder = 140;
 
   // Results form controls.
   static constexpr int kList = 100, kEdit = 105, kPrint = 110, kExit = 115, kHelp = 120,
@@ -64,6 +65,10 @@ class FollowUpForms : public FormModule {
 
   void OnScanLoaded();
   void OnScanClicked();
+  // Shows how many past-due clients lie before the start day, with the button that takes the
+  // start back to the earliest of them; both hidden when there are none.
+  void ShowOlderPastDue();
+  void IncludeOlderPastDue();
   void OnResultsLoaded();
   void OnHeaderClick(int column);
   void OnRollForwardClicked();

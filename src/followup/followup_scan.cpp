@@ -168,6 +168,22 @@ int EarliestFollowUp(ClientStore& store) {
   return earliest;
 }
 
+int PastDueBefore(ClientStore& store, int start, int today) {
+  int count = 0;
+  static_cast<void>(
+      store.ForEachFollowDate(std::string(kFollowUpOn), [&](const std::string& stored) {
+        const int day = FollowDay(stored);
+        if (day >= FirstPickerDay() && day < start && IsPastDue(day, today)) ++count;
+      }));
+  return count;
+}
+
+std::string OlderPastDueText(int count) {
+  if (count <= 0) return "";
+  return count == 1 ? "1 older past-due client lies before the start date."
+                    : std::to_string(count) + " older past-due clients lie before the start date.";
+}
+
 void LoadScanDates(ScanState& state, const std::string& iniPath, bool rememberDates, int today,
                    const std::function<int()>& earliest) {
   if (rememberDates) {

@@ -104,6 +104,12 @@ int ScanFollowUps(ScanState& state, ClientStore& store, Messages& messages, int 
 
 // The earliest day among the clients whose follow-up is on; 0 when there is none.
 int EarliestFollowUp(ClientStore& store);
+// How many clients with the follow-up on are past due on a day before `start`: those a scan
+// from `start` leaves out although the list shows them as past due.
+int PastDueBefore(ClientStore& store, int start, int today);
+// What the scan form says of them: "" for none, else "2 older past-due clients lie before the
+// start date."
+std::string OlderPastDueText(int count);
 
 // The days the scan form opens with: the remembered days when rememberDates is on; a first day
 // that is still not set becomes the earliest follow-up on file (asked of `earliest` only then)

@@ -111,6 +111,22 @@ std::vector<int> ListRecNums(int rowCount, const std::function<int32_t(int row)>
   return out;
 }
 
+namespace {
+
+// Whether the client's history already tells of a print today (local time): a report of many
+// clients, printed again, adds nothing more.
+bool PrintedToday(ActivityStore& history, int recNum) {
+  constexpr size_t kDateLength = 10;  // "YYYY-MM-DD" of FormatMoment
+  std::vector<Activity> entries;
+  if (!history.ForClient(recNum, entries).ok()) return false;
+  const std::string today = FormatMoment(history.Now()).substr(0, kDateLength);
+  return std::any_of(entries.begin(), entries.end(), [&](const Activity& a) {
+    return a.kind == ActivityKind::Printed && FormatMoment(a.at).substr(0, kDateLength) == today;
+  });
+}
+
+}  // namespace
+
 bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, Messages& messages,
                   const PrintRequest& request) {
   const int doc = engine.dpStartDoc("Ventaro");
@@ -202,12 +218,13 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
   if (pending) drawClient(pending->first, pending->second, false);
 
   engine.dpEndDoc(doc, request.preview ? EndAction::Preview : EndAction::Print);
-  if (request.history != nullptr) {
-    const std::string text =
-        std::string(request.preview ? "Report shown for printing: " : "Report printed: ") +
-        kStyleCaptions[static_cast<size_t>(style >= 0 && style < kStyleCount ? style
-                                                                             : kStyleFollowUp)];
-    for (int recNum : printed) (void)request.history->Add(recNum, ActivityKind::Printed, text);
+  if (request.history != nullptr && !request.preview) {
+    const std::string text = std::string("Report printed: ") +
+                             kStyleCaptions[static_cast<size_t>(
+                                 style >= 0 && style < kStyleCount ? style : kStyleFollowUp)];
+    for (int recNum : printed)
+      if (!PrintedToday(*request.history, recNum))
+        (void)request.history->Add(recNum, ActivityKind::Printed, text);
   }
   return true;
 }

@@ -50,7 +50,8 @@ struct PrintRequest {
   std::string userName;      // "User" / "Name"
   bool preview = true;       // "Options" / "Preview": preview first, else print directly
   // The clients' history: style 2 prints it after the notes, and every client of a report
-  // handed to the output gets a "Printed" entry. None: neither happens.
+  // sent to the printer gets a "Printed" entry, at most one a day (a preview gets none).
+  // None: neither happens.
   ActivityStore* history = nullptr;
 };
 

@@ -554,7 +554,8 @@ bool MainWindow::UpdateRows(const std::vector<int>& recNums) {
     const bool wasPastDue = at->value < 0;
     *at = ListClientRow(row, today);
     pastDueCount_ += (at->value < 0 ? 1 : 0) - (wasPastDue ? 1 : 0);
-    findIndex_.ReplaceRow(static_cast<size_t>(at - clients_.begin()), FindFields(row, history));
+    findIndex_.ReplaceRow(static_cast<size_t>(at - clients_.begin()), FindFields(row, history),
+                          {row.phone, row.mobile, row.fax});
     if (Filtered()) continue;  // the rows found are looked for again below
     const int rows = tk.RowCount(kForm, kList);
     for (int r = 0; r < rows; ++r) {
@@ -615,7 +616,8 @@ void MainWindow::FillClientList() {
       ClientRow c = ListClientRow(row, today);
       if (c.value < 0) ++pastDue;
       const auto entries = history.find(static_cast<int>(row.recNum));
-      index.AddRow(FindFields(row, entries == history.end() ? none : entries->second));
+      index.AddRow(FindFields(row, entries == history.end() ? none : entries->second),
+                   {row.phone, row.mobile, row.fax});
       clients.push_back(std::move(c));
     });
     if (!ok) return;  // the list keeps what it showed
@@ -630,7 +632,8 @@ void MainWindow::FillClientList() {
 
 void MainWindow::ShowFoundClients(bool narrowing) {
   Toolkit& tk = p_.tk;
-  shown_ = narrowing ? findIndex_.MatchAmong(findWords_, shown_) : findIndex_.Match(findWords_);
+  shown_ = narrowing ? findIndex_.MatchAmong(findWords_, shown_)
+                     : findIndex_.MatchWordsOrPhone(findWords_, findPhone_);
   tk.SetRedraw(kForm, kList, false);
   tk.ClearRows(kForm, kList);
   for (int i : shown_) {
@@ -648,11 +651,16 @@ void MainWindow::ShowFoundClients(bool narrowing) {
 }
 
 void MainWindow::OnFindChanged() {
-  std::vector<std::string> words = FindWords(p_.tk.Text(kForm, kFind));
-  if (words == findWords_) return;  // a blank more or less finds the same clients
-  // Typing on only narrows what was found: look among the rows shown.
-  const bool narrowing = !findWords_.empty() && NarrowsSearch(findWords_, words);
+  const std::string typed = p_.tk.Text(kForm, kFind);
+  std::vector<std::string> words = FindWords(typed);
+  std::string phone = PhoneDigits(typed);
+  if (words == findWords_ && phone == findPhone_) return;  // a blank more or less: the same
+  // Typing on only narrows what was found: look among the rows shown. A phone number's rows
+  // are found afresh each time, as its digits also find numbers written another way.
+  const bool narrowing = !findWords_.empty() && NarrowsSearch(findWords_, words) && phone.empty() &&
+                         findPhone_.empty();
   findWords_ = std::move(words);
+  findPhone_ = std::move(phone);
   ShowFoundClients(narrowing);
   ShowClientCount();
   UpdateSelectionState();
@@ -904,7 +912,8 @@ void MainWindow::DeleteSelectedClients() {
   box.parent = p_.CurrentForm();
   box.title = "Delete Selected Client" + plural;
   box.message = "Delete " + what + "?{f10}";
-  box.detail = "(This action cannot be undone.){f6}";
+  box.detail = n > 1 ? "(They go to the trash: Undo Delete brings them back.){f6}"
+                     : "(It goes to the trash: Undo Delete brings it back.){f6}";
   box.buttons = "*{G,f7}|&Yes, Delete " + pronoun + "|No, Keep " + pronoun;
   box.preset = 2;
   // Only "&Yes, Delete" deletes; Escape, the close box and a box that never came up do not.

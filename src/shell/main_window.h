@@ -143,6 +143,7 @@ class MainWindow : public FormModule {
   std::vector<ClientRow> clients_;  // every client of the last fill, in the store's order
   FindIndex findIndex_;             // their searchable texts, row for row
   std::vector<std::string> findWords_;
+  std::string findPhone_;   // the typed text as a phone number's digits, "" when it is none
   std::vector<int> shown_;  // indexes into clients_ of the rows on the list
   int sortColumn_ = 0;
   int sortOrder_ = 0;  // 0 ascending, 255 descending

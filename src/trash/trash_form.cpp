@@ -121,12 +121,12 @@ std::vector<int64_t> TrashForm::SelectedEntries() const {
 }
 
 bool TrashForm::Ask(const std::string& title, const std::string& question, const std::string& yes,
-                    const std::string& no) {
+                    const std::string& no, const std::string& detail) {
   MarkupArgs box;
   box.parent = kForm;
   box.title = title;
   box.message = question + "{f10}";
-  box.detail = "(They cannot be brought back.){f6}";
+  box.detail = "(" + detail + "){f6}";
   box.buttons = "*{G,f7}|" + yes + "|" + no;
   box.preset = 2;
   return p_.MarkupMsgBox(box) == kYes;
@@ -165,7 +165,9 @@ void TrashForm::EmptyTrash() {
   if (rows == 0) return;
   if (!Ask("Empty Trash",
            "Delete all " + Counted(rows, "client", "clients") + " in the trash permanently?",
-           "&Yes, Empty It", "No, Keep Them"))
+           "&Yes, Empty It", "No, Keep Them",
+           rows == 1 ? "The client's details, notes and history are lost for good."
+                     : "The clients' details, notes and history are lost for good."))
     return;
   const StoreResult result = p_.trash.Empty();
   if (!result.ok()) p_.PlainBox("The trash was not emptied: " + result.text + ".", kErrorTitle);

@@ -21,6 +21,8 @@ class TrashForm : public FormModule {
                        kEmpty = 120, kClose = 125;
   // Answers of the questions.
   static constexpr int kYes = 1;
+  // What a question about removing clients for good says beneath it.
+  static constexpr const char* kLostForGood = "They cannot be brought back.";
 
   explicit TrashForm(Program& program) : p_(program) {}
 
@@ -37,7 +39,7 @@ class TrashForm : public FormModule {
   void DeleteSelected();
   void EmptyTrash();
   bool Ask(const std::string& title, const std::string& question, const std::string& yes,
-           const std::string& no);
+           const std::string& no, const std::string& detail = kLostForGood);
 
   Program& p_;
 };

@@ -219,7 +219,7 @@ TEST_F(ContactFormTest, ToolbarAndTooltips) {
       for (int k = 1; k <= 7; ++k) EXPECT_EQ(c.RequestTooltip(CD, CF::kToolbar + k), tips[k - 1]);
       EXPECT_EQ(c.RequestTooltip(CD, CF::kFollowDate), "Select date for follow up reminder");
       EXPECT_EQ(c.RequestTooltip(CD, CF::kClientBox), "");
-      EXPECT_EQ(c.RequestTooltip(CD, CF::kSendEmail), "");
+      EXPECT_EQ(c.RequestTooltip(CD, CF::kSendEmail), "No e-mail address");
       c.Click(CD, CF::kFollowUp);
       c.Type(CD, CF::kActionBox, "  call back  ");
       EXPECT_EQ(c.RequestTooltip(CD, CF::kActionBox), "call back");
@@ -772,11 +772,17 @@ TEST_F(ContactFormTest, SendEmailFollowsTheAddressAndHandsTheClientToTheMailProg
       EXPECT_TRUE(c.Enabled(CD, CF::kSendEmail));
       c.Click(CD, CF::kSendEmail);
       c.Click(CD, CF::kToolNext);
-      EXPECT_FALSE(c.Enabled(CD, CF::kSendEmail));  // four letters after the last dot
-      c.Type(CD, CF::kEmailBox, "bob@beta.biz");
-      EXPECT_TRUE(c.Enabled(CD, CF::kSendEmail));
+      EXPECT_TRUE(c.Enabled(CD, CF::kSendEmail));  // four letters after the last dot
+      EXPECT_EQ(c.RequestTooltip(CD, CF::kSendEmail), "");
+      for (const char* usable : {"ann+sales@example.co.uk", "soren@example-nordic.info"}) {
+        c.Type(CD, CF::kEmailBox, usable);
+        EXPECT_TRUE(c.Enabled(CD, CF::kSendEmail)) << usable;
+      }
       c.Type(CD, CF::kEmailBox, "bob at beta");
       EXPECT_FALSE(c.Enabled(CD, CF::kSendEmail));
+      EXPECT_EQ(c.RequestTooltip(CD, CF::kSendEmail), "The address has no \"@\"");
+      c.Type(CD, CF::kEmailBox, "bob@beta.biz");
+      EXPECT_TRUE(c.Enabled(CD, CF::kSendEmail));
       c.Type(CD, CF::kEmailBox, " bob@beta.biz ");
       launcher.startable = false;
       c.Click(CD, CF::kSendEmail);  // not saved first, and a failure is said

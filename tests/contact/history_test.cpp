@@ -267,6 +267,7 @@ TEST_F(HistoryTest, RollForwardMailAndPrintEachLeaveTheirEntry) {
   request.style = print::kStyleWithHistory;
   request.recNums = {acme};
   request.history = &p.history;
+  request.preview = false;
   print::PrintEngine engine(printMeasurer, printed);
   RecordingMessages messages;
   ASSERT_TRUE(print::PrintClients(engine, p.store, clock, messages, request));
@@ -277,7 +278,7 @@ TEST_F(HistoryTest, RollForwardMailAndPrintEachLeaveTheirEntry) {
   EXPECT_EQ(entries[1].kind, ActivityKind::FollowUp);
   EXPECT_EQ(entries[1].text, "Follow-up rolled forward from 2026-06-01 to 2026-06-15");
   EXPECT_EQ(entries[0].kind, ActivityKind::Printed);
-  EXPECT_EQ(entries[0].text, "Report shown for printing: " + std::string(print::kStyleCaptions[2]));
+  EXPECT_EQ(entries[0].text, "Report printed: " + std::string(print::kStyleCaptions[2]));
 }
 
 }  // namespace

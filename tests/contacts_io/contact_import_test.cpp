@@ -87,6 +87,19 @@ TEST_F(ContactImportTest, DuplicatesAreMarkedAgainstStoreAndFile) {
   EXPECT_FALSE(marks[3].duplicate);
 }
 
+// "Fill in the fields they have empty" counts the clients that got a field, not every duplicate.
+TEST_F(ContactImportTest, FillingInCountsOnlyClientsThatGotAField) {
+  ASSERT_EQ(store.InsertQuietly(Client("ACME", "555", "old@acme.example")), 0);
+  ASSERT_EQ(store.InsertQuietly(Client("Beta")), 0);
+  ContactImportHooks hooks;
+  const ContactImportResult r = ImportContacts(
+      store, RecordList({Client("Acme", "555-9", "new@acme.example"), Client("BETA", "777")}),
+      DuplicateChoice::UpdateEmpty, hooks);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.updated, 1);
+  EXPECT_EQ(r.inserted, 0);
+}
+
 TEST_F(ContactImportTest, TheThreeDuplicateChoices) {
   struct Case {
     DuplicateChoice choice;

@@ -115,14 +115,19 @@ TEST_F(ActivityStoreTest, EntriesComeBackNewestFirstAndCanBeCorrectedAndRemoved)
   EXPECT_EQ(history.Remove(first.id).code, SQLITE_NOTFOUND);
   EXPECT_EQ(history.SetText(first.id, "x").code, SQLITE_NOTFOUND);
 
+  // The newest contact: what the program noted of itself (a print, a follow-up) is passed over.
   Activity newest;
-  ASSERT_TRUE(history.Newest(acme, newest).ok());
+  ASSERT_TRUE(history.Add(acme, ActivityKind::Printed, "Report printed: Follow-up").ok());
+  ASSERT_TRUE(history.Add(acme, ActivityKind::FollowUp, "Follow-up set").ok());
+  ASSERT_TRUE(history.NewestContact(acme, newest).ok());
   EXPECT_EQ(newest.text, "same second");
-  EXPECT_EQ(history.Newest(Insert("Gamma"), newest).code, SQLITE_NOTFOUND);
+  const int gamma = Insert("Gamma");
+  ASSERT_TRUE(history.Add(gamma, ActivityKind::Printed, "Report printed: Follow-up").ok());
+  EXPECT_EQ(history.NewestContact(gamma, newest).code, SQLITE_NOTFOUND);
 
   std::unordered_map<int, std::string> texts;
   ASSERT_TRUE(history.TextsByClient(texts).ok());
-  EXPECT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts.size(), 3u);
   EXPECT_NE(texts[acme].find("Demo of the new range"), std::string::npos);
   EXPECT_EQ(texts[beta], "other client");
 }

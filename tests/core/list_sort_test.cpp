@@ -22,6 +22,7 @@ TEST(ListSort, ComparesWithoutCaseAndAccentsAndNumbersByValue) {
       {"Ext 8", "Ext 12", -1}, {"99", "314", -1},      {"007", "7", 0},
       {"A2b", "A10a", -1},     {"", "a", -1},          {"2024-03-05", "2024-11-01", -1},
       {"Müller", "Muller", 0}, {"abc", "abc1", -1},    {"Zürich", "Zug", 1},
+      {"Ștefan", "STEFAN", 0}, {"Hồ", "Ho", 0},        {"Ștefan", "Sven", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);

@@ -71,6 +71,8 @@ TEST_F(CsvExportTest, ExportToFile_lastActivityFieldsComeFromTheNewestEntry) {
   ASSERT_TRUE(history.Add(acme_, ActivityKind::Call, "older").ok());
   clock.Set({2026, 5, 6, 8, 5, 0});
   ASSERT_TRUE(history.Add(acme_, ActivityKind::Meeting, "Demo, \"big\" order").ok());
+  clock.Set({2026, 5, 7, 9, 0, 0});  // a print is no contact
+  ASSERT_TRUE(history.Add(acme_, ActivityKind::Printed, "Report printed: Follow-up").ok());
   job_.headerNames = {"Client", "Last Activity Date", "Last Activity"};
   job_.fieldNumbers = {1, 17, 18};
   job_.rowValues = {acme_, beta_};

@@ -211,6 +211,43 @@ TEST_F(FollowUpFormTest, AFirstManualScanReachesBackToTheEarliestFollowUp) {
   });
 }
 
+// A remembered start leaves out older past-due clients: the form says how many and one click
+// takes the start back to the earliest of them.
+TEST_F(FollowUpFormTest, RememberedStartSaysHowManyPastDueClientsLieBeforeIt) {
+  const int today = Today();
+  Seed({MakeClient("Last Week Co", "Lea", "", today - 7, "1"),
+        MakeClient("Yesterday Co", "Yuri", "", today - 1, "1"),
+        MakeClient("Today Inc", "Tina", "", today, "1"),
+        MakeClient("Unflagged", "Ulf", "", today - 3, "0")});
+  SetIni("Options", "DoScan", "0");
+  SetIni("Options", "ScanDates", "1");
+  SetIni("Scan", "LastStartDate", std::to_string(today));
+  SetIni("Scan", "LastEndDate", std::to_string(today));
+  RunMain([&](HeadlessToolkit& h) {
+    OpenScanForm(h, [&](HeadlessToolkit& s) {
+      auto start = [&] {
+        int m = 0, d = 0, y = 0;
+        s.GetDate(SF, FU::kStartPicker, m, d, y);
+        return DayToSerial(m, d, y);
+      };
+      EXPECT_EQ(start(), today);
+      EXPECT_TRUE(s.Showing(SF, FU::kOlderNote));
+      EXPECT_EQ(s.Text(SF, FU::kOlderNote), "2 older past-due clients lie before the start date.");
+      EXPECT_EQ(s.Text(SF, FU::kIncludeOlder), "&Include Them");
+      s.Click(SF, FU::kIncludeOlder);
+      EXPECT_EQ(start(), today - 7);
+      EXPECT_FALSE(s.Showing(SF, FU::kOlderNote));
+      EXPECT_FALSE(s.Showing(SF, FU::kIncludeOlder));
+      const CalendarDate d = SerialToDay(today - 2);
+      s.PickDate(SF, FU::kStartPicker, d.month, d.day, d.year);
+      EXPECT_EQ(s.Text(SF, FU::kOlderNote), "1 older past-due client lies before the start date.");
+      EXPECT_TRUE(s.Showing(SF, FU::kIncludeOlder));
+      s.Click(SF, FU::kScanExit);
+    });
+    h.Close(VT);
+  });
+}
+
 TEST_F(FollowUpFormTest, ManualScanRemembersItsDaysAndRefusesAnEndBeforeTheStart) {
   SeedDueClients();
   SetIni("Options", "DoScan", "0");
@@ -222,7 +259,9 @@ TEST_F(FollowUpFormTest, ManualScanRemembersItsDaysAndRefusesAnEndBeforeTheStart
     OpenScanForm(h, [&](HeadlessToolkit& s) {
       EXPECT_EQ(s.Title(SF), "Scan for Follow-ups");
       EXPECT_DOUBLE_EQ(s.FormRect(SF).width, 29.75);
-      EXPECT_DOUBLE_EQ(s.FormRect(SF).height, 9.625);
+      EXPECT_DOUBLE_EQ(s.FormRect(SF).height, 11.625);
+      EXPECT_FALSE(s.Showing(SF, FU::kOlderNote)) << "nothing past due before June 1";
+      EXPECT_FALSE(s.Showing(SF, FU::kIncludeOlder));
       EXPECT_EQ(s.Text(SF, FU::kStartFrame), "Scan Beginning");
       EXPECT_EQ(s.Text(SF, FU::kEndFrame), "Through and Including");
       EXPECT_EQ(s.Focus(SF), FU::kScanButton);

@@ -1,6 +1,7 @@
 // The five report layouts as recorded display lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -458,13 +459,46 @@ TEST_F(ReportTest, Style2_HistoryFollowsTheNotesNewestFirst_OtherStylesLeaveItOu
   ASSERT_NE(newest, nullptr);
   ASSERT_NE(oldest, nullptr);
   EXPECT_LT(newest->y, oldest->y);
-  // Both clients got a "Printed" entry; style 3 prints no history.
-  std::vector<Activity> entries;
-  ASSERT_TRUE(history.ForClient(b, entries).ok());
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].kind, ActivityKind::Printed);
+  // Style 3 prints no history.
   const Document& plain = Print(kStyleNoHistory, {a});
   EXPECT_EQ(FindText(plain.pages[0], "History:"), nullptr);
+}
+
+// A "Printed" entry only for a report sent to the printer, at most one a day for each client; a
+// preview leaves the history as it was.
+TEST_F(ReportTest, PrintedEntry_OnlyForARealPrintAndOnceADay) {
+  const int a = AddNamed("Acme");
+  const int b = AddNamed("Beta");
+  ActivityStore history(store, clock);
+  auto printedEntries = [&](int recNum) {
+    std::vector<Activity> entries;
+    EXPECT_TRUE(history.ForClient(recNum, entries).ok());
+    return std::count_if(entries.begin(), entries.end(),
+                         [](const Activity& e) { return e.kind == ActivityKind::Printed; });
+  };
+  struct Step {
+    bool preview;
+    std::vector<int> clients;
+    int nextDay;  // 1: the clock moves to the next day first
+    long acme, beta;
+  };
+  const Step steps[] = {
+      {true, {a, b}, 0, 0, 0},  {true, {a}, 0, 0, 0},     {false, {a}, 0, 1, 0},
+      {false, {a, b}, 0, 1, 1}, {false, {a, b}, 0, 1, 1}, {true, {a, b}, 1, 1, 1},
+      {false, {b}, 0, 1, 2},
+  };
+  int day = 2;
+  for (const Step& s : steps) {
+    if (s.nextDay) clock.Set({2009, 3, ++day, 10, 0, 0});
+    PrintRequest req;
+    req.style = kStyleNoHistory;
+    req.recNums = s.clients;
+    req.history = &history;
+    req.preview = s.preview;
+    ASSERT_TRUE(PrintClients(engine, store, clock, messages, req));
+    EXPECT_EQ(printedEntries(a), s.acme);
+    EXPECT_EQ(printedEntries(b), s.beta);
+  }
 }
 
 TEST_F(ReportTest, Style2_LongParagraphWrapsWithinTheBox) {

@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, DeletingAsksAndRemovesTheSelectedClients) {
     h.Click(VT, MW::kToolDelete);
     EXPECT_EQ(shown.title, "Delete Selected Clients");
     EXPECT_EQ(shown.message, "Delete 3 clients?");
-    EXPECT_EQ(shown.detail, "(This action cannot be undone.)");
+    EXPECT_EQ(shown.detail, "(They go to the trash: Undo Delete brings them back.)");
     EXPECT_EQ(shown.buttons, (std::vector<std::string>{"&Yes, Delete Them", "No, Keep Them"}));
     EXPECT_EQ(shown.focus, 2);
     EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Cobalt"}));
@@ -179,6 +179,7 @@ TEST_F(MainWindowTest, DeletingAsksAndRemovesTheSelectedClients) {
     h.PressAccelerator(VT, "DEL");
     EXPECT_EQ(shown.title, "Delete Selected Client");
     EXPECT_EQ(shown.message, "Delete Cobalt?");
+    EXPECT_EQ(shown.detail, "(It goes to the trash: Undo Delete brings it back.)");
     EXPECT_EQ(shown.buttons, (std::vector<std::string>{"&Yes, Delete It", "No, Keep It"}));
     EXPECT_EQ(h.RowCount(VT, MW::kList), 0);
     h.Close(VT);

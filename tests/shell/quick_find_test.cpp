@@ -36,6 +36,49 @@ class QuickFindTest : public ::testing::Test, public ProgramFixture {
   std::vector<std::string> Shown() { return tk.RowTexts(VT, MW::kList); }
 };
 
+TEST_F(QuickFindTest, LettersOfEveryScriptIgnoringCaseAndMarks) {
+  ClientRecord pop = MakeClient("Pop Transport", "Ștefan Pop", "");
+  pop[Field::City] = "Timișoara";
+  ClientRecord nguyen = MakeClient("Nguyen Trading", "Lan", "");
+  nguyen[Field::Notes] = "Branch in Hồ Chí Minh";
+  Seed({pop, nguyen, MakeClient("Stefanie", "Sten", "")});
+  RunMain([&](HeadlessToolkit& h) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"timisoara", {"Pop Transport"}},
+        {"ștefan", {"Pop Transport", "Stefanie"}},
+        {"STEFAN POP", {"Pop Transport"}},
+        {"ho chi minh", {"Nguyen Trading"}},
+    };
+    for (const auto& [typed, shown] : cases) {
+      h.Type(VT, MW::kFind, typed);
+      EXPECT_EQ(Shown(), shown) << typed;
+    }
+    h.Close(VT);
+  });
+}
+
+TEST_F(QuickFindTest, PhoneNumberByItsDigits) {
+  ClientRecord lincoln = MakeClient("Lincoln Supply", "Ann", "+1 (217) 555-0142");
+  ClientRecord bayern = MakeClient("Bayern Print", "Sepp", "");
+  bayern[Field::Mobile] = "089 1234567";
+  Seed({lincoln, bayern, MakeClient("Other", "Olga", "555-0199")});
+  RunMain([&](HeadlessToolkit& h) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"2175550142", {"Lincoln Supply"}},
+        {"891234567", {"Bayern Print"}},
+        {"0891234567", {"Bayern Print"}},
+        {"21755501", {"Lincoln Supply"}},  // typed on from "217555": found afresh
+        {"217555", {"Lincoln Supply"}},
+        {"2175550142", {"Lincoln Supply"}},
+    };
+    for (const auto& [typed, shown] : cases) {
+      h.Type(VT, MW::kFind, typed);
+      EXPECT_EQ(Shown(), shown) << typed;
+    }
+    h.Close(VT);
+  });
+}
+
 TEST_F(QuickFindTest, EveryWordInAnyFieldIgnoringCaseAndAccents) {
   SeedClients();
   RunMain([&](HeadlessToolkit& h) {

@@ -128,6 +128,7 @@ TEST_F(TrashFormTest, TheWindowRestoresUnderAFreeNameDeletesForGoodAndEmpties) {
       AnswerMsgBox(t, 1, &shown);
       t.Click(DT, TF::kEmpty);
       EXPECT_EQ(shown.message, "Delete all 1 client in the trash permanently?");
+      EXPECT_EQ(shown.detail, "(The client's details, notes and history are lost for good.)");
       EXPECT_EQ(t.RowCount(DT, TF::kList), 0);
       EXPECT_FALSE(t.Enabled(DT, TF::kEmpty));
     });

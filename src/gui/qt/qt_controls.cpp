@@ -105,14 +105,7 @@ QWidget* NewListBox(QWidget* parent, unsigned st) {
   return list;
 }
 
-QWidget* NewDatePicker(QWidget* parent) {
-  auto* date = new QDateEdit(QDate::currentDate(), parent);
-  date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  date->setCalendarPopup(true);
-  date->setMinimumDate(QDate(1601, 1, 1));
-  date->setMaximumDate(QDate(9999, 12, 31));
-  return date;
-}
+QWidget* NewDatePicker(QWidget* parent) { return new qtk::DateBox(parent); }
 
 QWidget* NewPicture(QWidget* parent, unsigned st) {
   auto* picture = new QLabel(parent);

@@ -228,8 +228,14 @@ void QtToolkit::SetClientSize(Form& form, int width, int height) {
     form.client->setMinimumSize(form.design);
     width = std::max(width, form.design.width());
     height = std::max(height, form.design.height());
+    // The window is the inside plus what the window adds around it (menu bar, tool bar,
+    // status bar): the inside gets the size asked for, so a size saved from it comes back the
+    // same.
+    if (form.window->layout()) form.window->layout()->activate();
+    const QSize around = (form.window->size() - form.client->size()).expandedTo(QSize(0, 0));
     form.client->resize(width, height);
-    form.window->resize(form.window->sizeHint().expandedTo(QSize(width, height)));
+    form.window->resize(
+        form.window->sizeHint().expandedTo(QSize(width, height) + around).expandedTo(around));
   } else {
     form.client->setFixedSize(width, height);
   }

@@ -1,7 +1,10 @@
 #include "gui/qt/qt_widgets.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,8 +12,12 @@
 #include <QRadialGradient>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
+
+#include "core/day_serial.h"
+#include "core/typed_date.h"
 
 namespace vt::qtk {
 
@@ -282,6 +289,77 @@ void StatusBarWidget::Layout() {
 void ReorderList::dropEvent(QDropEvent* event) {
   QListWidget::dropEvent(event);
   emit reordered();
+}
+
+// ---------------------------------------------------------------- date box
+
+namespace {
+
+constexpr int kMaxTypedDate = 40;  // longer text is not taken at all
+constexpr int kExampleYear = 2027, kExampleMonth = 1, kExampleDay = 15;
+
+bool IsTypedText(const QKeyEvent* event) {
+  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) return true;
+  const QString text = event->text();
+  return !text.isEmpty() && text.at(0).isPrint() &&
+         (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+}
+
+}  // namespace
+
+DateBox::DateBox(QWidget* parent) : QDateEdit(QDate::currentDate(), parent) {
+  setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  setCalendarPopup(true);
+  setMinimumDate(QDate(1601, 1, 1));
+  setMaximumDate(QDate(9999, 12, 31));
+  // Text that is not the shown form yet goes through fixup(), which reads it or refuses it.
+  setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+}
+
+void DateBox::keyPressEvent(QKeyEvent* event) {
+  if (IsTypedText(event)) {
+    QCoreApplication::sendEvent(lineEdit(), event);  // plain text editing
+    return;
+  }
+  QDateEdit::keyPressEvent(event);
+}
+
+QValidator::State DateBox::validate(QString& input, int& pos) const {
+  (void)pos;
+  const QDate shown = QDate::fromString(input, displayFormat());
+  if (shown.isValid() && shown >= minimumDate() && shown <= maximumDate()) {
+    return QValidator::Acceptable;
+  }
+  return input.size() <= kMaxTypedDate ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+QDate DateBox::Read(const QString& text) const {
+  const DayOrder order = DayOrderOfFormat(locale().dateFormat(QLocale::ShortFormat).toStdString());
+  const int serial = ReadTypedDate(text.toStdString(), order);
+  if (serial == 0) return {};
+  const CalendarDate d = SerialToDay(serial);
+  return {d.year, d.month, d.day};
+}
+
+void DateBox::fixup(QString& input) const {
+  const QDate typed = Read(input);
+  if (typed.isValid()) {
+    refusal_.clear();
+    input = typed.toString(displayFormat());
+    return;
+  }
+  const QString example = QDate(kExampleYear, kExampleMonth, kExampleDay)
+                              .toString(locale().dateFormat(QLocale::ShortFormat));
+  refusal_ = QString::fromStdString(
+      UnreadableDateMessage(input.trimmed().toStdString(), example.toStdString()));
+  QToolTip::showText(mapToGlobal(QPoint(0, height())), refusal_, const_cast<DateBox*>(this));
+  input = date().toString(displayFormat());
+}
+
+QDateTime DateBox::dateTimeFromText(const QString& text) const {
+  const QDate shown = QDate::fromString(text, displayFormat());
+  const QDate d = shown.isValid() ? shown : Read(text);
+  return QDateTime(d.isValid() ? d : date(), QTime(0, 0));
 }
 
 }  // namespace vt::qtk

@@ -1,8 +1,10 @@
 #pragma once
 // The widgets the Qt toolkit builds forms from where Qt's own do not behave as the forms
 // expect: form windows whose close requests go to the program first, owner-drawn buttons,
-// link labels, a status bar with parts by percentage and a list box that reports drags.
+// link labels, a status bar with parts by percentage, a list box that reports drags and a date
+// box that reads what is typed as a whole.
 #include <QColor>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -127,6 +129,30 @@ class ReorderList : public QListWidget {
 
  protected:
   void dropEvent(QDropEvent* event) override;
+};
+
+// A date box that reads the typed text as a whole once the user is done with it (Enter, or
+// leaving the box): the ISO form ("2027-01-15"), the locale's short form ("15/01/2027") or
+// eight digits ("20270115"). Typing is plain text, not the section-by-section editing of
+// QDateEdit that turned "2027-01-15" into another day. Text it cannot read brings a message
+// beside the box and leaves the date as it was. The arrow keys and the calendar pop-up work
+// as in QDateEdit.
+class DateBox : public QDateEdit {
+ public:
+  explicit DateBox(QWidget* parent);
+  // The message of the last refused text, "" after a text that was read.
+  const QString& refusal() const { return refusal_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
+  QDateTime dateTimeFromText(const QString& text) const override;
+
+ private:
+  QDate Read(const QString& text) const;  // invalid when the text names no day
+
+  mutable QString refusal_;
 };
 
 }  // namespace vt::qtk

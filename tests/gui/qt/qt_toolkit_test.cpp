@@ -420,6 +420,36 @@ TEST_F(QtToolkitTest, MenuItemShowsTheKeysOfItsCommandAndClicksOnce) {
   EXPECT_EQ(handler.Count(Event::Click, kUndo), 1);
 }
 
+// The size a resizable main window is given is the size of its inside, below the menu bar:
+// read back and given again (as at each start), it stays the same, before and after showing.
+TEST_F(QtToolkitTest, ResizedMainWindowKeepsTheInsideItWasGiven) {
+  std::vector<std::pair<double, double>> inside;
+  auto resizeAndRead = [&](const std::string& form, double width, double height) {
+    tk->ResizeForm(form, width, height);
+    double w = 0, h = 0;
+    tk->ClientSize(form, w, h);
+    inside.emplace_back(w, h);
+  };
+  handler.design = [&](const std::string& form) { resizeAndRead(form, 70, 40); };
+  handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+    if (code != Event::Shown) return;
+    resizeAndRead(form, 70, 40);
+    for (int restart = 0; restart < 3; ++restart)
+      resizeAndRead(form, inside.back().first, inside.back().second);
+    tk->CloseForm(form);
+  };
+  FormSpec desc = Dialog("MG", 60, 30);
+  desc.flags = form::kMainWindow | form::kResizable | form::kCentred;
+  desc.menus = {{1, "&File", {{10, "E&xit"}}}};
+  tk->RunForm(desc);
+
+  ASSERT_EQ(inside.size(), 5u);
+  for (const auto& [w, h] : inside) {
+    EXPECT_NEAR(w, 70, 0.1);
+    EXPECT_NEAR(h, 40, 0.1);
+  }
+}
+
 TEST(QtStatusBar, APartWhoseTextIsLongerThanItsShareTakesRoomTheOthersDoNotNeed) {
   test::EnsureQtApplication();
   qtk::StatusBarWidget bar(nullptr);
