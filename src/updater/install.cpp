@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "about/release_signature.h"
+#include "about/update_check.h"
 #include "core/text_util.h"
 #include "updater/updater.h"
 
@@ -169,6 +170,10 @@ bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFold
 bool SignatureHolds(const Arguments& args) {
   return VerifyReleaseSignature(
       args.publicKey, ReleaseSignedText(args.version, args.url, args.sha256), args.signature);
+}
+
+bool NewerThanInstalled(const Arguments& args) {
+  return IsNewerVersion(args.installedVersion, args.version);
 }
 
 bool CarryOver(const fs::path& oldFolder, const fs::path& newFolder, Log& log) {

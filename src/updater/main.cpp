@@ -3,10 +3,11 @@
 //
 // Started by Ventaro's update check with its own program folder and the values of a version
 // answer whose signature it has checked, or by hand. Checks the signature again with the
-// release key built in, downloads the release archive, refuses it unless its SHA-256 is the
-// signed one, unpacks it beside the program folder, waits for the running program to close,
-// brings the user's Data, Backup and VT3.ini over and puts the new folder in place. With the
-// flag 1 it then starts the program (the new one, or the old one when the update failed).
+// release key built in, refuses a release not newer than the installed one, downloads the
+// release archive, refuses it unless its SHA-256 is the signed one, unpacks it beside the
+// program folder, waits for the running program to close, brings the user's Data, Backup and
+// VT3.ini over and puts the new folder in place. With the flag 1 it then starts the program
+// (the new one, or the old one when the update failed).
 #include <curl/curl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -120,6 +121,11 @@ int main(int argc, char** argv) {
     log.Line("The release signature of version " + args.version + " (" + args.url +
              ") does not match the release key; nothing was downloaded or installed.");
     code = kSignatureRefused;
+  } else if (!NewerThanInstalled(args)) {
+    // A genuine but old release (or the installed one again) would take the user back.
+    log.Line("Version " + args.version + " is not newer than the installed version " +
+             args.installedVersion + "; nothing was downloaded or installed.");
+    code = kNotNewer;
   } else {
     fs::remove_all(staging, ec);
     if (!fs::create_directory(staging, ec)) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
+
 namespace vt::updater {
 
 namespace fs = std::filesystem;
@@ -22,6 +24,7 @@ enum ExitCode : int {
   kInstallFailed = 5,
   kProgramStillRunning = 6,
   kSignatureRefused = 7,
+  kNotNewer = 8,  // a signed release of the installed version or an older one
 };
 
 // Limits that keep a hostile or broken archive from filling the disk or the memory.
@@ -64,6 +67,8 @@ struct Arguments {
   bool startProgram = false;  // flag "1": start the new program when done
   std::string publicKey;      // the key the signature must verify with (raw bytes)
   std::uint64_t maxArchiveBytes = kMaxArchiveBytes;
+  // The version in the program folder: this Updater's own, as they are shipped together.
+  std::string installedVersion = kVersion;
 };
 // Options only the test build of the Updater accepts.
 struct TestOptions {
@@ -75,6 +80,9 @@ bool ParseArguments(const std::vector<std::string>& args, const fs::path& ownFol
                     std::string& error, TestOptions test = {});
 // true when the signature covers the version, the address and the checksum.
 bool SignatureHolds(const Arguments& args);
+// true when the release's version is newer than the installed one: an old signed release
+// (a downgrade) or the installed one again (a replay) is never installed.
+bool NewerThanInstalled(const Arguments& args);
 
 // Downloads url (http or https; redirects limited, an https download stays https) into file
 // while computing its SHA-256 (lower-case hex). More than maxBytes is refused.

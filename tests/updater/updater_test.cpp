@@ -12,6 +12,7 @@
 
 #include "about/update_test_support.h"
 #include "core/process_launcher.h"
+#include "core/version.h"
 #include "support/temp_folder.h"
 
 namespace vt {
@@ -358,6 +359,29 @@ TEST_F(UpdaterTest, ReleaseWithoutTheRightSignatureChangesNothing) {
   EXPECT_EQ(Unchanged(), before);
   EXPECT_NE(ReadFile(program / "Updater.log").find("does not match the release key"),
             std::string::npos);
+}
+
+// A genuine release that is not newer than the installed one (an old one: a downgrade; the
+// installed one again: a replay) is refused before anything is fetched.
+TEST_F(UpdaterTest, ReleaseNotNewerThanTheInstalledOneIsRefusedBeforeDownloading) {
+  const auto before = Unchanged();
+  const std::string zip = MakeZip(work, Release());
+  const std::string url = Serve("Ventaro.zip", zip);
+  const std::string sha = Sha256(zip, work);
+  for (const std::string& version : {std::string(kVersion), std::string("3.0.037"),
+                                     std::string("2.9.999"), std::string("3.0.38")}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(Run({"--folder", program.string(), "--version", version, "--signature",
+                   key.Sign(version, url, sha), url, sha, "0"}),
+              8);
+    EXPECT_EQ(Unchanged(), before);
+    ExpectNothingLeftBeside();
+    EXPECT_NE(ReadFile(program / "Updater.log")
+                  .find("Version " + version + " is not newer than the installed version " +
+                        kVersion + "; nothing was downloaded or installed."),
+              std::string::npos);
+  }
+  for (const std::string& request : server->requests()) ADD_FAILURE() << request;
 }
 
 TEST_F(UpdaterTest, RedirectsAreFollowedUpToALimitAndTheSizeIsCapped) {
