@@ -1143,7 +1143,7 @@ ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limit
   return list;
 }
 
-std::string EscapeText(std::string_view text) { return EscapeContentText(text, false); }
+std::string EscapeText(std::string_view text) { return EscapeContentText(text, true); }
 
 std::string FoldLine(std::string_view line) { return FoldContentLine(line, false); }
 

@@ -63,12 +63,25 @@ std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, Activit
   return std::string(KindCaption(last.kind)) + ": " + last.text;
 }
 
+std::string WithoutControls(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F) continue;
+    out += c;
+  }
+  return out;
+}
+
 bool ReadsAsFormula(std::string_view value) {
   constexpr std::string_view kFormulaStarts = "=+-@\t\r";
   return !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos;
 }
 
-void AppendCsvValue(std::string& line, std::string_view value, bool formulasAsText) {
+void AppendCsvValue(std::string& line, std::string_view raw, bool formulasAsText) {
+  const std::string clean = WithoutControls(raw);
+  const std::string_view value = clean;
   line += '"';
   if (formulasAsText && ReadsAsFormula(value)) line += '\'';
   size_t start = 0;

@@ -221,6 +221,8 @@ TEST(VCardRead, CardsOutliveTheBytesTheyWereReadFrom) {
 TEST(VCardWrite, EscapesAndFoldsWithoutSplittingCharacters) {
   EXPECT_EQ(EscapeText("a,b;c\\d\r\ne\nf"), "a\\,b\\;c\\\\d\\ne\\nf");
   EXPECT_EQ(UnescapeText(EscapeText("a,b;c\\d\ne")), "a,b;c\\d\ne");
+  // Other control characters (a bell, an escape sequence, a backspace, a NUL) are left out.
+  EXPECT_EQ(EscapeText(std::string("Evil\a\x1b[2J\b\0Corp\tLtd\x7f", 20)), "Evil[2JCorp\tLtd");
 
   const std::string shortLine(75, 'x');
   EXPECT_EQ(FoldLine(shortLine), shortLine + "\r\n");

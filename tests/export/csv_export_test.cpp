@@ -250,6 +250,7 @@ TEST_F(CsvExportTest, ExportToFile_formulaLikeValuesAreWrittenAsText) {
       {"@SUM(A1:A9)", "\"'@SUM(A1:A9)\""},
       {"\t=1+2", "\"'\t=1+2\""},
       {"\r=1+2", "\"'\r=1+2\""},
+      {"\a=1+2", "\"'=1+2\""},  // a control character does not hide a formula
       {"a=b", "\"a=b\""},
       {" =1+2", "\" =1+2\""},
       {"'=1", "\"'=1\""},
@@ -293,7 +294,10 @@ TEST(CsvValues, QuotingAndFollowDates) {
                                           {"a,b", "\"a,b\""},
                                           {"say \"x\"", "\"say \"\"x\"\"\""},
                                           {"\"", "\"\"\"\""},
-                                          {"two\r\nlines", "\"two\r\nlines\""}}) {
+                                          {"two\r\nlines", "\"two\r\nlines\""},
+                                          {"tab\tkept", "\"tab\tkept\""},
+                                          // other control characters are left out
+                                          {"Evil\a\x1b[2J\b\x7f\x01", "\"Evil[2J\""}}) {
     std::string line;
     AppendCsvValue(line, c.value);
     EXPECT_EQ(line, c.csv) << c.value;
