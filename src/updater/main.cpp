@@ -45,10 +45,22 @@ bool IsProgram(pid_t pid) {
   return fs::path(exe).filename() == kProgramFile;
 }
 
-// Waits until the program that started us has ended.
+// SIGTERM, SIGINT and SIGHUP end the Updater by way of its normal exit, which removes the
+// staging folder; before the switch-over nothing has changed in the program folder.
+extern "C" void OnStopSignal(int) { RequestStop(); }
+
+void HandleStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// Waits until the program that started us has ended (false on a stop request).
 bool WaitForExit(pid_t parent, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+    if (StopRequested()) return false;
     if (::getppid() != parent) return true;
     if (::kill(parent, 0) != 0 && errno == ESRCH) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -61,7 +73,8 @@ int Update(const Arguments& args, const fs::path& staging, bool waitForProgram, 
   const fs::path archive = staging / "release.zip";
   const fs::path fresh = staging / "new";
   std::string sha;
-  if (!Download(args.url, archive, sha, log, args.maxArchiveBytes)) return kDownloadFailed;
+  if (!Download(args.url, archive, sha, log, args.maxArchiveBytes, args.pace))
+    return StopRequested() ? kStopped : kDownloadFailed;
   if (sha != args.sha256) {
     log.Line("The archive's SHA-256 " + sha + " does not match " + args.sha256 +
              "; nothing was installed.");
@@ -77,10 +90,13 @@ int Update(const Arguments& args, const fs::path& staging, bool waitForProgram, 
     return kArchiveRefused;
   }
   fs::remove(archive, ec);
+  if (StopRequested()) return kStopped;
   if (waitForProgram && !WaitForExit(parent, kWaitForProgramMs)) {
+    if (StopRequested()) return kStopped;
     log.Line("Ventaro is still running; close it and start the update again.");
     return kProgramStillRunning;
   }
+  if (StopRequested()) return kStopped;
   if (!CarryOver(args.programFolder, fresh, log)) return kInstallFailed;
   fs::path parked;
   if (!SwapFolders(args.programFolder, fresh, parked, log)) return kInstallFailed;
@@ -107,13 +123,13 @@ int main(int argc, char** argv) {
     log.Line(error);
     return kUsage;
   }
+  HandleStopSignals();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const pid_t parent = ::getppid();
   const bool fromProgram = IsProgram(parent);
 
-  const fs::path staging =
-      args.programFolder.parent_path() /
-      ("." + args.programFolder.filename().string() + ".update-" + std::to_string(::getpid()));
+  RemoveStaleStaging(args.programFolder, log);
+  const fs::path staging = StagingFolder(args.programFolder, ::getpid());
   std::error_code ec;
   int code = kInstallFailed;
   if (!SignatureHolds(args)) {
@@ -141,8 +157,9 @@ int main(int argc, char** argv) {
     fs::remove_all(staging, ec);
     if (ec) log.Line("Cannot remove " + staging.string() + ": " + ec.message());
   }
+  if (code == kStopped) log.Line("The Updater was stopped; nothing was installed.");
   log.AppendTo(args.programFolder / "Updater.log");
-
+  if (code == kStopped) return code;
   if (args.startProgram) {
     if (fromProgram && code != kUpdated && code != kProgramStillRunning &&
         !WaitForExit(parent, kWaitForProgramMs)) {
