@@ -501,9 +501,11 @@ bool IsBlank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-bool IsEndLine(std::string_view line) { return Upper(Trim(line)) == "END:VCARD"; }
+// Both look at the line in place: the reader asks about the line it is joining at every folded
+// piece, so a copy of it would make a file of many folds take time with their square.
+bool IsEndLine(std::string_view line) { return EqualsNoCase(TrimmedView(line), "END:VCARD"); }
 bool IsCardMarker(std::string_view line) {
-  return IsEndLine(line) || Upper(Trim(line)) == "BEGIN:VCARD";
+  return IsEndLine(line) || EqualsNoCase(TrimmedView(line), "BEGIN:VCARD");
 }
 
 }  // namespace

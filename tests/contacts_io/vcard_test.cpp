@@ -218,6 +218,19 @@ TEST(VCardRead, CardsOutliveTheBytesTheyWereReadFrom) {
             "second card");
 }
 
+// A value folded 400,000 times comes back whole. (Joining the pieces once copied the line at
+// every fold: 400,000 folds took minutes; the reader is linear in them now.)
+TEST(VCardRead, AValueOfManyFoldsIsJoinedWhole) {
+  constexpr int kFolds = 400000;
+  std::string file = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Folded\r\nNOTE:start";
+  for (int i = 0; i < kFolds; ++i) file += "\r\n x";
+  file += "\r\nEND:VCARD\r\n";
+  const VCardFile read = ReadVCards(file);
+  ASSERT_EQ(read.cards.size(), 1u);
+  EXPECT_EQ(CardToContact(read.cards[0], ContactLimits{}.maxFieldBytes).record[Field::Notes],
+            "start" + std::string(kFolds, 'x'));
+}
+
 TEST(VCardWrite, EscapesAndFoldsWithoutSplittingCharacters) {
   EXPECT_EQ(EscapeText("a,b;c\\d\r\ne\nf"), "a\\,b\\;c\\\\d\\ne\\nf");
   EXPECT_EQ(UnescapeText(EscapeText("a,b;c\\d\ne")), "a,b;c\\d\ne");
