@@ -218,17 +218,30 @@ TEST(VCardRead, CardsOutliveTheBytesTheyWereReadFrom) {
             "second card");
 }
 
-// A value folded 400,000 times comes back whole. (Joining the pieces once copied the line at
-// every fold: 400,000 folds took minutes; the reader is linear in them now.)
+// A value folded 400,000 times, or as many quoted-printable soft line breaks, comes back whole.
+// (Joining a piece once looked at the whole line again: 400,000 folds took minutes; the reader
+// is linear in them now.)
 TEST(VCardRead, AValueOfManyFoldsIsJoinedWhole) {
   constexpr int kFolds = 400000;
-  std::string file = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Folded\r\nNOTE:start";
-  for (int i = 0; i < kFolds; ++i) file += "\r\n x";
-  file += "\r\nEND:VCARD\r\n";
-  const VCardFile read = ReadVCards(file);
-  ASSERT_EQ(read.cards.size(), 1u);
-  EXPECT_EQ(CardToContact(read.cards[0], ContactLimits{}.maxFieldBytes).record[Field::Notes],
-            "start" + std::string(kFolds, 'x'));
+  struct Case {
+    const char* what;
+    std::string head, piece, tail;
+  };
+  const std::vector<Case> cases = {
+      {"folded lines", "VERSION:3.0\r\nFN:Folded\r\nNOTE:start", "\r\n x", "\r\n"},
+      {"soft line breaks",
+       "VERSION:2.1\r\nFN:Folded\r\nNOTE;ENCODING=QUOTED-PRINTABLE:start=", "\r\nx=", "\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = "BEGIN:VCARD\r\n" + c.head;
+    for (int i = 0; i < kFolds; ++i) file += c.piece;
+    file += c.tail + "END:VCARD\r\n";
+    const VCardFile read = ReadVCards(file);
+    ASSERT_EQ(read.cards.size(), 1u);
+    EXPECT_EQ(CardToContact(read.cards[0], ContactLimits{}.maxFieldBytes).record[Field::Notes],
+              "start" + std::string(kFolds, 'x'));
+  }
 }
 
 TEST(VCardWrite, EscapesAndFoldsWithoutSplittingCharacters) {
