@@ -253,7 +253,9 @@ CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits) {
                              " is never closed; the rest of the file from that row on was "
                              "not imported.");
   }
-  if (table.rows.empty() && table.error.empty()) table.error = "The file holds no rows.";
+  // Rows that were there but could not be read: the first one's reason is the file's.
+  if (table.rows.empty() && table.error.empty())
+    table.error = table.problems.empty() ? "The file holds no rows." : table.problems.front();
   return table;
 }
 

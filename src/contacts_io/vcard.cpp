@@ -208,11 +208,33 @@ std::size_t SplitHead(std::string_view line, std::vector<std::string_view>& part
   return std::string_view::npos;
 }
 
-bool IsQuotedPrintableHead(std::string_view line) {
-  const std::size_t colon = ValueColon(line);
-  const std::string head = Upper(line.substr(0, colon));
-  return head.find("QUOTED-PRINTABLE") != std::string::npos;
-}
+// Whether the head of a logical line (its name and parameters, before the value colon) names
+// quoted-printable. The reader asks at every soft line break joined to the line, so each byte
+// of the line is looked at once, however many pieces it gets; a line whose colon has not come
+// is no quoted-printable value (its soft breaks are those of a value).
+class QuotedPrintableHead {
+ public:
+  void Reset() { *this = QuotedPrintableHead(); }
+  // The line lost its last bytes (a soft break's "=").
+  void Shrunk(std::size_t size) { scanned_ = std::min(scanned_, size); }
+  bool Holds(std::string_view line) {
+    if (colon_ == std::string_view::npos) {
+      for (; scanned_ < line.size() && colon_ == std::string_view::npos; ++scanned_) {
+        if (line[scanned_] == '"') quoted_ = !quoted_;
+        if (line[scanned_] == ':' && !quoted_) colon_ = scanned_;
+      }
+      if (colon_ == std::string_view::npos) return false;
+      qp_ = Upper(line.substr(0, colon_)).find("QUOTED-PRINTABLE") != std::string::npos;
+    }
+    return qp_;
+  }
+
+ private:
+  std::size_t colon_ = std::string_view::npos;
+  std::size_t scanned_ = 0;
+  bool quoted_ = false;
+  bool qp_ = false;
+};
 
 bool IsBase64Head(std::string_view line) {
   std::vector<std::string_view> params;
@@ -501,9 +523,11 @@ bool IsBlank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-bool IsEndLine(std::string_view line) { return Upper(Trim(line)) == "END:VCARD"; }
+// Both look at the line in place: the reader asks about the line it is joining at every folded
+// piece, so a copy of it would make a file of many folds take time with their square.
+bool IsEndLine(std::string_view line) { return EqualsNoCase(TrimmedView(line), "END:VCARD"); }
 bool IsCardMarker(std::string_view line) {
-  return IsEndLine(line) || Upper(Trim(line)) == "BEGIN:VCARD";
+  return IsEndLine(line) || EqualsNoCase(TrimmedView(line), "BEGIN:VCARD");
 }
 
 }  // namespace
@@ -572,12 +596,14 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
 
   CardReader reader(file, limits, onCard);
   LogicalLine logical;
+  QuotedPrintableHead qpHead;
   int logicalLine = 0;
   bool tooLong = false;
   bool have = false;
   auto flush = [&] {
     if (have) reader.Line(logical.text(), logicalLine, tooLong, !logical.joined());
     logical.Clear();
+    qpHead.Reset();
     have = false;
     tooLong = false;
   };
@@ -613,14 +639,17 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
     if (have && !line.empty() && (line[0] == ' ' || line[0] == '\t') &&
         !IsCardMarker(logical.text())) {
       // A folded line. In a quoted-printable value a soft break may come before it too.
-      if (!tooLong && logical.EndsWith('=') && IsQuotedPrintableHead(logical.text()))
+      if (!tooLong && logical.EndsWith('=') && qpHead.Holds(logical.text())) {
         logical.PopBack();
+        qpHead.Shrunk(logical.text().size());
+      }
       append(line.substr(1));
       continue;
     }
     if (have && !tooLong && logical.EndsWith('=') && !IsEndLine(line) &&
-        IsQuotedPrintableHead(logical.text())) {
+        qpHead.Holds(logical.text())) {
       logical.PopBack();  // a quoted-printable soft line break
+      qpHead.Shrunk(logical.text().size());
       append(line);
       continue;
     }
@@ -1143,7 +1172,7 @@ ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limit
   return list;
 }
 
-std::string EscapeText(std::string_view text) { return EscapeContentText(text, false); }
+std::string EscapeText(std::string_view text) { return EscapeContentText(text, true); }
 
 std::string FoldLine(std::string_view line) { return FoldContentLine(line, false); }
 

@@ -99,7 +99,8 @@ enum class VCardVersion { V4, V3 };
 
 // One card for the client, lines ending in CR LF, folded at 75 octets.
 std::string WriteVCard(const ClientRecord& rec, VCardVersion version);
-// Text escaped for a value: "\" "," ";" and line breaks.
+// Text escaped for a value: "\" "," ";" and line breaks; other control characters but the tab
+// are left out and bytes that are not UTF-8 become U+FFFD.
 std::string EscapeText(std::string_view text);
 // A line folded at 75 octets (never inside a UTF-8 sequence), each piece ending in CR LF.
 std::string FoldLine(std::string_view line);

@@ -103,6 +103,23 @@ void BindRecord(Statement& st, const ClientRecord& rec) {
   for (int i = 0; i < kFieldCount; ++i) st.Bind(i + 1, rec.values[i]);
 }
 
+// Removes the rollback journal beside path when SQLite has no use for it: a kill early in a
+// transaction can leave one that holds nothing to undo, and SQLite reads the file correctly
+// past it but never deletes it. Only while this connection holds the file exclusively (no
+// other program reads or writes it); taking that lock rolls a live journal back first, so the
+// journal still there afterwards is one SQLite did not need.
+void RemoveUnneededJournal(sqlite3* db, const std::string& path) {
+  const std::string journal = path + "-journal";
+  std::error_code ec;
+  if (!std::filesystem::exists(journal, ec)) return;
+  sqlite3_busy_timeout(db, 0);  // another program in the file: leave it be, now
+  if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    std::filesystem::remove(journal, ec);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -238,6 +255,7 @@ StoreResult ClientStore::Open(const std::string& path) {
     }
     schemaObjects = sqlite3_column_int64(probe.get(), 0);
   }
+  if (exists) RemoveUnneededJournal(db, path);
   // A new file gets the table. So does an existing file that holds no schema at all (a file of
   // zero bytes is an empty database); any other existing database is used as it is.
   if (!exists || schemaObjects == 0) {
@@ -487,6 +505,20 @@ int ClientStore::RollbackBatch() {
   return rc;
 }
 
+void ClientStore::UndoSavepoint(const char* name) {
+  if (db_ == nullptr) return;
+  if (sqlite3_errcode(db_) != SQLITE_OK) Remember(sqlite3_errcode(db_));
+  const int code = lastCode_;
+  const std::string why = lastError_;
+  if (sqlite3_get_autocommit(db_) == 0) {
+    const std::string savepoint(name);
+    sqlite3_exec(db_, ("ROLLBACK TO " + savepoint).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
+  }
+  lastCode_ = code;
+  lastError_ = why;
+}
+
 int ClientStore::FillEmptyFieldsQuietly(int recNum, const ClientRecord& rec) {
   if (db_ == nullptr) {
     lastCode_ = SQLITE_MISUSE;
@@ -586,10 +618,9 @@ int ClientStore::DeleteClient(int recNum, int64_t* batch, int64_t at) {
     if (rc == SQLITE_OK) rc = RunWithNumbers(kDelete, recNum, 0, 1);
   }
   if (rc != SQLITE_OK) {
+    UndoSavepoint("DeleteClient");
     const int code = lastCode_;
     const std::string why = lastError_;
-    sqlite3_exec(db_, "ROLLBACK TO DeleteClient", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, "RELEASE DeleteClient", nullptr, nullptr, nullptr);
     if (own) static_cast<void>(RollbackBatch());
     lastCode_ = code;
     lastError_ = why;

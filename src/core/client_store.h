@@ -181,6 +181,10 @@ class ClientStore {
   [[nodiscard]] int InsertQuietly(const ClientRecord& rec, int* newRecNum = nullptr);
   // Takes back everything since BeginBatch. Returns SQLITE_OK or the error code.
   [[nodiscard]] int RollbackBatch();
+  // Takes back and ends the savepoint name after a failure, keeping that failure as the one
+  // LastError() and Failed() report. When SQLite has already rolled the whole transaction back
+  // (a full disk, an I/O error), the savepoint went with it and nothing is run.
+  void UndoSavepoint(const char* name);
   // Fills the fields of row recNum that are empty with the values of rec (its Client is not
   // used), without any message. SQLite result code, 0 = done; SQLITE_NOTFOUND when the row
   // does not exist.

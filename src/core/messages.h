@@ -15,24 +15,18 @@ struct MarkupArgs {
 };
 
 // Outside text (a client's name, a file name, a path) quoted in a markup box argument shows
-// whole and exactly as written: its "{" would start the code block and its "|" a new line, so
-// they travel as two private-use characters that the box's layout turns back into "{" and "|".
-inline constexpr std::string_view kMarkupBraceStandIn = "\xEE\x81\xBB";  // U+E07B
-inline constexpr std::string_view kMarkupBarStandIn = "\xEE\x81\xBC";    // U+E07C
-inline std::string MarkupLiteral(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '{') {
-      out += kMarkupBraceStandIn;
-    } else if (c == '|') {
-      out += kMarkupBarStandIn;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// whole, on one line and as written: its "{" would start the code block and its "|" a new
+// line, so they travel as two private-use characters that the box's layout turns back into
+// "{" and "|". A line break (CR LF counts as one) or another control character shows as a
+// space, so nothing of the text or after it is pushed out of sight. Text with right-to-left
+// letters or direction controls is isolated (U+2068 ... U+2069) with its embeddings and
+// overrides left out: it cannot reorder the words around it, and its own characters show in
+// their order.
+inline constexpr std::string_view kMarkupBraceStandIn = "\xEE\x81\xBB";     // U+E07B
+inline constexpr std::string_view kMarkupBarStandIn = "\xEE\x81\xBC";       // U+E07C
+inline constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";     // U+2068
+inline constexpr std::string_view kPopDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
+std::string MarkupLiteral(std::string_view text);
 
 class Messages {
  public:

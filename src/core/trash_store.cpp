@@ -170,8 +170,7 @@ StoreResult TrashStore::InTransaction(Work work) {
   }
   StoreResult result = work(db);
   if (!result.ok()) {
-    sqlite3_exec(db, "ROLLBACK TO Trash", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "RELEASE Trash", nullptr, nullptr, nullptr);
+    store_.UndoSavepoint("Trash");
     if (own) static_cast<void>(store_.RollbackBatch());
     return result;
   }

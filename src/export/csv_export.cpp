@@ -63,8 +63,27 @@ std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, Activit
   return std::string(KindCaption(last.kind)) + ": " + last.text;
 }
 
-void AppendCsvValue(std::string& line, std::string_view value) {
+std::string WithoutControls(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F) continue;
+    out += c;
+  }
+  return out;
+}
+
+bool ReadsAsFormula(std::string_view value) {
+  constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  return !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos;
+}
+
+void AppendCsvValue(std::string& line, std::string_view raw, bool formulasAsText) {
+  const std::string clean = WithoutControls(raw);
+  const std::string_view value = clean;
   line += '"';
+  if (formulasAsText && ReadsAsFormula(value)) line += '\'';
   size_t start = 0;
   for (size_t at = value.find('"'); at != std::string_view::npos; at = value.find('"', start)) {
     line.append(value, start, at + 1 - start);
@@ -147,7 +166,7 @@ int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) 
     std::string names;
     for (size_t i = 0; i < job.headerNames.size(); ++i) {
       if (i != 0) line += ',';
-      AppendCsvValue(line, job.headerNames[i]);
+      AppendCsvValue(line, job.headerNames[i], job.formulasAsText);
       names += job.headerNames[i];
     }
     if (!endLine()) refused = "the column names (\"" + FirstUnencodable(names) + "\")";
@@ -160,7 +179,8 @@ int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) 
     if (!store_.ReadClient(recNum, rec).ok()) continue;  // left out
     for (size_t i = 0; i < job.fieldNumbers.size(); ++i) {
       if (i != 0) line += ',';
-      AppendCsvValue(line, ExportFieldValue(job.fieldNumbers[i], rec, recNum, job.history));
+      AppendCsvValue(line, ExportFieldValue(job.fieldNumbers[i], rec, recNum, job.history),
+                     job.formulasAsText);
     }
     if (!endLine()) {
       std::string all;

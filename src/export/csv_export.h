@@ -3,7 +3,10 @@
 //
 // Every value stands between double quotation marks (a quotation mark inside a value is
 // doubled), values are separated by commas, every line ends in CR LF, and an optional first
-// line holds the column names. The file is UTF-8 (with or without a byte-order mark) or
+// line holds the column names. Control characters other than tab and line breaks are left out.
+// Unless the job says otherwise, a value a spreadsheet would read
+// as a formula gets a leading apostrophe, so that it shows as the text it is and runs
+// nothing. The file is UTF-8 (with or without a byte-order mark) or
 // Windows-1252, as the job says. It is written
 // beside the target under a temporary name and renamed over it at the end, so a failure
 // leaves any earlier file as it was.
@@ -38,6 +41,7 @@ struct CsvExportJob {
   // Where the "Last Activity" fields (17, 18) come from; none: they are empty.
   ActivityStore* history = nullptr;
   CsvEncoding encoding = CsvEncoding::Utf8;
+  bool formulasAsText = true;  // "Keep Formulas as Text": see AppendCsvValue
 };
 
 // The text of export field k (1..18) of a client: its stored field (Followup Date as
@@ -45,8 +49,16 @@ struct CsvExportJob {
 // history ("" when it has none). "" for any other number.
 std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, ActivityStore* history);
 
-// Appends value between quotation marks, each quotation mark inside it doubled.
-void AppendCsvValue(std::string& line, std::string_view value);
+// true when a spreadsheet would read value as a formula: it starts with =, +, -, @, a tab or
+// a carriage return.
+bool ReadsAsFormula(std::string_view value);
+// value without its control characters other than tab, carriage return and line feed (a bell,
+// an escape sequence or a backspace would act on whatever shows the file).
+std::string WithoutControls(std::string_view value);
+// Appends value WithoutControls between quotation marks, each quotation mark inside it
+// doubled. With formulasAsText a value that then ReadsAsFormula is written after an
+// apostrophe ('=1+2).
+void AppendCsvValue(std::string& line, std::string_view value, bool formulasAsText = false);
 // The Followup Date column: YYYY-MM-DD for a stored day serial, "" for 0 or an empty text;
 // any other stored text (not a usable day) is written as it stands.
 std::string CsvFollowDate(std::string_view stored);

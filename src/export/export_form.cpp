@@ -25,6 +25,7 @@ constexpr const char* kSettingsSection = "Export";
 constexpr const char* kSelectedOnlyKey = "SelectedOnly";
 constexpr const char* kOmitHeaderKey = "OmitHeader";
 constexpr const char* kEncodingKey = "Encoding";
+constexpr const char* kFormulasAsTextKey = "FormulasAsText";
 // The choices of the encoding list, in the order of CsvEncoding.
 constexpr const char* kEncodingNames[] = {"UTF-8", "UTF-8 with byte-order mark", "Windows-1252"};
 constexpr int kEncodingCount = 3;
@@ -59,6 +60,8 @@ constexpr const char* kGridTip = "Click a row in the 'Rename Field' column to ch
 constexpr const char* kBrowseTip = "Choose the directory and file to save exported data";
 constexpr const char* kSaveTip = "Save Template for future use";
 constexpr const char* kExportTip = "Export selected data to file";
+constexpr const char* kFormulasAsTextTip =
+    "Put an apostrophe before values a spreadsheet would run as formulas";
 
 // The columns of the grid: "VT3 Fields{15}|Renamed Fields{15}|Client 1{15}|...|Client 5{15}".
 constexpr double kGridColumnWidth = 15;
@@ -99,9 +102,10 @@ constexpr CellRect kSaveFrameRect{0.75, 11, 74, 5.5};
 constexpr CellRect kSaveHintRect{2.25, 12.5, 57.5, 2.75};
 constexpr CellRect kSaveRect{62, 12.75, 11, 1.75};
 constexpr CellRect kOptionFrameRect{0.75, 17.25, 36, 6.5};
-constexpr CellRect kOmitHeaderRect{2.5, 18.75, 25, 1.25};
-constexpr CellRect kEncodingLabelRect{2.5, 20.9, 9, 1};
-constexpr CellRect kEncodingRect{11.5, 20.625, 23.5, 1.5};
+constexpr CellRect kOmitHeaderRect{2.5, 18.5, 25, 1.25};
+constexpr CellRect kFormulasAsTextRect{2.5, 20, 32.5, 1.25};
+constexpr CellRect kEncodingLabelRect{2.5, 21.95, 9, 1};
+constexpr CellRect kEncodingRect{11.5, 21.675, 23.5, 1.5};
 constexpr CellRect kExportRect{49, 18.75, 24, 3.25};
 // The button row.
 constexpr double kButtonTop = 24.6, kButtonWidth = 10.5, kButtonHeight = 1.75;
@@ -179,6 +183,8 @@ constexpr ControlRow kControls[] = {
     {Ctl::Button, E::kSave, "Save", kSaveRect, 0, kRegular, kTargetPage},
     {Ctl::Frame, E::kOptionFrame, "Export Option", kOptionFrameRect, 0, kRegular, kTargetPage},
     {Ctl::CheckBox, E::kOmitHeader, "Omit Header Row", kOmitHeaderRect, 0, kRegular, kTargetPage},
+    {Ctl::CheckBox, E::kFormulasAsText, "Keep Formulas as Text", kFormulasAsTextRect, 0, kRegular,
+     kTargetPage},
     {Ctl::Label, E::kEncodingLabel, "Encoding:", kEncodingLabelRect, 0, kRegular, kTargetPage},
     {Ctl::DropDown, E::kEncoding, "", kEncodingRect, 0, kRegular, kTargetPage},
     {Ctl::Button, E::kExport, "Export", kExportRect, 0, E::kExportFont, kTargetPage},
@@ -202,7 +208,8 @@ constexpr std::pair<int, const char*> kTips[] = {{E::kTemplateList, kTemplateLis
                                                  {E::kGrid, kGridTip},
                                                  {E::kBrowse, kBrowseTip},
                                                  {E::kSave, kSaveTip},
-                                                 {E::kExport, kExportTip}};
+                                                 {E::kExport, kExportTip},
+                                                 {E::kFormulasAsText, kFormulasAsTextTip}};
 
 }  // namespace
 
@@ -288,6 +295,9 @@ void ExportForm::OnLoaded() {
   s.OmitHeader = LowBit(IniGet(p_.paths.IniPath, kSettingsSection, kOmitHeaderKey, "0"));
   tk.SetCheck(kForm, kSelectedOnly, s.SelectedOnly);
   tk.SetCheck(kForm, kOmitHeader, s.OmitHeader);
+  // On unless turned off (for a program that reads the file back and needs the values bare).
+  tk.SetCheck(kForm, kFormulasAsText,
+              LowBit(IniGet(p_.paths.IniPath, kSettingsSection, kFormulasAsTextKey, "1")));
   // The file's encoding, as chosen last time (UTF-8 unless another was chosen).
   tk.ClearRows(kForm, kEncoding);
   for (const char* name : kEncodingNames) tk.AddRow(kForm, kEncoding, name);
@@ -334,6 +344,10 @@ void ExportForm::OnClick(int id) {
       p_.settings.OmitHeader = tk.Check(kForm, kOmitHeader);
       IniPut(p_.paths.IniPath, kSettingsSection, kOmitHeaderKey,
              p_.settings.OmitHeader ? "1" : "0");
+      break;
+    case kFormulasAsText:
+      IniPut(p_.paths.IniPath, kSettingsSection, kFormulasAsTextKey,
+             tk.Check(kForm, kFormulasAsText) ? "1" : "0");
       break;
     case kDelete: DeleteChosenTemplate(); break;
     case kAddAll: AddAll(); break;
@@ -652,6 +666,7 @@ void ExportForm::Export() {
   job.rowValues = p_.Module<MainWindow>().ListRecNums(p_.settings.SelectedOnly);
   job.omitHeader = p_.settings.OmitHeader;
   job.history = &p_.history;
+  job.formulasAsText = tk.Check(kForm, kFormulasAsText);
   const int encoding = tk.CurrentRow(kForm, kEncoding);
   job.encoding = encoding >= 0 && encoding < kEncodingCount ? static_cast<CsvEncoding>(encoding)
                                                             : CsvEncoding::Utf8;

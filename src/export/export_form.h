@@ -52,7 +52,8 @@ class ExportForm : public FormModule {
   // Page 4.
   static constexpr int kExportToLabel = 180, kSaveHint = 185, kTargetBox = 190, kBrowse = 195,
                        kSave = 200, kOmitHeader = 205, kExport = 210, kTargetFrame = 215,
-                       kSaveFrame = 220, kOptionFrame = 225, kEncodingLabel = 310, kEncoding = 315;
+                       kSaveFrame = 220, kOptionFrame = 225, kEncodingLabel = 310, kEncoding = 315,
+                       kFormulasAsText = 320;
   // The grid's in-place editor of the "Renamed Fields" column.
   static constexpr int kEditor = 230;
   // The button row.

@@ -24,15 +24,13 @@
 #include "core/process_launcher.h"
 #include "core/settings.h"
 #include "core/trash_store.h"
+#include "core/version.h"
 #include "gui/platform.h"
 #include "gui/toolkit.h"
 #include "shell/form_module.h"
 
 namespace vt {
 
-// Program version and build date as the main window and the update check show them.
-inline constexpr const char* kVersion = "3.0.038";
-inline constexpr const char* kBuildDate = "02-26-2009";
 inline constexpr const char* kProgramName = "Ventaro";
 
 // A client list the contact form steps through and the print form prints from.

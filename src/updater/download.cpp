@@ -1,6 +1,8 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -49,6 +51,34 @@ struct Sink {
   bool writeFailed = false;
 };
 
+volatile std::sig_atomic_t stopRequested = 0;
+
+// The overall deadline and the stop request, checked about once a second while the transfer
+// runs, also when nothing arrives.
+struct Deadline {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  DownloadPace pace;
+  std::uint64_t limit = 0;
+  std::uint64_t allowedSeconds = 0;
+  bool expired = false;
+  bool stopped = false;
+};
+
+int CheckDeadline(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
+  Deadline& d = *static_cast<Deadline*>(user);
+  if (StopRequested()) {
+    d.stopped = true;
+    return 1;  // ends the transfer
+  }
+  const std::uint64_t declared = total > 0 ? static_cast<std::uint64_t>(total) : d.limit;
+  d.allowedSeconds = d.pace.AllowedSeconds(declared);
+  if (std::chrono::steady_clock::now() - d.start > std::chrono::seconds(d.allowedSeconds)) {
+    d.expired = true;
+    return 1;
+  }
+  return 0;
+}
+
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
   Sink& sink = *static_cast<Sink*>(user);
   const std::size_t n = size * count;
@@ -67,6 +97,9 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
 
 }  // namespace
 
+bool StopRequested() { return stopRequested != 0; }
+void RequestStop() { stopRequested = 1; }
+
 std::string Sha256OfFile(const fs::path& file) {
   Digest ctx = NewSha256();
   std::ifstream in(file, std::ios::binary);
@@ -81,7 +114,7 @@ std::string Sha256OfFile(const fs::path& file) {
 }
 
 bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log,
-              std::uint64_t maxBytes) {
+              std::uint64_t maxBytes, const DownloadPace& pace) {
   const std::string lower = ToLowerAscii(url);
   const bool https = StartsWith(lower, "https://");
   if (!https && !StartsWith(lower, "http://")) {
@@ -121,6 +154,12 @@ bool Download(const std::string& url, const fs::path& file, std::string& sha256,
   // A download that stalls for a minute is given up; a slow one that moves goes on.
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kStallTimeoutSeconds));
+  Deadline deadline;
+  deadline.pace = pace;
+  deadline.limit = maxBytes;
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, CheckDeadline);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &deadline);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
 
@@ -135,6 +174,16 @@ bool Download(const std::string& url, const fs::path& file, std::string& sha256,
   }
   if (sink.writeFailed || !closed) {
     log.Line("Cannot write " + file.string());
+    return false;
+  }
+  if (deadline.stopped) {
+    log.Line("The download of " + url + " was stopped.");
+    return false;
+  }
+  if (deadline.expired) {
+    log.Line("The download of " + url + " took longer than the " +
+             std::to_string(deadline.allowedSeconds) + " seconds allowed for its size; it was " +
+             "given up.");
     return false;
   }
   if (rc == CURLE_TOO_MANY_REDIRECTS) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,6 +11,7 @@
 #include <iostream>
 
 #include "about/release_signature.h"
+#include "about/update_check.h"
 #include "core/text_util.h"
 #include "updater/updater.h"
 
@@ -95,7 +97,8 @@ bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFold
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const std::string& a = raw[i];
     const bool takesValue = a == "--folder" || a == "--version" || a == "--signature" ||
-                            (test.allowed && (a == "--test-public-key" || a == "--test-max-bytes"));
+                            (test.allowed && (a == "--test-public-key" || a == "--test-max-bytes" ||
+                                              a == "--test-pace"));
     if (!takesValue) {
       if (StartsWith(a, "--")) {
         error = "unknown option " + a + "; " + usage;
@@ -124,6 +127,17 @@ bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFold
         error = "--test-public-key needs 64 hexadecimal digits";
         return false;
       }
+    } else if (a == "--test-pace") {
+      // <base seconds>,<bytes a second>
+      const std::size_t comma = value.find(',');
+      const int base = RoundedNumber(value.substr(0, comma));
+      const int rate = comma == std::string::npos ? 0 : RoundedNumber(value.substr(comma + 1));
+      if (base < 0 || rate <= 0) {
+        error = "--test-pace needs <seconds>,<bytes a second>";
+        return false;
+      }
+      out.pace.baseSeconds = base;
+      out.pace.bytesPerSecond = static_cast<std::uint64_t>(rate);
     } else {
       const int bytes = RoundedNumber(value);
       if (bytes <= 0) {
@@ -169,6 +183,35 @@ bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFold
 bool SignatureHolds(const Arguments& args) {
   return VerifyReleaseSignature(
       args.publicKey, ReleaseSignedText(args.version, args.url, args.sha256), args.signature);
+}
+
+fs::path StagingFolder(const fs::path& programFolder, int pid) {
+  return programFolder.parent_path() /
+         ("." + programFolder.filename().string() + ".update-" + std::to_string(pid));
+}
+
+void RemoveStaleStaging(const fs::path& programFolder, Log& log) {
+  const std::string prefix = "." + programFolder.filename().string() + ".update-";
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(programFolder.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (!StartsWith(name, prefix) || e.is_symlink(ec) || !e.is_directory(ec)) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const int pid = std::stoi(digits);
+    if (pid == ::getpid() || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removed;
+    fs::remove_all(e.path(), removed);
+    log.Line(removed ? "Cannot remove the stale " + e.path().string() + ": " + removed.message()
+                     : "Removed the stale " + e.path().string() + ".");
+  }
+}
+
+bool NewerThanInstalled(const Arguments& args) {
+  return IsNewerVersion(args.installedVersion, args.version);
 }
 
 bool CarryOver(const fs::path& oldFolder, const fs::path& newFolder, Log& log) {

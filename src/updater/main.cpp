@@ -3,10 +3,11 @@
 //
 // Started by Ventaro's update check with its own program folder and the values of a version
 // answer whose signature it has checked, or by hand. Checks the signature again with the
-// release key built in, downloads the release archive, refuses it unless its SHA-256 is the
-// signed one, unpacks it beside the program folder, waits for the running program to close,
-// brings the user's Data, Backup and VT3.ini over and puts the new folder in place. With the
-// flag 1 it then starts the program (the new one, or the old one when the update failed).
+// release key built in, refuses a release not newer than the installed one, downloads the
+// release archive, refuses it unless its SHA-256 is the signed one, unpacks it beside the
+// program folder, waits for the running program to close, brings the user's Data, Backup and
+// VT3.ini over and puts the new folder in place. With the flag 1 it then starts the program
+// (the new one, or the old one when the update failed).
 #include <curl/curl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -44,10 +45,22 @@ bool IsProgram(pid_t pid) {
   return fs::path(exe).filename() == kProgramFile;
 }
 
-// Waits until the program that started us has ended.
+// SIGTERM, SIGINT and SIGHUP end the Updater by way of its normal exit, which removes the
+// staging folder; before the switch-over nothing has changed in the program folder.
+extern "C" void OnStopSignal(int) { RequestStop(); }
+
+void HandleStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// Waits until the program that started us has ended (false on a stop request).
 bool WaitForExit(pid_t parent, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+    if (StopRequested()) return false;
     if (::getppid() != parent) return true;
     if (::kill(parent, 0) != 0 && errno == ESRCH) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -60,7 +73,8 @@ int Update(const Arguments& args, const fs::path& staging, bool waitForProgram, 
   const fs::path archive = staging / "release.zip";
   const fs::path fresh = staging / "new";
   std::string sha;
-  if (!Download(args.url, archive, sha, log, args.maxArchiveBytes)) return kDownloadFailed;
+  if (!Download(args.url, archive, sha, log, args.maxArchiveBytes, args.pace))
+    return StopRequested() ? kStopped : kDownloadFailed;
   if (sha != args.sha256) {
     log.Line("The archive's SHA-256 " + sha + " does not match " + args.sha256 +
              "; nothing was installed.");
@@ -76,10 +90,13 @@ int Update(const Arguments& args, const fs::path& staging, bool waitForProgram, 
     return kArchiveRefused;
   }
   fs::remove(archive, ec);
+  if (StopRequested()) return kStopped;
   if (waitForProgram && !WaitForExit(parent, kWaitForProgramMs)) {
+    if (StopRequested()) return kStopped;
     log.Line("Ventaro is still running; close it and start the update again.");
     return kProgramStillRunning;
   }
+  if (StopRequested()) return kStopped;
   if (!CarryOver(args.programFolder, fresh, log)) return kInstallFailed;
   fs::path parked;
   if (!SwapFolders(args.programFolder, fresh, parked, log)) return kInstallFailed;
@@ -106,13 +123,13 @@ int main(int argc, char** argv) {
     log.Line(error);
     return kUsage;
   }
+  HandleStopSignals();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const pid_t parent = ::getppid();
   const bool fromProgram = IsProgram(parent);
 
-  const fs::path staging =
-      args.programFolder.parent_path() /
-      ("." + args.programFolder.filename().string() + ".update-" + std::to_string(::getpid()));
+  RemoveStaleStaging(args.programFolder, log);
+  const fs::path staging = StagingFolder(args.programFolder, ::getpid());
   std::error_code ec;
   int code = kInstallFailed;
   if (!SignatureHolds(args)) {
@@ -120,6 +137,11 @@ int main(int argc, char** argv) {
     log.Line("The release signature of version " + args.version + " (" + args.url +
              ") does not match the release key; nothing was downloaded or installed.");
     code = kSignatureRefused;
+  } else if (!NewerThanInstalled(args)) {
+    // A genuine but old release (or the installed one again) would take the user back.
+    log.Line("Version " + args.version + " is not newer than the installed version " +
+             args.installedVersion + "; nothing was downloaded or installed.");
+    code = kNotNewer;
   } else {
     fs::remove_all(staging, ec);
     if (!fs::create_directory(staging, ec)) {
@@ -135,8 +157,9 @@ int main(int argc, char** argv) {
     fs::remove_all(staging, ec);
     if (ec) log.Line("Cannot remove " + staging.string() + ": " + ec.message());
   }
+  if (code == kStopped) log.Line("The Updater was stopped; nothing was installed.");
   log.AppendTo(args.programFolder / "Updater.log");
-
+  if (code == kStopped) return code;
   if (args.startProgram) {
     if (fromProgram && code != kUpdated && code != kProgramStillRunning &&
         !WaitForExit(parent, kWaitForProgramMs)) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
+
 namespace vt::updater {
 
 namespace fs = std::filesystem;
@@ -22,6 +24,8 @@ enum ExitCode : int {
   kInstallFailed = 5,
   kProgramStillRunning = 6,
   kSignatureRefused = 7,
+  kNotNewer = 8,  // a signed release of the installed version or an older one
+  kStopped = 9,   // ended by a signal (SIGTERM, SIGINT, SIGHUP) before the switch-over
 };
 
 // Limits that keep a hostile or broken archive from filling the disk or the memory.
@@ -34,6 +38,19 @@ constexpr std::size_t kMaxEntryName = 1024;
 constexpr int kMaxRedirects = 5;
 constexpr int kConnectTimeoutSeconds = 60;
 constexpr int kStallTimeoutSeconds = 60;
+// However slowly it moves, the whole download may take kDownloadBaseSeconds and one second more
+// for every kDownloadBytesPerSecond bytes of the size the server declares (of the size limit
+// when it declares none): a server that sends a trickle cannot keep the Updater for days.
+constexpr int kDownloadBaseSeconds = 300;
+constexpr std::uint64_t kDownloadBytesPerSecond = 8 * 1024;
+struct DownloadPace {
+  int baseSeconds = kDownloadBaseSeconds;
+  std::uint64_t bytesPerSecond = kDownloadBytesPerSecond;
+  // The seconds a download of declaredBytes may take.
+  std::uint64_t AllowedSeconds(std::uint64_t declaredBytes) const {
+    return static_cast<std::uint64_t>(baseSeconds) + declaredBytes / bytesPerSecond;
+  }
+};
 
 // The program file that must be in every release, and the user's own items that are never
 // taken from an archive.
@@ -64,6 +81,9 @@ struct Arguments {
   bool startProgram = false;  // flag "1": start the new program when done
   std::string publicKey;      // the key the signature must verify with (raw bytes)
   std::uint64_t maxArchiveBytes = kMaxArchiveBytes;
+  DownloadPace pace;
+  // The version in the program folder: this Updater's own, as they are shipped together.
+  std::string installedVersion = kVersion;
 };
 // Options only the test build of the Updater accepts.
 struct TestOptions {
@@ -75,17 +95,32 @@ bool ParseArguments(const std::vector<std::string>& args, const fs::path& ownFol
                     std::string& error, TestOptions test = {});
 // true when the signature covers the version, the address and the checksum.
 bool SignatureHolds(const Arguments& args);
+// true when the release's version is newer than the installed one: an old signed release
+// (a downgrade) or the installed one again (a replay) is never installed.
+bool NewerThanInstalled(const Arguments& args);
+
+// Set (from a signal handler) when the Updater is asked to end: the download and the waits stop
+// at once, and the staging folder is removed on the way out.
+bool StopRequested();
+void RequestStop();
 
 // Downloads url (http or https; redirects limited, an https download stays https) into file
-// while computing its SHA-256 (lower-case hex). More than maxBytes is refused.
+// while computing its SHA-256 (lower-case hex). More than maxBytes is refused; a download that
+// takes longer than pace allows for its size, or that StopRequested, is given up.
 bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log,
-              std::uint64_t maxBytes = kMaxArchiveBytes);
+              std::uint64_t maxBytes = kMaxArchiveBytes, const DownloadPace& pace = {});
 std::string Sha256OfFile(const fs::path& file);
 
 // Unpacks archive into target (an empty folder). Refuses, before or while writing, an entry
 // whose name leads outside target, a link, an encrypted entry, a damaged entry and anything
 // beyond the size and count limits. Entries under the user's own items are skipped.
 bool ExtractRelease(const fs::path& archive, const fs::path& target, Log& log);
+
+// The staging folder of this Updater beside the program folder, and the removal of those
+// left by Updaters that ended without removing theirs (killed, or the computer stopped): a
+// folder whose process no longer runs.
+fs::path StagingFolder(const fs::path& programFolder, int pid);
+void RemoveStaleStaging(const fs::path& programFolder, Log& log);
 
 // Brings the user's items and anything else of the old folder that the release does not
 // provide into the new folder, keeping file times.

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -137,6 +138,12 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int port() const { return port_; }
+  // From now on the first `at once` bytes of every answer go out at once, the rest one byte
+  // every `pause`: a server that is slow but never still.
+  void Drip(std::size_t atOnce, std::chrono::milliseconds pause) {
+    dripAtOnce_ = atOnce;
+    dripPauseMs_ = static_cast<int>(pause.count());
+  }
   std::vector<std::string> requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
@@ -217,8 +224,16 @@ class LoopbackServer {
       } else {
         const std::string response = handler_(request);
         std::size_t sent = 0;
-        while (sent < response.size()) {
-          ssize_t n = ::send(conn, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+        const int pauseMs = dripPauseMs_;
+        while (sent < response.size() && !stop_) {
+          std::size_t piece = response.size() - sent;
+          if (pauseMs > 0 && sent >= dripAtOnce_) {
+            piece = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+          } else if (pauseMs > 0) {
+            piece = std::min(piece, dripAtOnce_ - sent);
+          }
+          ssize_t n = ::send(conn, response.data() + sent, piece, MSG_NOSIGNAL);
           if (n <= 0) break;
           sent += static_cast<std::size_t>(n);
         }
@@ -233,6 +248,8 @@ class LoopbackServer {
   int wake_[2] = {-1, -1};
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> dripAtOnce_{0};
+  std::atomic<int> dripPauseMs_{0};
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;

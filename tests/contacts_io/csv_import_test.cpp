@@ -66,6 +66,11 @@ TEST(CsvRead, DelimitersEncodingsAndQuoting) {
 TEST(CsvRead, BadInputGivesMessagesAndKeepsTheRest) {
   EXPECT_EQ(ReadCsv("").error, "The file holds no rows.");
   EXPECT_EQ(ReadCsv("\r\n\r\n").error, "The file holds no rows.");
+  // A file whose rows are all refused says why, not that it has none.
+  std::string wide = "a";
+  for (int i = 0; i < 1000000; ++i) wide += ",a";
+  EXPECT_EQ(ReadCsv(wide + "\r\n").error,
+            "Row 1 (line 1) has more than 1000 columns; it was not imported.");
 
   ContactLimits limits;
   limits.maxFieldBytes = 10;

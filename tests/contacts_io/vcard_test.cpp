@@ -218,9 +218,37 @@ TEST(VCardRead, CardsOutliveTheBytesTheyWereReadFrom) {
             "second card");
 }
 
+// A value folded 400,000 times, or as many quoted-printable soft line breaks, comes back whole.
+// (Joining a piece once looked at the whole line again: 400,000 folds took minutes; the reader
+// is linear in them now.)
+TEST(VCardRead, AValueOfManyFoldsIsJoinedWhole) {
+  constexpr int kFolds = 400000;
+  struct Case {
+    const char* what;
+    std::string head, piece, tail;
+  };
+  const std::vector<Case> cases = {
+      {"folded lines", "VERSION:3.0\r\nFN:Folded\r\nNOTE:start", "\r\n x", "\r\n"},
+      {"soft line breaks",
+       "VERSION:2.1\r\nFN:Folded\r\nNOTE;ENCODING=QUOTED-PRINTABLE:start=", "\r\nx=", "\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = "BEGIN:VCARD\r\n" + c.head;
+    for (int i = 0; i < kFolds; ++i) file += c.piece;
+    file += c.tail + "END:VCARD\r\n";
+    const VCardFile read = ReadVCards(file);
+    ASSERT_EQ(read.cards.size(), 1u);
+    EXPECT_EQ(CardToContact(read.cards[0], ContactLimits{}.maxFieldBytes).record[Field::Notes],
+              "start" + std::string(kFolds, 'x'));
+  }
+}
+
 TEST(VCardWrite, EscapesAndFoldsWithoutSplittingCharacters) {
   EXPECT_EQ(EscapeText("a,b;c\\d\r\ne\nf"), "a\\,b\\;c\\\\d\\ne\\nf");
   EXPECT_EQ(UnescapeText(EscapeText("a,b;c\\d\ne")), "a,b;c\\d\ne");
+  // Other control characters (a bell, an escape sequence, a backspace, a NUL) are left out.
+  EXPECT_EQ(EscapeText(std::string("Evil\a\x1b[2J\b\0Corp\tLtd\x7f", 20)), "Evil[2JCorp\tLtd");
 
   const std::string shortLine(75, 'x');
   EXPECT_EQ(FoldLine(shortLine), shortLine + "\r\n");

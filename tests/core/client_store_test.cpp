@@ -512,6 +512,47 @@ TEST(ClientStoreOpen, EmptyFileBecomesAnEmptyStore) {
   EXPECT_TRUE(SaveClient(store, messages, Named("A"), false, 0, false).saved);
 }
 
+// A journal left by a kill early in a transaction, with nothing in it to undo, is removed at
+// the next opening; not while another program has the file open.
+TEST(ClientStoreOpen, AJournalSQLiteDidNotNeedIsRemovedUnlessTheFileIsInUse) {
+  struct Case {
+    const char* what;
+    std::string journal;
+    bool otherReader;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", false, true},
+      {"a header of zeros", std::string(512, '\0'), false, true},
+      {"another program reads the file", "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string path = dir.File("Clients.db3");
+    {
+      ClientStore store;
+      ASSERT_TRUE(store.Open(path).ok());
+      ASSERT_TRUE(store.SaveClient(Named("Acme"), false, 0).saved);
+    }
+    WriteFile(path + "-journal", c.journal);
+    sqlite3* other = nullptr;
+    if (c.otherReader) {
+      ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+      ASSERT_EQ(
+          sqlite3_exec(other, "BEGIN; SELECT count(*) FROM Clients;", nullptr, nullptr, nullptr),
+          SQLITE_OK);
+    }
+    ClientStore store;
+    ASSERT_TRUE(store.Open(path).ok());
+    EXPECT_EQ(std::filesystem::exists(path + "-journal"), !c.removed);
+    ClientRecord rec;
+    EXPECT_TRUE(store.ReadClient(1, rec).ok());
+    EXPECT_EQ(rec[Field::Client], "Acme");
+    if (other != nullptr) sqlite3_close(other);
+  }
+}
+
 TEST(ClientStoreOpen, MissingFolderIsReportedAsDbError) {
   TempFolder dir;
   RecordingMessages messages;

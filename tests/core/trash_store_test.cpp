@@ -241,6 +241,41 @@ TEST_F(TrashStoreTest, FailuresInTheMiddleLeaveEveryTableAsItWas) {
   EXPECT_FALSE(store.InBatch());
 }
 
+// When SQLite rolls the whole transaction back itself (a full disk does), the savepoints go
+// with it: the failure reported is the one that happened, not the cleanup's.
+TEST_F(TrashStoreTest, AFailureThatEndsTheTransactionIsReportedAsItself) {
+  struct Case {
+    const char* what;
+    std::string setup;  // makes the move to the trash fail
+    bool big;           // the client whose notes need new pages is moved
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"the disk fills", "PRAGMA max_page_count = 1", true, "the disk is full"},
+      {"a rollback",
+       "CREATE TRIGGER Stop BEFORE INSERT ON DeletedClients BEGIN "
+       "SELECT RAISE(ROLLBACK, 'stopped here'); END",
+       false, "stopped here"},
+  };
+  const int acme = Insert("Acme");
+  ClientRecord big;
+  big[Field::Client] = "Big";
+  big[Field::Notes] = std::string(200000, 'n');
+  const int bigOne = store.SaveClient(big, false, 0).recNum;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Exec(db, c.setup), SQLITE_OK);
+    const auto clients = Clients();
+    const StoreResult failed = trash.DeleteClients({c.big ? bigOne : acme}, nullptr);
+    EXPECT_EQ(failed.text, c.reason);
+    EXPECT_FALSE(store.InBatch());
+    EXPECT_EQ(Clients(), clients);
+    EXPECT_TRUE(Trash().empty());
+    ASSERT_EQ(Exec(db, "PRAGMA max_page_count = 1073741823; DROP TRIGGER IF EXISTS Stop"),
+              SQLITE_OK);
+  }
+}
+
 TEST_F(TrashStoreTest, PermanentDeleteEmptyingAndTheKeepPeriod) {
   const int acme = Insert("Acme");
   const int beta = Insert("Beta");

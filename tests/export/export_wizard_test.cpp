@@ -734,5 +734,43 @@ TEST(ExportWizardEncoding, EachChoiceWritesItsBytesAndIsRemembered) {
   }
 }
 
+// "Keep Formulas as Text" is ticked unless the user turned it off; either way the choice is
+// remembered and the file follows it. The templates file does not change.
+TEST(ExportWizardFormulas, OnByDefaultAndTurningItOffIsRemembered) {
+  ProgramFixture f;
+  f.Seed({MakeClient("=1+2")});
+  const std::string target = f.folder.Str() + "out.csv";
+  auto exportOnce = [&](HeadlessToolkit& h, bool expectTicked, bool click) {
+    h.OnForm(XP, [&](HeadlessToolkit& x) {
+      EXPECT_EQ(x.Check(XP, XF::kFormulasAsText), expectTicked);
+      x.ChooseItem(XP, XF::kTemplateList, 0);
+      x.Click(XP, XF::kNext);
+      x.SelectRows(XP, XF::kAvailable, {0});
+      x.Click(XP, XF::kAddHighlighted);
+      x.Click(XP, XF::kNext);
+      x.Click(XP, XF::kNext);
+      if (click) x.Click(XP, XF::kFormulasAsText);
+      std::filesystem::remove(target);
+      x.AnswerFileDialog(target);
+      x.Click(XP, XF::kBrowse);
+      x.Click(XP, XF::kExport);
+      x.Click(XP, XF::kNext);
+    });
+    h.Click(VT, MW::kMenuExport);
+  };
+  std::vector<std::string> files;
+  f.RunMain([&](HeadlessToolkit& h) {
+    exportOnce(h, true, false);
+    files.push_back(test::ReadFile(target));
+    exportOnce(h, true, true);  // turned off
+    files.push_back(test::ReadFile(target));
+    exportOnce(h, false, false);
+    h.Close(VT);
+  });
+  EXPECT_EQ(files, (Names{"\"Client\"\r\n\"'=1+2\"\r\n", "\"Client\"\r\n\"=1+2\"\r\n"}));
+  EXPECT_EQ(f.Ini("Export", "FormulasAsText"), "0");
+  EXPECT_FALSE(std::filesystem::exists(f.folder.File("Data/Exports.dat")));
+}
+
 }  // namespace
 }  // namespace vt::test

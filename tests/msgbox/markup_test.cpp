@@ -349,5 +349,30 @@ TEST(MarkupEscape, UserTextIsShownWholeAndExactly) {
   }
 }
 
+// Outside text stays on one line and cannot reorder the words around it: the delete question
+// for a name with CR LF shows the whole name and its "?"; a name with right-to-left letters or
+// an override is isolated, its overrides left out.
+TEST(MarkupEscape, UserTextShowsOnOneLineAndIsolatedWhenItIsRightToLeft) {
+  const std::string fsi = "\u2068", pdi = "\u2069";
+  struct Case {
+    std::string user, shown;
+  };
+  const std::vector<Case> cases = {
+      {"Evil1\r\nEvil2", "Evil1 Evil2"},
+      {"a\rb\nc\td\a\x1b[0m", "a b c d  [0m"},
+      {"\u05e9\u05dc\u05d5\u05dd Ltd", fsi + "\u05e9\u05dc\u05d5\u05dd Ltd" + pdi},
+      {"Invoice \u202etxt.exe", fsi + "Invoice txt.exe" + pdi},
+      {"a\u2069b\u2066c", fsi + "abc" + pdi},
+      {"Caf\u00e9", "Caf\u00e9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    MarkupArgs a;
+    a.message = "Delete " + MarkupLiteral(c.user) + "?{f10}";
+    const MsgLayout L = LayoutMsgBox(a, TestMetrics());
+    EXPECT_EQ(L.message.lines, (std::vector<std::string>{"Delete " + c.shown + "?"}));
+  }
+}
+
 }  // namespace
 }  // namespace vt

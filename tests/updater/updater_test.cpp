@@ -1,7 +1,10 @@
 // Runs the Updater program against a scratch program folder, serving the release archive from
 // a loopback server. Releases are signed with a key made by the test; the test build of the
 // Updater (updater-test/Updater) is told that key, the shipped one knows only its own.
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 
 #include "about/update_test_support.h"
 #include "core/process_launcher.h"
+#include "core/version.h"
 #include "support/temp_folder.h"
 
 namespace vt {
@@ -358,6 +362,84 @@ TEST_F(UpdaterTest, ReleaseWithoutTheRightSignatureChangesNothing) {
   EXPECT_EQ(Unchanged(), before);
   EXPECT_NE(ReadFile(program / "Updater.log").find("does not match the release key"),
             std::string::npos);
+}
+
+// A genuine release that is not newer than the installed one (an old one: a downgrade; the
+// installed one again: a replay) is refused before anything is fetched.
+TEST_F(UpdaterTest, ReleaseNotNewerThanTheInstalledOneIsRefusedBeforeDownloading) {
+  const auto before = Unchanged();
+  const std::string zip = MakeZip(work, Release());
+  const std::string url = Serve("Ventaro.zip", zip);
+  const std::string sha = Sha256(zip, work);
+  for (const std::string& version : {std::string(kVersion), std::string("3.0.037"),
+                                     std::string("2.9.999"), std::string("3.0.38")}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(Run({"--folder", program.string(), "--version", version, "--signature",
+                   key.Sign(version, url, sha), url, sha, "0"}),
+              8);
+    EXPECT_EQ(Unchanged(), before);
+    ExpectNothingLeftBeside();
+    EXPECT_NE(ReadFile(program / "Updater.log")
+                  .find("Version " + version + " is not newer than the installed version " +
+                        kVersion + "; nothing was downloaded or installed."),
+              std::string::npos);
+  }
+  for (const std::string& request : server->requests()) ADD_FAILURE() << request;
+}
+
+// A server that sends a byte now and then passes the stall rule, but not the deadline the
+// declared size gives the whole download (here 1 second and one more per 100,000 bytes).
+TEST_F(UpdaterTest, ATrickleIsGivenUpAtTheDeadlineOfItsSize) {
+  const auto before = Unchanged();
+  const std::string zip = MakeZip(work, Release());
+  const std::string url = Serve("slow.zip", zip);
+  server->Drip(100, std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(Signed(url, Sha256(zip, work), "0"), {"--test-pace", "1,100000"}), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(Unchanged(), before);
+  ExpectNothingLeftBeside();
+  EXPECT_NE(ReadFile(program / "Updater.log").find("took longer than the 1 seconds allowed"),
+            std::string::npos);
+}
+
+// SIGTERM during the download ends the Updater without a trace beside the program folder; a
+// staging folder left by an Updater that no longer runs goes at the next start, one of a
+// running Updater stays.
+TEST_F(UpdaterTest, AStoppedUpdaterLeavesNoStagingFolderAndStaleOnesAreRemoved) {
+  const auto before = Unchanged();
+  const std::string zip = MakeZip(work, Release());
+  const std::string url = Serve("slow.zip", zip);
+  server->Drip(100, std::chrono::milliseconds(200));
+  std::vector<std::string> args{kTestUpdater, "--test-public-key", key.Hex()};
+  for (const std::string& a : Signed(url, Sha256(zip, work), "0")) args.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, kTestUpdater.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  const fs::path staging = root.Path() / (".Ventaro.update-" + std::to_string(pid));
+  for (int i = 0; i < 200 && !fs::exists(staging / "release.zip"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(staging / "release.zip"));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 9);
+  EXPECT_EQ(Unchanged(), before);
+  ExpectNothingLeftBeside();
+
+  // The folder of the Updater just ended (its process is gone) and one of this test (running).
+  const fs::path stale = staging;
+  const fs::path live = root.Path() / (".Ventaro.update-" + std::to_string(::getpid()));
+  for (const fs::path& folder : {stale, live}) WriteFile(folder / "new" / "ventaro", "x");
+  EXPECT_EQ(Run({"--folder", program.string(), "--version", kVersion, "--signature",
+                 key.Sign(kVersion, url, Sha256(zip, work)), url, Sha256(zip, work), "0"}),
+            8);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+  fs::remove_all(live);
 }
 
 TEST_F(UpdaterTest, RedirectsAreFollowedUpToALimitAndTheSizeIsCapped) {

@@ -199,9 +199,8 @@ Calibrated Calibrate(const Scenario& s, const std::string& work) {
     cal.states.push_back(ReadFile(snaps + "/" + std::to_string(k)));
   RecoverAsAtStart(s, calib + "app/");  // what start-up adds (a new database) is no debris
   for (const auto& f : FilesBelow(calib + "app/")) files.push_back(f);
-  // SQLite's own journal: a crash may leave one that is no longer live; the next transaction
-  // takes it over.
-  files.push_back("Data/Clients.db3-journal");
+  // No SQLite journal is allowed: start-up rolls a live one back and removes one it did not
+  // need, so one left behind is debris.
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
   cal.allowedFiles = files;
