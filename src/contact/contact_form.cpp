@@ -453,6 +453,10 @@ void ContactForm::ShowHistory() {
       std::string line = a.text;
       for (char& ch : line)
         if (ch == '\n' || ch == '\r') ch = ' ';
+      // The follow-up a logged contact set goes with it.
+      if (a.followDate > 0)
+        line += " (next follow-up " + FormatDay(a.followDate) +
+                (a.followAction.empty() ? std::string() : ": " + a.followAction) + ")";
       tk.SetCell(kForm, kHistoryList, r, 2, line);
     }
     tk.SetRedraw(kForm, kHistoryList, true);
@@ -478,7 +482,9 @@ void ContactForm::LogContact() {
     p_.client[Field::FollowDate] = std::to_string(written.followDate);
     p_.client[Field::Action] = written.followAction;
     state_.ShowCurrentClient();
+    // The lists show the new follow-up now, not when the form closes.
     p_.store.clientsChanged = true;
+    p_.NotifyClientsChanged();
   }
   ShowHistory();
 }
