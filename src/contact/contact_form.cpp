@@ -279,6 +279,12 @@ void ContactForm::Events(const std::string& form, int id, Event code, int& value
       if (code == Event::SelectionChanged || code == Event::Click) UpdateHistoryButtons();
       if (code == Event::DoubleClick) CorrectEntry();
       if (code == Event::Key && value == key::kDelete) DeleteEntry();
+      // Enter on an entry corrects it, as a double click does.
+      if (code == Event::Key && value == key::kEnter &&
+          p_.tk.SelectedCount(kForm, kHistoryList) > 0) {
+        value = key::kNone;
+        CorrectEntry();
+      }
       break;
     case kCorrectEntry:
       if (code == Event::Click) CorrectEntry();

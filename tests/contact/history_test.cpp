@@ -142,6 +142,15 @@ TEST_F(HistoryTest, HistoryPageListsNewestFirstAndCorrectsAndDeletesAfterAQuesti
       });
       c.Click(CD, CF::kCorrectEntry);
       EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 1, 2), "first call, left a message");
+      // Enter on an entry opens Correct... too.
+      c.ClickRow(CD, CF::kHistoryList, 0);
+      std::string opened;
+      c.OnForm(LG, [&](HeadlessToolkit& d) {
+        opened = d.Title(LG);
+        d.Click(LG, LF::kCancel);
+      });
+      EXPECT_EQ(c.PressKey(CD, CF::kHistoryList, key::kEnter), key::kNone);
+      EXPECT_EQ(opened, LF::kCorrectTitle);
 
       // "No" keeps the entry; "Yes" deletes it.
       c.ClickRow(CD, CF::kHistoryList, 0);
