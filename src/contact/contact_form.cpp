@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "about/help_topics.h"
 #include "core/day_serial.h"
 #include "core/form_names.h"
 #include "core/store_messages.h"
@@ -429,7 +430,10 @@ void ContactForm::Print() {
   p_.helpContext = helpContext_;
 }
 
-void ContactForm::ShowHelp() { p_.ShowHelpTopic(p_.helpContext); }
+// The History page has a topic of its own: the history of contacts.
+void ContactForm::ShowHelp() {
+  p_.ShowHelpTopic(page_ == kHistoryPage ? help_context::kLogContact : p_.helpContext);
+}
 
 // ---- history
 

@@ -2,6 +2,7 @@
 // the program writes by itself, played through the headless toolkit.
 #include <gtest/gtest.h>
 
+#include "about/help_topics.h"
 #include "contact/contact_form.h"
 #include "contact/log_form.h"
 #include "core/activity_store.h"
@@ -107,6 +108,25 @@ TEST_F(HistoryTest, LogDialogWritesTheEntryAndSetsTheFollowUpInTheSameStep) {
   EXPECT_EQ(rec[Field::FollowFlag], "1");
   EXPECT_EQ(rec[Field::FollowDate], std::to_string(due));
   EXPECT_EQ(rec[Field::Action], "Send prices");
+}
+
+TEST_F(HistoryTest, HelpOnTheHistoryPageOpensTheHistoryTopic) {
+  Seed({MakeClient("Acme")});
+  RunMain([&](HeadlessToolkit& h) {
+    OpenFirst(h, [&](HeadlessToolkit& c) {
+      c.Click(CD, CF::kHistorySwitch);
+      c.PressAccelerator(CD, "F1");
+      c.Click(CD, CF::kToolHelp);
+      c.Click(CD, CF::kHistorySwitch);  // back to the notes
+      c.PressAccelerator(CD, "F1");
+      c.Click(CD, CF::kToolDone);
+    });
+    h.Close(VT);
+  });
+  std::vector<int> topics;
+  for (const auto& r : help.shown) topics.push_back(r.context);
+  EXPECT_EQ(topics, (std::vector<int>{help_context::kLogContact, help_context::kLogContact,
+                                      help_context::kContactExisting}));
 }
 
 TEST_F(HistoryTest, HistoryPageListsNewestFirstAndCorrectsAndDeletesAfterAQuestion) {
