@@ -53,9 +53,12 @@ set(CPACK_PACKAGE_HOMEPAGE_URL https://www.kestrion.example/ventaro/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "client manager for salespeople")
 set(CPACK_PACKAGE_DESCRIPTION
     "Ventaro keeps a salesperson's clients in one list, each with its contacts, phone\n"
-    "numbers, e-mail address, notes and a follow-up flag, date and next action. It scans\n"
-    "for follow-ups that are due, prints reports with a preview, hands e-mail to the\n"
-    "desktop mail client, exports CSV files and makes zip backups.")
+    "numbers, e-mail address, notes, a follow-up flag, date and next action, and a history\n"
+    "of the calls, meetings, e-mails and notes logged. It scans for follow-ups that are\n"
+    "due, prints reports with a preview, hands e-mail to the desktop mail client, imports\n"
+    "contacts from vCard and CSV files, exports CSV and vCard files, puts the follow-ups\n"
+    "in a calendar (iCalendar) with reminders, keeps deleted clients in a trash to bring\n"
+    "them back, and makes zip backups.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

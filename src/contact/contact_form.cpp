@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "about/help_topics.h"
 #include "core/day_serial.h"
 #include "core/form_names.h"
 #include "core/store_messages.h"
@@ -278,6 +279,12 @@ void ContactForm::Events(const std::string& /*form*/, int id, Event code, int& v
       if (code == Event::SelectionChanged || code == Event::Click) UpdateHistoryButtons();
       if (code == Event::DoubleClick) CorrectEntry();
       if (code == Event::Key && value == key::kDelete) DeleteEntry();
+      // Enter on an entry corrects it, as a double click does.
+      if (code == Event::Key && value == key::kEnter &&
+          p_.tk.SelectedCount(kForm, kHistoryList) > 0) {
+        value = key::kNone;
+        CorrectEntry();
+      }
       break;
     case kCorrectEntry:
       if (code == Event::Click) CorrectEntry();
@@ -420,7 +427,10 @@ void ContactForm::Print() {
   p_.helpContext = helpContext_;
 }
 
-void ContactForm::ShowHelp() { p_.ShowHelpTopic(p_.helpContext); }
+// The History page has a topic of its own: the history of contacts.
+void ContactForm::ShowHelp() {
+  p_.ShowHelpTopic(page_ == kHistoryPage ? help_context::kLogContact : p_.helpContext);
+}
 
 // ---- history
 
@@ -450,6 +460,10 @@ void ContactForm::ShowHistory() {
       std::string line = a.text;
       for (char& ch : line)
         if (ch == '\n' || ch == '\r') ch = ' ';
+      // The follow-up a logged contact set goes with it.
+      if (a.followDate > 0)
+        line += " (next follow-up " + FormatDay(a.followDate) +
+                (a.followAction.empty() ? std::string() : ": " + a.followAction) + ")";
       tk.SetCell(kForm, kHistoryList, r, 2, line);
     }
     tk.SetRedraw(kForm, kHistoryList, true);

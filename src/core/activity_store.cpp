@@ -223,7 +223,20 @@ StoreResult ActivityStore::AddWithFollowUp(Activity& a) {
   sqlite3* db = store_.handle();
   const bool own = sqlite3_get_autocommit(db) != 0;  // inside a batch the batch holds both
   if (own && Exec(db, "BEGIN IMMEDIATE") != SQLITE_OK) return store_.Failed();
-  StoreResult result = Insert(a);
+  // The follow-up as it was, so that the change is logged as any other follow-up change is.
+  ClientRecord before;
+  StoreResult result = store_.ReadClient(a.recNum, before);
+  if (result.ok()) result = Insert(a);
+  if (result.ok()) {
+    ClientRecord after = before;
+    after[Field::FollowFlag] = kFollowUpOn;
+    after[Field::FollowDate] = std::to_string(a.followDate);
+    after[Field::Action] = a.followAction;
+    if (const std::string change = FollowUpChangeText(before, after); !change.empty()) {
+      Activity moved{0, a.recNum, a.at, ActivityKind::FollowUp, change, 0, {}};
+      result = Insert(moved);
+    }
+  }
   if (result.ok()) {
     Statement st(db, kSetFollowUp);
     st.Bind(1, std::to_string(a.followDate));  // as text, the way the client store writes it

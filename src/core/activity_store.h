@@ -92,7 +92,8 @@ class ActivityStore {
   // Adds an entry stamped now.
   StoreResult Add(int recNum, ActivityKind kind, const std::string& text);
   // Adds the entry and, when it carries a follow-up date, sets that follow-up on its client
-  // (FollowFlag "1", FollowDate, Action), both in one transaction.
+  // (FollowFlag "1", FollowDate, Action) with the entry that says how the follow-up changed
+  // (FollowUpChangeText), all in one transaction.
   StoreResult AddWithFollowUp(Activity& a);
   // The client's entries, newest first.
   StoreResult ForClient(int recNum, std::vector<Activity>& out);

@@ -109,7 +109,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
         {kMenuImportContacts, "Import &Contacts…"},
         {kMenuExport, "&Export Data to File"},
         {kMenuExportVCard, "Export Contacts to &vCard…"},
-        {kMenuCalendarExport, "Export Follow-ups to &Calendar…"},
+        {kMenuCalendarExport, "Export &Follow-ups to Calendar…"},
         {9130, "-"},
         {kMenuBackup, "&Backup Data"},
         {kMenuRestore, "&Restore from Backup"},

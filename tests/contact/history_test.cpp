@@ -2,6 +2,7 @@
 // the program writes by itself, played through the headless toolkit.
 #include <gtest/gtest.h>
 
+#include "about/help_topics.h"
 #include "contact/contact_form.h"
 #include "contact/log_form.h"
 #include "core/activity_store.h"
@@ -70,37 +71,62 @@ TEST_F(HistoryTest, LogDialogWritesTheEntryAndSetsTheFollowUpInTheSameStep) {
         d.Click(LG, LF::kSave);
       });
       c.PressAccelerator(CD, "CTRL+L");
-      // The form shows the follow-up the dialog set, and has nothing unsaved.
+      // The form shows the follow-up the dialog set, and has nothing unsaved; the main list
+      // shows it at once.
       EXPECT_TRUE(c.Check(CD, CF::kFollowUp));
       EXPECT_EQ(c.Text(CD, CF::kActionBox), "Send prices");
       EXPECT_FALSE(c.Enabled(CD, CF::kToolSave));
+      EXPECT_EQ(c.Cell(VT, MainWindow::kList, 0, MainWindow::kFollowUpColumn), "2026-06-22");
 
       c.Click(CD, CF::kHistorySwitch);
       EXPECT_EQ(c.ShownLayer(CD), CF::kHistoryPage);
       EXPECT_TRUE(c.Showing(CD, CF::kHistoryList));
-      ASSERT_EQ(c.RowCount(CD, CF::kHistoryList), 1);
-      EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 0, 0), "2026-06-15 10:30");
-      EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 0, 1), "Meeting");
+      ASSERT_EQ(c.RowCount(CD, CF::kHistoryList), 2);
+      EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 0, 1), "Follow-up");
+      EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 0, 2), "Follow-up set for 2026-06-22: Send prices");
+      EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 1, 0), "2026-06-15 10:30");
+      EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 1, 1), "Meeting");
+      EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 1, 2),
+                "Showed the spring range; wants prices (next follow-up 2026-06-22: Send prices)");
       // Cancel writes nothing.
       c.OnForm(LG, [](HeadlessToolkit& d) {
         d.Type(LG, LF::kText, "never mind");
         d.Click(LG, LF::kCancel);
       });
       c.Click(CD, CF::kLogButton);
-      EXPECT_EQ(c.RowCount(CD, CF::kHistoryList), 1);
+      EXPECT_EQ(c.RowCount(CD, CF::kHistoryList), 2);
       c.Click(CD, CF::kToolDone);
     });
     h.Close(VT);
   });
   const std::vector<Activity> entries = Entries(acme);
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].kind, ActivityKind::Meeting);
-  EXPECT_EQ(entries[0].text, "Showed the spring range; wants prices");
-  EXPECT_EQ(entries[0].followDate, due);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].kind, ActivityKind::Meeting);
+  EXPECT_EQ(entries[1].text, "Showed the spring range; wants prices");
+  EXPECT_EQ(entries[1].followDate, due);
   const ClientRecord rec = Stored(acme);
   EXPECT_EQ(rec[Field::FollowFlag], "1");
   EXPECT_EQ(rec[Field::FollowDate], std::to_string(due));
   EXPECT_EQ(rec[Field::Action], "Send prices");
+}
+
+TEST_F(HistoryTest, HelpOnTheHistoryPageOpensTheHistoryTopic) {
+  Seed({MakeClient("Acme")});
+  RunMain([&](HeadlessToolkit& h) {
+    OpenFirst(h, [&](HeadlessToolkit& c) {
+      c.Click(CD, CF::kHistorySwitch);
+      c.PressAccelerator(CD, "F1");
+      c.Click(CD, CF::kToolHelp);
+      c.Click(CD, CF::kHistorySwitch);  // back to the notes
+      c.PressAccelerator(CD, "F1");
+      c.Click(CD, CF::kToolDone);
+    });
+    h.Close(VT);
+  });
+  std::vector<int> topics;
+  for (const auto& r : help.shown) topics.push_back(r.context);
+  EXPECT_EQ(topics, (std::vector<int>{help_context::kLogContact, help_context::kLogContact,
+                                      help_context::kContactExisting}));
 }
 
 TEST_F(HistoryTest, HistoryPageListsNewestFirstAndCorrectsAndDeletesAfterAQuestion) {
@@ -136,6 +162,15 @@ TEST_F(HistoryTest, HistoryPageListsNewestFirstAndCorrectsAndDeletesAfterAQuesti
       });
       c.Click(CD, CF::kCorrectEntry);
       EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 1, 2), "first call, left a message");
+      // Enter on an entry opens Correct... too.
+      c.ClickRow(CD, CF::kHistoryList, 0);
+      std::string opened;
+      c.OnForm(LG, [&](HeadlessToolkit& d) {
+        opened = d.Title(LG);
+        d.Click(LG, LF::kCancel);
+      });
+      EXPECT_EQ(c.PressKey(CD, CF::kHistoryList, key::kEnter), key::kNone);
+      EXPECT_EQ(opened, LF::kCorrectTitle);
 
       // "No" keeps the entry; "Yes" deletes it.
       c.ClickRow(CD, CF::kHistoryList, 0);

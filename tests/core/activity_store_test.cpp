@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/day_serial.h"
 #include "core/store_messages.h"
 #include "support/files.h"
 #include "support/recording_messages.h"
@@ -143,9 +144,24 @@ TEST_F(ActivityStoreTest, FollowUpLoggedWithAnEntryIsSetOnTheClientInTheSameStep
   EXPECT_EQ(rec[Field::Action], "Send prices");
   std::vector<Activity> list;
   ASSERT_TRUE(history.ForClient(acme, list).ok());
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].followDate, 2460384);
-  EXPECT_EQ(list[0].followAction, "Send prices");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].followDate, 2460384);
+  EXPECT_EQ(list[1].followAction, "Send prices");
+
+  // Each change of follow-up is logged beside its entry, as any other follow-up change is;
+  // the same follow-up set again logs nothing more.
+  for (const char* text : {"moved", "same again"}) {
+    Activity next{0, acme, 0, ActivityKind::Note, text, 2460390, "Call"};
+    ASSERT_TRUE(history.AddWithFollowUp(next).ok());
+  }
+  ASSERT_TRUE(history.ForClient(acme, list).ok());
+  std::vector<std::string> changes;  // oldest first
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (it->kind == ActivityKind::FollowUp) changes.push_back(it->text);
+  const std::string first = FormatDay(2460384), later = FormatDay(2460390);
+  EXPECT_EQ(changes, (std::vector<std::string>{
+                         "Follow-up set for " + first + ": Send prices",
+                         "Follow-up moved from " + first + " to " + later + ": Call"}));
 
   // A client that is gone: neither the entry nor anything else is written.
   Activity orphan{0, 999, 0, ActivityKind::Call, "nobody", 2460384, "x"};

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -29,6 +31,22 @@ std::vector<std::string> Terms(const HelpFile& file, const std::vector<std::size
 }
 
 // ---------------------------------------------------------------- the guide
+
+// What the installed package says of the program (manual page, package description, software
+// centre entry) names what a salesperson looks for.
+TEST(PackageTexts, NameTheHistoryImportsCalendarAndTrash) {
+  const std::string root = std::string(VT_TEST_DATA_DIR) + "/../../";
+  for (const char* file : {"assets/linux/ventaro.1", "cmake/Install.cmake",
+                           "assets/linux/example.kestrion.Ventaro.metainfo.xml"}) {
+    std::ifstream in(root + file);
+    ASSERT_TRUE(in) << file;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : {"history", "vcard", "calendar", "trash"})
+      EXPECT_NE(text.find(word), std::string::npos) << file << " does not say " << word;
+  }
+}
 
 TEST(HelpGuide, EveryContextNumberOpensItsOwnTopic) {
   const HelpFile& guide = Guide();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "msgbox/msgbox_form.h"
 #include "shell/main_window.h"
@@ -323,6 +325,30 @@ TEST_F(MainWindowTest, HelpCommands) {
   EXPECT_EQ(help.shown[0].context, 100);
   EXPECT_EQ(help.shown[1].what, "contents");
   EXPECT_EQ(help.shown[2].what, "index");
+}
+
+// Alt and a letter reach one command: within the menu bar and within each menu, every item
+// has its own access key.
+TEST_F(MainWindowTest, EveryMenuItemHasAnAccessKeyOfItsOwn) {
+  auto accessKey = [](const std::string& caption) {
+    const size_t amp = caption.find('&');
+    return amp + 1 < caption.size() ? static_cast<char>(std::tolower(caption[amp + 1])) : '\0';
+  };
+  RunMain([&](HeadlessToolkit& h) {
+    std::map<char, std::string> bar;
+    for (const Menu& menu : h.Menus(VT)) {
+      EXPECT_TRUE(bar.emplace(accessKey(menu.caption), menu.caption).second) << menu.caption;
+      std::map<char, std::string> seen;
+      for (const MenuItem& item : menu.items) {
+        if (item.caption == "-") continue;
+        const char key = accessKey(item.caption);
+        EXPECT_NE(key, '\0') << item.caption;
+        const auto [at, fresh] = seen.emplace(key, item.caption);
+        EXPECT_TRUE(fresh) << item.caption << " shares its key with " << at->second;
+      }
+    }
+    h.Close(VT);
+  });
 }
 
 TEST_F(MainWindowTest, AFileNamedDataLeavesTheProgramWithoutADatabase) {

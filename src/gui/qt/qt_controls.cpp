@@ -765,6 +765,7 @@ void QtToolkit::AddAccelerator(const std::string& formName, const std::string& d
   shortcut = new QShortcut(QKeySequence(Q(acc->keys)), form->window);
   shortcut->setContext(Qt::WindowShortcut);
   shortcut->setAutoRepeat(false);
+  shortcut->setProperty(kCommandProperty, acc->id);
   Form* f = form;
   const int id = acc->id;
   connect(shortcut, &QShortcut::activated, this, [this, f, formName, id] {

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QThread>
 #include <QToolTip>
@@ -251,6 +252,10 @@ bool QtToolkit::eventFilter(QObject* watched, QEvent* event) {
       if (watched->isWidgetType())
         return HandleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
       break;
+    case QEvent::ShortcutOverride:
+      if (watched->isWidgetType())
+        return MenuKeysWin(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+      break;
     case QEvent::ToolTip:
       if (watched->isWidgetType()) return HandleTooltip(static_cast<QWidget*>(watched), event);
       break;
@@ -318,6 +323,26 @@ bool QtToolkit::HandleKey(QWidget* receiver, QKeyEvent* event) {
     synthesizing_ = true;
     QCoreApplication::sendEvent(receiver, &replaced);
     synthesizing_ = false;
+    return true;
+  }
+  return false;
+}
+
+// A text field claims the keys it edits with (Ctrl+Z, Delete...) before any shortcut sees them.
+// The keys of an enabled menu item win over it instead: the field lets them pass on to the
+// window's shortcut. While the item is disabled the field keeps its own use of them.
+bool QtToolkit::MenuKeysWin(QWidget* receiver, QKeyEvent* event) {
+  std::string formName;
+  int id = 0;
+  if (!Owner(receiver->window(), formName, id)) return false;
+  const Form* form = FindForm(formName);
+  if (!form || form->shortcuts.empty()) return false;
+  const QKeySequence pressed(event->keyCombination());
+  for (const auto& [keys, shortcut] : form->shortcuts) {
+    if (!shortcut || shortcut->key() != pressed) continue;
+    const Control* item = Find(formName, shortcut->property(kCommandProperty).toInt());
+    if (!item || item->sub != Control::Sub::MenuItem || !item->action->isEnabled()) return false;
+    event->ignore();
     return true;
   }
   return false;

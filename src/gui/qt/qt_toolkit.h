@@ -229,6 +229,7 @@ class QtToolkit : public QObject, public Toolkit {
   int Send(const std::string& form, int id, Event code, int value = 0, int* cancel = nullptr);
   void RequestClose(const std::string& form);
   bool HandleKey(QWidget* receiver, QKeyEvent* event);
+  bool MenuKeysWin(QWidget* receiver, QKeyEvent* event);
   bool HandleTooltip(QWidget* receiver, QEvent* event);
   bool HandleRightPress(QWidget* receiver, const QPoint& pos);
   void OnFocusChanged(QWidget* old, QWidget* now);

@@ -26,6 +26,7 @@ namespace qtk {
 
 inline constexpr const char* kFormProperty = "vtForm";
 inline constexpr const char* kIdProperty = "vtId";
+inline constexpr const char* kCommandProperty = "vtCommand";  // a form shortcut's command
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string S(const QString& s) { return s.toStdString(); }
@@ -87,6 +88,7 @@ inline std::vector<std::pair<int, int>> SelectedIntervals(const QItemSelectionMo
 
 using qtk::kCellHeight;
 using qtk::kCellWidth;
+using qtk::kCommandProperty;
 using qtk::kFormProperty;
 using qtk::kIdProperty;
 using qtk::ProgramChange;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 
 #include <cstdlib>
 #include <functional>
@@ -418,6 +419,50 @@ TEST_F(QtToolkitTest, MenuItemShowsTheKeysOfItsCommandAndClicksOnce) {
   EXPECT_EQ(undoContext, Qt::WidgetShortcut);  // never beside the form's own shortcut
   EXPECT_EQ(plainKeys, "");
   EXPECT_EQ(handler.Count(Event::Click, kUndo), 1);
+}
+
+// Ctrl+Z in a text field: while the menu item with those keys is enabled it is the item's
+// command; while the item is disabled the field undoes its own typing.
+TEST_F(QtToolkitTest, EnabledMenuItemsKeysWinOverATextField) {
+  constexpr int kUndo = 20, kBox = 21;
+  struct Case {
+    bool enabled;
+    int clicks;
+    std::string text;
+  };
+  const std::vector<Case> cases = {{true, 1, "abc"}, {false, 0, ""}};
+  for (const Case& c : cases) {
+    handler.log.clear();
+    std::string text = "?";
+    handler.design = [&](const std::string& form) {
+      ControlSpec box;
+      box.kind = Ctl::TextBox;
+      box.id = kBox;
+      box.rect = {1, 1, 20, 1.25};
+      tk->AddControl(form, box);
+      tk->AddAccelerator(form, "CTRL+Z," + std::to_string(kUndo));
+      tk->SetEnabled(form, kUndo, c.enabled);
+    };
+    handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+      if (code != Event::Shown) return;
+      QWidget* box = tk->ControlWidget(form, kBox);
+      QWidget* window = tk->FormWindow(form);
+      window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+      box->setFocus();
+      QTest::keyClicks(box, "abc");
+      QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+      text = tk->Text(form, kBox);
+      tk->CloseForm(form);
+    };
+    FormSpec desc = Dialog("MZ");
+    desc.flags = form::kMainWindow;
+    desc.menus = {{1, "&Edit", {{kUndo, "&Undo"}}}};
+    tk->RunForm(desc);
+
+    EXPECT_EQ(handler.Count(Event::Click, kUndo), c.clicks) << c.enabled;
+    EXPECT_EQ(text, c.text) << c.enabled;
+  }
 }
 
 // The size a resizable main window is given is the size of its inside, below the menu bar:
