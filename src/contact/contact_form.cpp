@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "about/help_topics.h"
 #include "core/day_serial.h"
 #include "core/form_names.h"
+#include "core/help_topics.h"
 #include "core/store_messages.h"
 #include "core/text_util.h"
 #include "gui/form_table.h"

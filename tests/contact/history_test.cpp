@@ -2,7 +2,7 @@
 // the program writes by itself, played through the headless toolkit.
 #include <gtest/gtest.h>
 
-#include "about/help_topics.h"
+#include "core/help_topics.h"
 #include "contact/contact_form.h"
 #include "contact/log_form.h"
 #include "core/activity_store.h"
