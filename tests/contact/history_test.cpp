@@ -2,11 +2,11 @@
 // the program writes by itself, played through the headless toolkit.
 #include <gtest/gtest.h>
 
-#include "core/help_topics.h"
 #include "contact/contact_form.h"
 #include "contact/log_form.h"
 #include "core/activity_store.h"
 #include "core/day_serial.h"
+#include "core/help_topics.h"
 #include "followup/followup_scan.h"
 #include "print/report.h"
 #include "shell/main_window.h"
