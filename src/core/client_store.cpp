@@ -691,11 +691,18 @@ void ClientStore::Publish() {
   ClientChanges changes = std::move(pending_);
   pending_ = ClientChanges();
   changes.Normalize();
-  // A listener may subscribe or end its subscription while being told: tell those there were.
-  std::vector<ChangeListener> listeners;
-  listeners.reserve(listeners_->listeners.size());
-  for (const auto& [id, listener] : listeners_->listeners) listeners.push_back(listener);
-  for (const ChangeListener& listener : listeners) listener(changes);
+  // A listener may subscribe, or end a subscription, while being told: those there were at the
+  // start are told, unless their subscription ended meanwhile.
+  std::vector<int> ids;
+  ids.reserve(listeners_->listeners.size());
+  for (const auto& entry : listeners_->listeners) ids.push_back(entry.first);
+  const std::shared_ptr<Subscription::Table> table = listeners_;
+  for (int id : ids) {
+    const auto at = table->listeners.find(id);
+    if (at == table->listeners.end()) continue;
+    const ChangeListener listener = at->second;  // it may end its own subscription
+    listener(changes);
+  }
 }
 
 std::string ClientStore::EmailOf(int recNum) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/store_messages.h"
@@ -282,6 +283,24 @@ TEST_F(ClientStoreTest, SaveReportsTheNewNumberAndTellsOfTheChange) {
   EXPECT_EQ(told.updated, std::vector<int>{1});
   EXPECT_TRUE(told.inserted.empty());
   EXPECT_TRUE(messages.Quiet());
+}
+
+// A listener may end its own or another's subscription while being told; one whose
+// subscription ended is not told, and none is told twice.
+TEST_F(ClientStoreTest, ListenersMayEndSubscriptionsWhileBeingTold) {
+  int first = 0, second = 0;
+  std::optional<ClientStore::Subscription> a, b;
+  a = store.Subscribe([&](const ClientChanges&) {
+    ++first;
+    b.reset();
+    a.reset();
+  });
+  b = store.Subscribe([&](const ClientChanges&) { ++second; });
+  Insert(Named("A"));
+  Insert(Named("B"));
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(told.inserted.size(), 2u);  // the fixture's own subscription goes on
 }
 
 TEST_F(ClientStoreTest, NumbersFollowTheLargestAndMayComeBackAfterADelete) {
