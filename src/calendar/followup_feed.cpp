@@ -72,20 +72,12 @@ CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& fi
 
 std::string UtcStamp(const LocalTime& local) {
   const auto t = static_cast<std::time_t>(UtcSeconds(local));
-  std::tm utc{};
-  if (t == static_cast<std::time_t>(-1) || gmtime_r(&t, &utc) == nullptr) {
-    // A time the zone cannot convert is written as it is.
-    utc.tm_year = local.year - 1900;
-    utc.tm_mon = local.month - 1;
-    utc.tm_mday = local.day;
-    utc.tm_hour = local.hour;
-    utc.tm_min = local.minute;
-    utc.tm_sec = local.second;
-  }
+  LocalTime utc = local;  // a time the zone cannot convert is written as it is
+  if (std::tm tm{}; t != static_cast<std::time_t>(-1) && gmtime_r(&t, &tm) != nullptr)
+    utc = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", (utc.tm_year + 1900) % 10000,
-                (utc.tm_mon + 1) % 100, utc.tm_mday % 100, utc.tm_hour % 100, utc.tm_min % 100,
-                utc.tm_sec % 100);
+  std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", utc.year % 10000, utc.month % 100,
+                utc.day % 100, utc.hour % 100, utc.minute % 100, utc.second % 100);
   return buf;
 }
 

@@ -592,6 +592,11 @@ void MainWindow::ShowRow(int r, const ClientRow& c) {
   Toolkit& tk = p_.tk;
   tk.SetRowValue(kForm, kList, r, c.value);
   tk.SetCell(kForm, kList, r, 0, c.client);
+  ShowCells(r, c);
+}
+
+void MainWindow::ShowCells(int r, const ClientRow& c) {
+  Toolkit& tk = p_.tk;
   tk.SetCell(kForm, kList, r, 1, c.contact);
   tk.SetCell(kForm, kList, r, 2, c.phone);
   tk.SetCell(kForm, kList, r, 3, c.ext);
@@ -638,13 +643,7 @@ void MainWindow::ShowFoundClients(bool narrowing) {
   tk.ClearRows(kForm, kList);
   for (int i : shown_) {
     const ClientRow& c = clients_[static_cast<size_t>(i)];
-    const int r = tk.AddRow(kForm, kList, c.client, c.value);
-    tk.SetCell(kForm, kList, r, 1, c.contact);
-    tk.SetCell(kForm, kList, r, 2, c.phone);
-    tk.SetCell(kForm, kList, r, 3, c.ext);
-    tk.SetCell(kForm, kList, r, 4, c.gatekeeper);
-    tk.SetCell(kForm, kList, r, kFollowUpColumn, c.followUp);
-    tk.SetCell(kForm, kList, r, kActionColumn, c.action);
+    ShowCells(tk.AddRow(kForm, kList, c.client, c.value), c);
   }
   tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
   tk.SetRedraw(kForm, kList, true);

@@ -136,8 +136,9 @@ class MainWindow : public FormModule {
     std::string client, contact, phone, ext, gatekeeper, followUp, action;
   };
   static ClientRow ListClientRow(const ListRow& row, int today);
-  // Shows c in row r of the list.
+  // Shows c in row r of the list; ShowCells only the cells after the name.
   void ShowRow(int r, const ClientRow& c);
+  void ShowCells(int r, const ClientRow& c);
 
   Program& p_;
   std::vector<ClientRow> clients_;  // every client of the last fill, in the store's order
