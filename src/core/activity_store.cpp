@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/card_store.h"
 #include "core/day_serial.h"
 #include "core/trash_store.h"
 
@@ -168,11 +169,17 @@ int UpgradeSchema(sqlite3* db, std::string* why) {
     const int rc = UpgradeTo(db, kHistorySchemaVersion, {kCreateTable, kCreateIndex}, why);
     if (rc != SQLITE_OK) return rc;
   }
-  if (version < kTrashSchemaVersion)
-    return UpgradeTo(
+  if (version < kTrashSchemaVersion) {
+    const int rc = UpgradeTo(
         db, kTrashSchemaVersion,
         std::vector<const char*>(std::begin(kCreateTrashTables), std::end(kCreateTrashTables)),
         why);
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (version < kCardsSchemaVersion)
+    return UpgradeTo(
+        db, kCardsSchemaVersion,
+        std::vector<const char*>(std::begin(kCreateCardTables), std::end(kCreateCardTables)), why);
   return SQLITE_OK;
 }
 

@@ -30,7 +30,9 @@ namespace vt {
 // (core/trash_store.h).
 inline constexpr int kHistorySchemaVersion = 1;
 inline constexpr int kTrashSchemaVersion = 2;
-inline constexpr int kSchemaVersion = kTrashSchemaVersion;
+// Version 3 the people, tags and other card data of the clients (core/card_store.h).
+inline constexpr int kCardsSchemaVersion = 3;
+inline constexpr int kSchemaVersion = kCardsSchemaVersion;
 
 enum class ActivityKind {
   // written by the program itself

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/activity_store.h"
+#include "core/card_store.h"
 #include "core/client_file.h"
 #include "core/clock.h"
 #include "core/day_serial.h"
@@ -207,6 +208,7 @@ void ClientStore::Close() {
   load_.reset();
   historyReady_ = false;
   trashReady_ = false;
+  cardsReady_ = false;
   pending_ = ClientChanges();  // an open batch is rolled back below; an open brings its own notice
   if (db_ != nullptr) {
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -293,6 +295,7 @@ StoreResult ClientStore::Open(const std::string& path) {
   const int version = SchemaVersion(db_);
   historyReady_ = version >= kHistorySchemaVersion;
   trashReady_ = version >= kTrashSchemaVersion;
+  cardsReady_ = version >= kCardsSchemaVersion;
   struct stat info {};
   fileIdentity_ = ::stat(path.c_str(), &info) == 0
                       ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
@@ -609,7 +612,7 @@ int ClientStore::DeleteClient(int recNum, int64_t* batch, int64_t at) {
     int64_t number = batch != nullptr ? *batch : 0;
     if (number <= 0) number = NextTrashBatch(db_);
     if (at == 0) at = UtcSeconds(SystemClock().Now());
-    rc = number > 0 ? MoveClientToTrash(db_, recNum, number, at)
+    rc = number > 0 ? MoveClientToTrash(db_, recNum, number, at, CardsReady())
                     : (sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR);
     if (rc == SQLITE_OK && batch != nullptr) *batch = number;
     if (rc != SQLITE_OK) Remember(rc);

@@ -120,6 +120,8 @@ class ClientStore {
   // Whether the open file keeps deleted clients (core/trash_store.h). Without it a delete is
   // final, as in files that could not be brought up to date.
   bool TrashReady() const { return db_ != nullptr && trashReady_; }
+  // Whether the open file keeps people, tags and the other card data (core/card_store.h).
+  bool CardsReady() const { return db_ != nullptr && cardsReady_; }
   // The open file as the file system knows it ("device:inode"): a value kept from before tells
   // whether another file has been put in its place since (a restore from a backup), as opposed
   // to the same file opened again (after a backup).
@@ -266,7 +268,8 @@ class ClientStore {
   bool readOnlyNoticed_ = false;  // openNotes() has said read-only once
   bool upgradeNoticed_ = false;   // openNotes() has told of a failed upgrade once
   bool historyReady_ = false;     // the open file holds the history of contacts
-  bool trashReady_ = false;       // the open file's schema is current (it has the trash)
+  bool trashReady_ = false;       // the open file has the trash
+  bool cardsReady_ = false;       // the open file has the card tables (its schema is current)
   std::string fileIdentity_;
   OpenNotes notes_;
 
@@ -275,6 +278,7 @@ class ClientStore {
   sqlite3* handle() const { return db_; }
   friend class ActivityStore;
   friend class TrashStore;
+  friend class CardStore;
   // Tests reach the database itself only through this (tests/support/store_access.h), to
   // damage or lock a file on purpose.
   friend struct StoreTestAccess;

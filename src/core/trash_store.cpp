@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/activity_store.h"
+#include "core/card_store.h"
 #include "core/ini_file.h"
 #include "core/text_util.h"
 
@@ -131,12 +132,13 @@ std::string RenamedNotice(const std::vector<RestoredClient>& restored) {
          " came back under a new name:" + lines;
 }
 
-int MoveClientToTrash(sqlite3* db, int recNum, int64_t batch, int64_t at) {
+int MoveClientToTrash(sqlite3* db, int recNum, int64_t batch, int64_t at, bool cards) {
   int rc = Run(db, kMoveClient, {batch, at, recNum});
   if (rc != SQLITE_OK) return rc;
   if (sqlite3_changes(db) == 1) {
     const int64_t entry = sqlite3_last_insert_rowid(db);
     rc = Run(db, kMoveHistory, {entry, recNum});
+    if (rc == SQLITE_OK && cards) rc = MoveCardToTrash(db, recNum, entry);
     if (rc != SQLITE_OK) return rc;
   }
   rc = Run(db, kDeleteHistory, {recNum});
@@ -245,6 +247,7 @@ StoreResult TrashStore::RestoreOne(int64_t entry, bool ownNumberOnly, RestoredCl
   if (insert.Step() != SQLITE_DONE) return store_.Failed();
   restored.recNum = static_cast<int>(sqlite3_last_insert_rowid(db));
   if (Run(db, kRestoreHistory, {entry, restored.recNum}) != SQLITE_OK ||
+      (store_.CardsReady() && RestoreCardFromTrash(db, entry, restored.recNum) != SQLITE_OK) ||
       Run(db, kRemoveEntryHistory, {entry}) != SQLITE_OK ||
       Run(db, kRemoveEntry, {entry}) != SQLITE_OK)
     return store_.Failed();
@@ -314,6 +317,7 @@ StoreResult TrashStore::DeletePermanently(const std::vector<int64_t>& entries) {
   return InTransaction([&](sqlite3* db) -> StoreResult {
     for (int64_t entry : entries) {
       if (Run(db, kRemoveEntryHistory, {entry}) != SQLITE_OK ||
+          (store_.CardsReady() && RemoveTrashedCards(db, entry) != SQLITE_OK) ||
           Run(db, kRemoveEntry, {entry}) != SQLITE_OK)
         return store_.Failed();
     }
@@ -324,7 +328,9 @@ StoreResult TrashStore::DeletePermanently(const std::vector<int64_t>& entries) {
 StoreResult TrashStore::Empty() {
   if (!Ready()) return NotReady();
   return InTransaction([&](sqlite3* db) -> StoreResult {
-    if (Run(db, kRemoveAllHistory, {}) != SQLITE_OK || Run(db, kRemoveAll, {}) != SQLITE_OK)
+    if (Run(db, kRemoveAllHistory, {}) != SQLITE_OK ||
+        (store_.CardsReady() && RemoveTrashedCards(db, 0) != SQLITE_OK) ||
+        Run(db, kRemoveAll, {}) != SQLITE_OK)
       return store_.Failed();
     return {};
   });
@@ -337,6 +343,7 @@ StoreResult TrashStore::RemoveExpired(int keepDays, int* removed) {
   int count = 0;
   StoreResult result = InTransaction([&](sqlite3* db) -> StoreResult {
     if (Run(db, kRemoveHistoryBefore, {before}) != SQLITE_OK ||
+        (store_.CardsReady() && RemoveTrashedCardsBefore(db, before) != SQLITE_OK) ||
         Run(db, kRemoveBefore, {before}) != SQLITE_OK)
       return store_.Failed();
     count = sqlite3_changes(db);

@@ -76,9 +76,11 @@ TEST_F(ActivityStoreTest, NewDatabaseHasTheTableItsIndexAndTheVersion) {
   EXPECT_TRUE(store.HistoryReady());
   EXPECT_EQ(SchemaVersion(test::StoreHandle(store)), kSchemaVersion);
   EXPECT_EQ(SchemaNames(test::StoreHandle(store)),
-            (std::vector<std::string>{"Activities", "ActivitiesByClient", "Clients",
-                                      "DeletedActivities", "DeletedActivitiesByEntry",
-                                      "DeletedClients", "DeletedClientsByBatch"}));
+            (std::vector<std::string>{
+                "Activities", "ActivitiesByClient", "CardValues", "CardValuesByClient",
+                "CardValuesByKind", "Cards", "Clients", "DeletedActivities",
+                "DeletedActivitiesByEntry", "DeletedCardValues", "DeletedCards", "DeletedClients",
+                "DeletedClientsByBatch", "DeletedPeople", "People", "PeopleByClient"}));
   // The index serves the history of one client in time order.
   Statement plan(test::StoreHandle(store),
                  "EXPLAIN QUERY PLAN SELECT * FROM Activities WHERE RecNum = 1 ORDER BY At DESC");

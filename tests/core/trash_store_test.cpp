@@ -336,7 +336,7 @@ TEST(TrashSchema, AFileOfTheHistoryVersionGetsTheTrashAndKeepsItsHistory) {
   ASSERT_TRUE(store.Open(path));
   EXPECT_TRUE(store.HistoryReady());
   EXPECT_TRUE(store.TrashReady());
-  EXPECT_EQ(SchemaVersion(test::StoreHandle(store)), 2);
+  EXPECT_EQ(SchemaVersion(test::StoreHandle(store)), kSchemaVersion);
   FixedClock clock;
   TrashStore trash(store, clock);
   int64_t batch = 0;
