@@ -7,6 +7,7 @@
 
 #include "contacts_io/text_decode.h"
 #include "core/atomic_file.h"
+#include "core/card_store.h"
 #include "core/client_store.h"
 
 namespace vt {
@@ -63,13 +64,29 @@ ContactFileKind DetectContactFile(std::string_view bytes) {
   return ContactFileKind::Csv;
 }
 
+std::string RevisionStamp(std::time_t at) {
+  std::tm utc{};
+  gmtime_r(&at, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
 int WriteVCardFile(ClientStore& store, const std::vector<int>& recNums, VCardVersion version,
                    const std::string& path, int& written, StoreResult& read) {
   written = 0;
   read = {};
   std::string text;
   ClientRecord rec;
-  for (int recNum : recNums) {
+  ClientCard card;
+  CardStore cards(store);
+  // Every card gets a UID, kept from then on, so that a second export names the same clients
+  // the same way. A file that cannot keep them (read-only) still gets UIDs for this export.
+  std::vector<std::string> uids;
+  if (cards.Ready() && !cards.EnsureUids(recNums, uids).ok()) uids.clear();
+  const std::string rev = RevisionStamp(std::time(nullptr));
+  for (std::size_t i = 0; i < recNums.size(); ++i) {
+    const int recNum = recNums[i];
     StoreResult one = store.ReadClient(recNum, rec);
     if (one.code == SQLITE_NOTFOUND) continue;  // gone since the list was filled
     if (!one.ok()) {
@@ -77,7 +94,13 @@ int WriteVCardFile(ClientStore& store, const std::vector<int>& recNums, VCardVer
       read = std::move(one);
       return 0;
     }
-    text += WriteVCard(rec, version);
+    if (cards.Ready()) one = cards.Load(recNum, card);
+    if (!one.ok()) {
+      read = std::move(one);
+      return 0;
+    }
+    if (card.uid.empty()) card.uid = i < uids.size() ? uids[i] : NewUid();
+    text += WriteVCard(rec, version, card, rev);
     ++written;
   }
   const int err = WriteFileAtomically(path, text);

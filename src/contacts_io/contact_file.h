@@ -2,6 +2,7 @@
 // Contact files on disk: reading one whole for the import, telling vCard from CSV, and writing
 // clients as a vCard file.
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ ContactFileBytes ReadContactFile(const std::string& path, std::size_t maxBytes);
 // vCard when the text starts with BEGIN:VCARD; Unknown for bytes that are no text (NUL or
 // other control bytes in an 8-bit file, as in pictures and programs); CSV otherwise.
 ContactFileKind DetectContactFile(std::string_view bytes);
+
+// A vCard REV value for the moment: "20261213T220000Z".
+std::string RevisionStamp(std::time_t at);
 
 // Writes the cards of the clients (read one at a time; one deleted meanwhile is left out)
 // into path, through a temporary file renamed into place. Returns 0 or the errno of the

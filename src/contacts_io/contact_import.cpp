@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/card_store.h"
 #include "core/client_store.h"
 #include "core/text_fold.h"
 #include "core/text_util.h"
@@ -133,8 +134,75 @@ bool FillsAnEmptyField(const ClientRecord& stored, const ClientRecord& incoming)
 
 }  // namespace
 
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+  return !a.empty() && FoldName(a) == FoldName(b);
+}
+
+// Another card of an organisation the file named before: its person joins the client made of
+// the first one, with everything the card brings. When the client has no contact yet, the
+// person becomes its main contact.
+int AddPersonToClient(ClientStore& store, CardStore& cards, int recNum, ClientRecord& rec,
+                      const ClientCard& card) {
+  ClientRecord stored;
+  ClientCard into;
+  if (!store.ReadClient(recNum, stored).ok() || !cards.Load(recNum, into).ok())
+    return store.LastErrorCode() != SQLITE_OK ? store.LastErrorCode() : SQLITE_ERROR;
+  Person person = MainContact(rec, card);
+  person.main = false;
+  person.uid = card.uid;
+  for (const Person& p : card.people) {
+    if (!p.main) into.people.push_back(p);  // people the card itself named
+  }
+  const std::string name = DisplayName(person);
+  const bool known = SameName(name, stored[Field::Contact]) ||
+                     std::any_of(into.people.begin(), into.people.end(), [&](const Person& p) {
+                       return !p.main && SameName(name, DisplayName(p));
+                     });
+  const bool hasPerson = !name.empty() || !person.phones.empty() || !person.emails.empty();
+  ClientRecord fill = rec;
+  if (stored[Field::Contact].empty() && MainIndex(into) < 0 && hasPerson) {
+    // The organisation's own card came first: this person is its contact.
+    Person main = person;
+    main.main = true;
+    ClientRecord row;
+    into.people.push_back(SplitMainContact(main, row));
+    for (Field f :
+         {Field::Contact, Field::Phone, Field::Ext, Field::Mobile, Field::Fax, Field::Email})
+      fill[f] = row[f];
+  } else {
+    for (Field f :
+         {Field::Contact, Field::Phone, Field::Ext, Field::Mobile, Field::Fax, Field::Email})
+      fill[f].clear();
+    if (hasPerson && !known) {
+      person.note = rec[Field::Notes];
+      fill[Field::Notes].clear();
+      person.kept += card.kept;
+      into.people.push_back(std::move(person));
+    }
+  }
+  for (const std::string& t : card.tags)
+    if (std::none_of(into.tags.begin(), into.tags.end(),
+                     [&](const std::string& have) { return SameName(have, t); }))
+      into.tags.push_back(t);
+  for (const LabeledValue& w : card.websites)
+    if (std::find(into.websites.begin(), into.websites.end(), w) == into.websites.end())
+      into.websites.push_back(w);
+  for (const PostalAddress& a : card.addresses)
+    if (std::find(into.addresses.begin(), into.addresses.end(), a) == into.addresses.end())
+      into.addresses.push_back(a);
+  if (into.country.empty()) into.country = card.country;
+  if (const int rc = store.FillEmptyFieldsQuietly(recNum, fill); rc != SQLITE_OK) return rc;
+  const StoreResult saved = cards.Save(recNum, into);
+  return saved.code;
+}
+
+}  // namespace
+
 ContactImportResult ImportContacts(ClientStore& store, const RecordList& records,
-                                   DuplicateChoice choice, ContactImportHooks& hooks) {
+                                   DuplicateChoice choice, ContactImportHooks& hooks,
+                                   const std::vector<ClientCard>& cards) {
   using SteadyClock = std::chrono::steady_clock;
   ContactImportResult res;
   res.total = static_cast<int>(records.size());
@@ -153,6 +221,9 @@ ContactImportResult ImportContacts(ClientStore& store, const RecordList& records
     return res;
   }
 
+  CardStore cardStore(store);
+  const bool withCards = cardStore.Ready() && cards.size() == records.size();
+  const ClientCard none;
   SteadyClock::time_point lastReport = SteadyClock::now();
   const int n = res.total;
   ClientRecord rec;     // the client at hand; its texts keep their room from one to the next
@@ -166,7 +237,13 @@ ContactImportResult ImportContacts(ClientStore& store, const RecordList& records
     const std::string folded = FoldName(name);
     const std::optional<NameIndex::Entry> existing = names.FindFolded(folded);
     int rc = SQLITE_OK;
-    if (existing && choice == DuplicateChoice::Skip) {
+    const ClientCard& card = withCards ? cards[static_cast<std::size_t>(i)] : none;
+    if (existing && existing->fromFile && existing->recNum != 0 && withCards &&
+        choice != DuplicateChoice::Rename) {
+      records.CopyTo(static_cast<std::size_t>(i), rec);
+      rc = AddPersonToClient(store, cardStore, existing->recNum, rec, card);
+      if (rc == SQLITE_OK) ++res.joined;
+    } else if (existing && choice == DuplicateChoice::Skip) {
       ++res.skipped;
     } else if (existing && choice == DuplicateChoice::UpdateEmpty) {
       records.CopyTo(static_cast<std::size_t>(i), rec);
@@ -182,6 +259,7 @@ ContactImportResult ImportContacts(ClientStore& store, const RecordList& records
       int recNum = 0;
       rc = TrimmedView(rec[Field::Client]).empty() ? SQLITE_CONSTRAINT
                                                    : store.InsertQuietly(rec, &recNum);
+      if (rc == SQLITE_OK && !card.Empty()) rc = cardStore.Save(recNum, card).code;
       if (rc == SQLITE_OK) {
         ++res.inserted;
         if (existing) {
@@ -211,12 +289,12 @@ ContactImportResult ImportContacts(ClientStore& store, const RecordList& records
   }
   if (res.cancelled || !res.error.empty()) {
     (void)store.RollbackBatch();
-    res.inserted = res.updated = res.renamed = 0;
+    res.inserted = res.updated = res.renamed = res.joined = 0;
     return res;
   }
   if (store.CommitBatch() != SQLITE_OK) {
     res.error = "The clients could not be saved: " + store.FailureReason() + ".";
-    res.inserted = res.updated = res.renamed = 0;
+    res.inserted = res.updated = res.renamed = res.joined = 0;
     return res;
   }
   if (hooks.progress && n > 0) hooks.progress(n, n);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/address_book.h"
 #include "core/client_record.h"
 #include "core/record_list.h"
 
@@ -93,16 +94,21 @@ struct ContactImportResult {
   int updated = 0;  // stored clients whose empty fields were filled
   int skipped = 0;  // duplicates left out
   int renamed = 0;  // inserted under a numbered name (counted in inserted too)
+  int joined = 0;   // people of an organisation the file named before, added to its client
   int refused = 0;  // refused by the store
   bool cancelled = false;
   std::string error;                  // a store failure: then nothing was imported
   std::vector<std::string> problems;  // one sentence per refused client
-  bool changed() const { return inserted + updated > 0; }
+  bool changed() const { return inserted + updated + joined > 0; }
 };
 
 // Imports the clients in one transaction: all of them or, after a cancel or a store failure,
 // none. A client the store refuses (a name of nothing but blanks) is left out and counted.
+// cards, when given, holds what each client brings besides its row (people, tags, ...); a
+// later client of the file with the name of an earlier one (the same organisation) then
+// becomes one more person of that client, unless the choice is Rename.
 ContactImportResult ImportContacts(ClientStore& store, const RecordList& records,
-                                   DuplicateChoice choice, ContactImportHooks& hooks);
+                                   DuplicateChoice choice, ContactImportHooks& hooks,
+                                   const std::vector<ClientCard>& cards = {});
 
 }  // namespace vt

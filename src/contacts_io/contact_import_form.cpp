@@ -606,7 +606,7 @@ void ContactImportForm::RunImport() {
   tk.SetEnabled(kForm, kImport, false);
   tk.SetEnabled(kForm, kPrevious, false);
   tk.SetEnabled(kForm, kHelp, false);
-  result_ = ImportContacts(p_.store, contacts_.records, Choice(), hooks);
+  result_ = ImportContacts(p_.store, contacts_.records, Choice(), hooks, contacts_.cards);
   cancelImport_ = nullptr;
   importing_ = false;
   imported_ = true;

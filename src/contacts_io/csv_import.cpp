@@ -364,6 +364,7 @@ ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mappi
   if (table.rows.size() > first) {
     list.records.reserve(table.rows.size() - first);
     list.lines.reserve(table.rows.size() - first);
+    list.cards.reserve(table.rows.size() - first);
   }
   for (std::size_t i = first; i < table.rows.size(); ++i) {
     ImportedContact c = RowToContact(table.rows[i], mapping, maxFieldBytes);
@@ -379,6 +380,7 @@ ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mappi
     }
     list.records.push_back(c.record);
     list.lines.push_back(table.rowLines[i]);
+    list.cards.push_back(std::move(c.card));
   }
   return list;
 }

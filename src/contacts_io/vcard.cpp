@@ -11,6 +11,8 @@
 #include "core/client_file.h"
 #include "core/content_line.h"
 #include "core/cp1252.h"
+#include "core/day_serial.h"
+#include "core/text_fold.h"
 #include "core/text_util.h"
 
 namespace vt {
@@ -22,12 +24,33 @@ constexpr const char* kGatekeeperProperty = "X-VENTARO-GATEKEEPER";
 constexpr const char* kFlagProperty = "X-VENTARO-FOLLOWFLAG";
 constexpr const char* kDateProperty = "X-VENTARO-FOLLOWDATE";
 constexpr const char* kActionProperty = "X-VENTARO-ACTION";
+constexpr const char* kProductId = "-//Ventaro//Ventaro 3//EN";
 constexpr const char* kLabelProperty = "X-ABLABEL";  // a grouped label ("item1.X-ABLabel")
 
-// The properties the reader keeps; the others (photos, sounds, keys, ...) are passed over.
-constexpr std::array<std::string_view, 13> kKept = {
-    "FN",   "N",          kLabelProperty,      "ORG",         "TEL",         "EMAIL",        "ADR",
-    "NOTE", kExtProperty, kGatekeeperProperty, kFlagProperty, kDateProperty, kActionProperty};
+// The properties the reader decodes; the others (photos, sounds, keys, ...) are kept as they
+// were written (VCard::unknown), and those the program writes itself anew are passed over.
+constexpr std::array<std::string_view, 20> kKept = {"FN",
+                                                    "N",
+                                                    kLabelProperty,
+                                                    "ORG",
+                                                    "TEL",
+                                                    "EMAIL",
+                                                    "ADR",
+                                                    "NOTE",
+                                                    "TITLE",
+                                                    "ROLE",
+                                                    "BDAY",
+                                                    "URL",
+                                                    "CATEGORIES",
+                                                    "UID",
+                                                    "KIND",
+                                                    kExtProperty,
+                                                    kGatekeeperProperty,
+                                                    kFlagProperty,
+                                                    kDateProperty,
+                                                    kActionProperty};
+constexpr std::array<std::string_view, 4> kRewritten = {"REV", "PRODID", "X-ABSHOWAS",
+                                                        "X-VENTARO-CLIENT"};
 
 // A type word worth keeping: printable ASCII only (parameters are not decoded, so anything
 // else is noise that could not be shown).
@@ -302,7 +325,11 @@ class CardReader {
       return;
     }
     const std::string_view kept = KeptName(name);
-    if (kept.empty()) return;
+    if (kept.empty()) {
+      if (!tooLong && std::find(kRewritten.begin(), kRewritten.end(), name) == kRewritten.end())
+        card_.unknown.push_back(inFile ? line : texts_.Keep(line));
+      return;
+    }
     if (tooLong) {
       card_.notes.push_back("The " + std::string(kept) + " value at line " +
                             std::to_string(number) + " is longer than " +
@@ -419,6 +446,7 @@ class CardReader {
     ++cardNumber_;
     card_.version.clear();
     used_ = 0;  // the property objects stay, to be used again
+    card_.unknown.clear();
     texts_.Reset();
     card_.notes.clear();
     card_.line = number;
@@ -551,6 +579,7 @@ VCard OwnCopy(const VCard& card) {
     size += prop.group.size() + prop.name.size() + prop.value.size();
     for (const std::string_view type : prop.types) size += type.size();
   }
+  for (const std::string_view line : card.unknown) size += line.size();
   auto storage = std::make_shared<std::string>();
   storage->reserve(size);  // nothing moves while the texts are appended
   const auto keep = [&](std::string_view& text) {
@@ -564,6 +593,7 @@ VCard OwnCopy(const VCard& card) {
     keep(prop.value);
     for (std::string_view& type : prop.types) keep(type);
   }
+  for (std::string_view& line : out.unknown) keep(line);
   out.storage = std::move(storage);
   return out;
 }
@@ -939,23 +969,78 @@ Candidate* Best(std::vector<Candidate>& list, Slot slot) {
   return best;
 }
 
-// "Phone (home): " for a candidate that did not get the field.
-std::string NoteHead(const Candidate& c, const VCard& card, std::string_view label) {
-  const std::string words = TypeWords(TypesOf(*c.prop, card));
-  std::string head(label);
-  if (!words.empty()) head += " (" + words + ")";
-  head += ": ";
-  return head;
+// The follow-up date as stored (a day number) from the card's ISO date; a day number, as
+// earlier exports wrote it, or anything else as written.
+std::string FollowDateValue(const std::string& text) {
+  const int day = text.size() == 10 ? ParseDay(text, "YMD") : 0;
+  return day > 0 && FormatDay(day) == text ? std::to_string(day) : text;
 }
 
-// The best candidate's value goes to the field; the others of the slot to the notes.
+// The kind a further number, address or e-mail is kept under: "mobile", "fax", "pager",
+// "home", "work", or the words of its types (a label of the user's), else "other".
+std::string LabelOf(const VCardProperty& prop, const VCard& card) {
+  const std::vector<std::string_view> types = TypesOf(prop, card);
+  const unsigned flags = TypeFlags(types);
+  if ((flags & kCell) != 0) return std::string(kPhoneMobile);
+  if ((flags & kFax) != 0) return std::string(kPhoneFax);
+  if ((flags & kPager) != 0) return std::string(kPhonePager);
+  for (const std::string_view t : types)
+    if (t == "home") return std::string(kPhoneHome);
+  if ((flags & kWork) != 0) return std::string(kPhoneWork);
+  std::string words = TypeWords(types);
+  return words.empty() ? std::string(kPhoneOther) : words;
+}
+
+// The best candidate's value goes to the field; the others of the slot to the person's list.
 void Choose(std::vector<Candidate>& list, Slot slot, const VCard& card, std::string& field,
-            std::vector<std::string>& extras, std::string_view label) {
+            std::vector<LabeledValue>& others) {
   Candidate* best = Best(list, slot);
   if (best == nullptr) return;
-  for (const Candidate& c : list)
-    if (c.slot == slot && &c != best) extras.push_back(NoteHead(c, card, label) + c.value);
+  for (Candidate& c : list)
+    if (c.slot == slot && &c != best)
+      others.push_back({LabelOf(*c.prop, card), std::move(c.value), std::move(c.ext)});
   field = std::move(best->value);
+}
+
+// CATEGORIES: the tags, split at unescaped commas.
+void AddTags(std::string_view value, std::vector<std::string>& tags) {
+  std::string tag;
+  auto flush = [&] {
+    std::string t = OneLine(tag);
+    tag.clear();
+    if (t.empty()) return;
+    const std::string folded = FoldName(t);
+    for (const std::string& have : tags)
+      if (FoldName(have) == folded) return;
+    tags.push_back(std::move(t));
+  };
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      tag += value[++i];
+    } else if (value[i] == ',') {
+      flush();
+    } else {
+      tag += value[i];
+    }
+  }
+  flush();
+}
+
+// BDAY as "YYYY-MM-DD" or "--MM-DD" where the card gives a date in the basic form ("19700401",
+// "--0401"); anything else (a time, a text) as written.
+std::string Birthday(std::string_view value) {
+  const std::string v = Trim(value);
+  auto digits = [&](std::size_t from, std::size_t count) {
+    return v.size() >= from + count &&
+           std::all_of(v.begin() + static_cast<std::ptrdiff_t>(from),
+                       v.begin() + static_cast<std::ptrdiff_t>(from + count),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (v.size() == 8 && digits(0, 8))
+    return v.substr(0, 4) + "-" + v.substr(4, 2) + "-" + v.substr(6, 2);
+  if (v.size() == 6 && StartsWith(v, "--") && digits(2, 4))
+    return "--" + v.substr(2, 2) + "-" + v.substr(4, 2);
+  return v;
 }
 
 // The extension of the phone chosen, unless the card gave one: a TYPE word "ext=..." (a label
@@ -979,7 +1064,6 @@ void TakeExtension(const std::vector<Candidate>& list, const Candidate& chosen, 
 struct CardRoom {
   std::vector<Candidate> candidates;
   std::vector<AddressParts> addresses;
-  std::vector<std::string> extras;
   std::string text;
 };
 
@@ -988,12 +1072,14 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
   out.line = card.line;
   out.notes = card.notes;
   ClientRecord& rec = out.record;
+  ClientCard& extra = out.card;
+  Person main;  // what the row has no column for, of the card's person
+  main.main = true;
+  bool company = false;  // KIND:org, or the mark a 3.0 card uses for it
   std::string fn, org, nName, notes;
   std::string& text = room.text;
   std::vector<Candidate>& candidates = room.candidates;
   candidates.clear();
-  std::vector<std::string>& extras = room.extras;
-  extras.clear();
   std::vector<AddressParts>& addresses = room.addresses;
   addresses.clear();
 
@@ -1008,8 +1094,35 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
       if (fn.empty()) fn = LineText(prop.value);
     } else if (n == "ORG") {
       if (org.empty()) org = OrganisationName(prop.value);
+      if (main.department.empty()) {
+        ForEachEscapedPart(prop.value, [&](std::size_t i, std::string_view part) {
+          if (i == 1) main.department = OneLine(UnescapeText(part));
+        });
+      }
     } else if (n == "N") {
-      if (nName.empty()) nName = PersonName(prop.value);
+      if (nName.empty()) {
+        nName = PersonName(prop.value);
+        std::string* parts[] = {&main.family, &main.given, &main.additional, &main.prefix,
+                                &main.suffix};
+        ForEachEscapedPart(prop.value, [&](std::size_t i, std::string_view part) {
+          if (i < std::size(parts)) *parts[i] = OneLine(UnescapeText(part));
+        });
+      }
+    } else if (n == "TITLE") {
+      if (main.title.empty()) main.title = OneLine(UnescapeText(prop.value));
+    } else if (n == "ROLE") {
+      if (main.role.empty()) main.role = OneLine(UnescapeText(prop.value));
+    } else if (n == "BDAY") {
+      if (main.birthday.empty()) main.birthday = Birthday(prop.value);
+    } else if (n == "URL") {
+      std::string url = LineText(prop.value);
+      if (!url.empty()) extra.websites.push_back({LabelOf(prop, card), std::move(url), {}});
+    } else if (n == "CATEGORIES") {
+      AddTags(prop.value, extra.tags);
+    } else if (n == "UID") {
+      if (extra.uid.empty()) extra.uid = LineText(prop.value);
+    } else if (n == "KIND") {
+      company = EqualsNoCase(TrimmedView(prop.value), "org");
     } else if (n == "TEL") {
       std::string value = LineText(prop.value);
       std::string ext;
@@ -1074,7 +1187,7 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
     } else if (n == kFlagProperty) {
       rec[Field::FollowFlag] = UnescapeText(prop.value);
     } else if (n == kDateProperty) {
-      rec[Field::FollowDate] = UnescapeText(prop.value);
+      rec[Field::FollowDate] = FollowDateValue(UnescapeText(prop.value));
     } else if (n == kActionProperty) {
       rec[Field::Action] = UnescapeText(prop.value);
     }
@@ -1085,38 +1198,46 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
     return out;
   }
   // A company's own card repeats its name as FN: it has no contact person then.
-  const bool fnIsContact = !fn.empty() && (fn != org || !nName.empty());
+  const bool fnIsContact = !company && !fn.empty() && (fn != org || !nName.empty());
   if (fn.empty()) rec[Field::Contact] = nName;
   rec[Field::Client] = !org.empty() ? std::move(org) : !fn.empty() ? fn : nName;
   if (fnIsContact) rec[Field::Contact] = std::move(fn);
 
   if (const Candidate* phone = Best(candidates, Slot::Phone))
     TakeExtension(candidates, *phone, rec[Field::Ext]);
-  Choose(candidates, Slot::Phone, card, rec[Field::Phone], extras, "Phone");
-  Choose(candidates, Slot::Mobile, card, rec[Field::Mobile], extras, "Mobile");
-  Choose(candidates, Slot::Fax, card, rec[Field::Fax], extras, "Fax");
-  Choose(candidates, Slot::Email, card, rec[Field::Email], extras, "E-mail");
+  if (const Candidate* phone = Best(candidates, Slot::Phone))
+    extra.phoneKind = LabelOf(*phone->prop, card);
+  if (const Candidate* email = Best(candidates, Slot::Email))
+    extra.emailKind = LabelOf(*email->prop, card);
+  Choose(candidates, Slot::Phone, card, rec[Field::Phone], main.phones);
+  Choose(candidates, Slot::Mobile, card, rec[Field::Mobile], main.phones);
+  Choose(candidates, Slot::Fax, card, rec[Field::Fax], main.phones);
+  Choose(candidates, Slot::Email, card, rec[Field::Email], main.emails);
   if (const Candidate* address = Best(candidates, Slot::Address)) {
     const AddressParts& p = addresses[address->address];
     rec[Field::Address] = JoinParts(p, {kStreet, kExtended, kPoBox}, ", ");
     rec[Field::City] = p[kLocality];
     rec[Field::State] = p[kRegion];
     rec[Field::Zip] = p[kCode];
-    if (!p[kCountry].empty()) extras.push_back("Country: " + p[kCountry]);
-    // The other addresses with their parts in reading order.
+    extra.country = p[kCountry];
     for (const Candidate& c : candidates) {
       if (c.slot != Slot::Address || &c == address) continue;
-      extras.push_back(NoteHead(c, card, "Address") +
-                       JoinParts(addresses[c.address],
-                                 {kStreet, kExtended, kPoBox, kLocality, kRegion, kCode, kCountry},
-                                 ", "));
+      const AddressParts& o = addresses[c.address];
+      extra.addresses.push_back({LabelOf(*c.prop, card),
+                                 JoinParts(o, {kStreet, kExtended, kPoBox}, ", "), o[kLocality],
+                                 o[kRegion], o[kCode], o[kCountry]});
     }
   }
-  if (!extras.empty()) {
-    std::string more;
-    for (const std::string& e : extras) more += (more.empty() ? "" : "\n") + e;
-    notes += (notes.empty() ? "" : "\n\n") + more;
+  for (const std::string_view line : card.unknown) {
+    extra.kept.append(line);
+    extra.kept += "\r\n";
   }
+  // The person of the card is kept whole when it brings more than the row holds.
+  if (!main.family.empty() || !main.given.empty() || !main.additional.empty() ||
+      !main.prefix.empty() || !main.suffix.empty() || !main.title.empty() || !main.role.empty() ||
+      !main.department.empty() || !main.birthday.empty() || !main.phones.empty() ||
+      !main.emails.empty())
+    extra.people.push_back(std::move(main));
   rec[Field::Notes] = std::move(notes);
   for (const std::string& v : rec.values) {
     if (v.size() > maxFieldBytes) {
@@ -1147,6 +1268,7 @@ void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
   }
   list.records.push_back(c.record);
   list.lines.push_back(c.line);
+  list.cards.push_back(std::move(c.card));
 }
 
 }  // namespace
@@ -1161,6 +1283,7 @@ ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limit
     ++expected;
   list.records.reserve(std::min(expected, limits.maxRecords));
   list.lines.reserve(std::min(expected, limits.maxRecords));
+  list.cards.reserve(std::min(expected, limits.maxRecords));
   CardRoom room;
   VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
     AddContact(list, ConvertCard(card, limits.maxFieldBytes, room), card);
@@ -1176,51 +1299,164 @@ std::string EscapeText(std::string_view text) { return EscapeContentText(text, t
 
 std::string FoldLine(std::string_view line) { return FoldContentLine(line, false); }
 
-std::string WriteVCard(const ClientRecord& rec, VCardVersion version) {
-  const bool v4 = version == VCardVersion::V4;
-  std::string out = "BEGIN:VCARD\r\n";
-  out += v4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";
-  auto line = [&](std::string_view head, std::string_view escaped) {
+namespace {
+
+// Writes the lines of one card.
+class CardWriter {
+ public:
+  explicit CardWriter(VCardVersion version) : v4_(version == VCardVersion::V4) {}
+  bool v4() const { return v4_; }
+  void Begin(const std::string& uid, std::string_view rev) {
+    out_ += "BEGIN:VCARD\r\n";
+    out_ += v4_ ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";
+    Line("PRODID", EscapeText(kProductId));
+    if (!uid.empty()) Line("UID", EscapeText(uid));
+    if (!rev.empty()) Line("REV", std::string(rev));
+  }
+  void End() { out_ += "END:VCARD\r\n"; }
+  void Line(std::string_view head, std::string_view escaped) {
     std::string l(head);
     l += ':';
     l.append(escaped);
-    out += FoldLine(l);
-  };
-  auto text = [&](std::string_view head, const std::string& value) {
-    if (!value.empty()) line(head, EscapeText(value));
-  };
+    out_ += FoldLine(l);
+  }
+  void Text(std::string_view head, const std::string& value) {
+    if (!value.empty()) Line(head, EscapeText(value));
+  }
+  // N from the parts as stored; a name without parts is the given name whole, never split.
+  void Name(const Person& p, const std::string& shown) {
+    if (!p.family.empty() || !p.given.empty() || !p.additional.empty() || !p.prefix.empty() ||
+        !p.suffix.empty()) {
+      Line("N", EscapeText(p.family) + ";" + EscapeText(p.given) + ";" + EscapeText(p.additional) +
+                    ";" + EscapeText(p.prefix) + ";" + EscapeText(p.suffix));
+    } else if (!shown.empty()) {
+      Line("N", ";" + EscapeText(shown) + ";;;");
+    } else if (!v4_) {
+      Line("N", ";;;;");  // required in 3.0
+    }
+  }
+  void Organisation(const std::string& client, const std::string& department) {
+    Line("ORG", EscapeText(client) + (department.empty() ? "" : ";" + EscapeText(department)));
+  }
+  void Details(const Person& p) {
+    Text("TITLE", p.title);
+    Text("ROLE", p.role);
+    Text("BDAY", p.birthday);
+  }
+  void Phone(const LabeledValue& v, bool workFax = false) {
+    if (v.value.empty()) return;
+    const std::string& l = v.label;
+    std::string types = l == kPhoneMobile  ? "cell"
+                        : l == kPhoneFax   ? (workFax ? "work,fax" : "fax")
+                        : l == kPhoneHome  ? "home,voice"
+                        : l == kPhoneWork  ? "work,voice"
+                        : l == kPhonePager ? "pager"
+                        : l == kPhoneOther || !PlainWord(l) || l.find(',') != std::string::npos
+                            ? "voice"
+                            : l;
+    Text("TEL;TYPE=" + Cased(types), v.value);
+  }
+  void Email(const LabeledValue& v) {
+    if (v.value.empty()) return;
+    const bool known = v.label == kPhoneWork || v.label == kPhoneHome;
+    if (v4_)
+      Text(known ? "EMAIL;TYPE=" + v.label : std::string("EMAIL"), v.value);
+    else
+      Text("EMAIL;TYPE=INTERNET" + (known ? "," + Cased(v.label) : std::string()), v.value);
+  }
+  void Address(const PostalAddress& a, std::string_view label) {
+    if (a.Empty()) return;
+    const std::string type =
+        label == kPhoneHome || label == kPhoneWork ? std::string(label) : std::string();
+    Line(type.empty() ? std::string("ADR") : "ADR;TYPE=" + Cased(type),
+         ";;" + EscapeText(a.street) + ";" + EscapeText(a.city) + ";" + EscapeText(a.region) + ";" +
+             EscapeText(a.zip) + ";" + EscapeText(a.country));
+  }
+  // Properties kept as they came, each line folded again.
+  void Kept(const std::string& lines) {
+    std::size_t at = 0;
+    while (at < lines.size()) {
+      std::size_t end = lines.find('\n', at);
+      if (end == std::string::npos) end = lines.size();
+      std::string_view line(lines.data() + at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!line.empty()) out_ += FoldLine(line);
+      at = end + 1;
+    }
+  }
+  std::string Take() { return std::move(out_); }
 
+ private:
+  std::string Cased(const std::string& types) const { return v4_ ? types : Upper(types); }
+  bool v4_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string WriteVCard(const ClientRecord& rec, VCardVersion version, const ClientCard& card,
+                       std::string_view rev) {
+  CardWriter w(version);
+  const int mainAt = MainIndex(card);
+  const Person main = mainAt >= 0 ? card.people[static_cast<std::size_t>(mainAt)] : Person();
   const std::string& contact = rec[Field::Contact];
-  line("FN", EscapeText(contact.empty() ? rec[Field::Client] : contact));
-  if (!contact.empty()) {
-    // family; given: the last word is taken as the family name.
-    const std::string name = Trim(contact);
-    const std::size_t space = name.find_last_of(' ');
-    const std::string family = space == std::string::npos ? name : name.substr(space + 1);
-    const std::string given = space == std::string::npos ? "" : Trim(name.substr(0, space));
-    line("N", EscapeText(family) + ";" + EscapeText(given) + ";;;");
-  } else if (!v4) {
-    line("N", ";;;;");  // required in 3.0
+  const std::string& client = rec[Field::Client];
+  w.Begin(card.uid, rev);
+  // A client without a contact person is an organisation's card.
+  if (contact.empty()) w.Line(w.v4() ? "KIND" : "X-ABShowAs", w.v4() ? "org" : "COMPANY");
+  w.Line("FN", EscapeText(contact.empty() ? client : contact));
+  if (contact.empty())
+    w.Name(Person(), std::string());
+  else
+    w.Name(main, contact);
+  w.Organisation(client, main.department);
+  w.Details(main);
+  w.Phone({std::string(kPhoneWork), rec[Field::Phone], {}});
+  w.Phone({std::string(kPhoneMobile), rec[Field::Mobile], {}});
+  w.Phone({std::string(kPhoneFax), rec[Field::Fax], {}}, true);
+  for (const LabeledValue& v : main.phones) w.Phone(v);
+  w.Email({std::string(kPhoneWork), rec[Field::Email], {}});
+  for (const LabeledValue& v : main.emails) w.Email(v);
+  w.Address(
+      {{}, rec[Field::Address], rec[Field::City], rec[Field::State], rec[Field::Zip], card.country},
+      kPhoneWork);
+  for (const PostalAddress& a : card.addresses) w.Address(a, a.label);
+  for (const LabeledValue& v : card.websites) w.Text("URL", v.value);
+  if (!card.tags.empty()) {
+    std::string tags;
+    for (const std::string& t : card.tags) {
+      if (!tags.empty()) tags += ',';
+      tags += EscapeText(t);
+    }
+    w.Line("CATEGORIES", tags);
   }
-  line("ORG", EscapeText(rec[Field::Client]));
-  text(v4 ? "TEL;TYPE=work,voice" : "TEL;TYPE=WORK,VOICE", rec[Field::Phone]);
-  text(v4 ? "TEL;TYPE=cell" : "TEL;TYPE=CELL", rec[Field::Mobile]);
-  text(v4 ? "TEL;TYPE=work,fax" : "TEL;TYPE=WORK,FAX", rec[Field::Fax]);
-  text(v4 ? "EMAIL;TYPE=work" : "EMAIL;TYPE=INTERNET,WORK", rec[Field::Email]);
-  if (!rec[Field::Address].empty() || !rec[Field::City].empty() || !rec[Field::State].empty() ||
-      !rec[Field::Zip].empty()) {
-    line(v4 ? "ADR;TYPE=work" : "ADR;TYPE=WORK",
-         ";;" + EscapeText(rec[Field::Address]) + ";" + EscapeText(rec[Field::City]) + ";" +
-             EscapeText(rec[Field::State]) + ";" + EscapeText(rec[Field::Zip]) + ";");
+  w.Text("NOTE", rec[Field::Notes]);
+  w.Text(kExtProperty, rec[Field::Ext]);
+  w.Text(kGatekeeperProperty, rec[Field::Gatekeeper]);
+  w.Text(kFlagProperty, rec[Field::FollowFlag]);
+  const int followDay = FollowDay(rec[Field::FollowDate]);
+  w.Text(kDateProperty, followDay > 0 ? FormatDay(followDay) : rec[Field::FollowDate]);
+  w.Text(kActionProperty, rec[Field::Action]);
+  w.Kept(main.kept);
+  w.Kept(card.kept);
+  w.End();
+  // The other people, each a card of its own at the same organisation.
+  for (const Person& p : card.people) {
+    if (p.main) continue;
+    const std::string shown = DisplayName(p);
+    if (shown.empty()) continue;
+    w.Begin(p.uid, rev);
+    w.Line("FN", EscapeText(shown));
+    w.Name(p, shown);
+    w.Organisation(client, p.department);
+    w.Details(p);
+    for (const LabeledValue& v : p.phones) w.Phone(v);
+    for (const LabeledValue& v : p.emails) w.Email(v);
+    w.Text("NOTE", p.note);
+    w.Kept(p.kept);
+    w.End();
   }
-  text("NOTE", rec[Field::Notes]);
-  text(kExtProperty, rec[Field::Ext]);
-  text(kGatekeeperProperty, rec[Field::Gatekeeper]);
-  text(kFlagProperty, rec[Field::FollowFlag]);
-  text(kDateProperty, rec[Field::FollowDate]);
-  text(kActionProperty, rec[Field::Action]);
-  out += "END:VCARD\r\n";
-  return out;
+  return w.Take();
 }
 
 }  // namespace vt

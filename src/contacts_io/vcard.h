@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/address_book.h"
 #include "core/client_record.h"
 #include "core/record_list.h"
 
@@ -38,6 +39,9 @@ struct VCard {
   int line = 0;         // of its BEGIN:VCARD
   int number = 0;       // 1 for the first card of the file
   std::vector<VCardProperty> properties;
+  // Whole lines of the properties the program has no field for (a photo, a nickname, a key),
+  // unfolded but otherwise as written, to be written back as they came.
+  std::vector<std::string_view> unknown;
   std::vector<std::string> notes;  // what was left out of the card, one sentence each
   // The texts the properties look at, when the card holds them itself (a card of
   // VCardFile::cards); copies of the card share them.
@@ -47,6 +51,7 @@ struct VCard {
 // A card turned into a client, or the reason it cannot be one.
 struct ImportedContact {
   ClientRecord record;
+  ClientCard card;                 // people, web sites, addresses, tags and kept properties
   int line = 0;                    // the card's first line (or the CSV row's)
   std::string skipped;             // why the card or row is not imported; "" when it is
   std::vector<std::string> notes;  // what was read differently from the file
@@ -76,6 +81,8 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
 struct ContactList {
   RecordList records;      // the clients to import, in file order
   std::vector<int> lines;  // the line each of them starts on
+  // What each client brings besides its row (core/address_book.h); empty, or one per client.
+  std::vector<ClientCard> cards;
   // What was read differently from the file ("Card 3 (line 17): ..."), one sentence each.
   std::vector<std::string> notes;
   // Cards or rows left out, one sentence each.
@@ -97,8 +104,11 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes);
 
 enum class VCardVersion { V4, V3 };
 
-// One card for the client, lines ending in CR LF, folded at 75 octets.
-std::string WriteVCard(const ClientRecord& rec, VCardVersion version);
+// The card of the client (its row, with the main contact's details from card), then one card
+// for each other person of the client; lines ending in CR LF, folded at 75 octets. rev is the
+// REV written ("20261213T220000Z"), none when empty.
+std::string WriteVCard(const ClientRecord& rec, VCardVersion version, const ClientCard& card = {},
+                       std::string_view rev = {});
 // Text escaped for a value: "\" "," ";" and line breaks; other control characters but the tab
 // are left out and bytes that are not UTF-8 become U+FFFD.
 std::string EscapeText(std::string_view text);

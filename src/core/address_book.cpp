@@ -73,7 +73,8 @@ Person MainContact(const ClientRecord& rec, const ClientCard& card) {
   whole.fullName = rec[Field::Contact];
   std::vector<LabeledValue> phones;
   if (!rec[Field::Phone].empty() || !rec[Field::Ext].empty())
-    phones.push_back({std::string(kPhoneWork), rec[Field::Phone], rec[Field::Ext]});
+    phones.push_back({card.phoneKind.empty() ? std::string(kPhoneWork) : card.phoneKind,
+                      rec[Field::Phone], rec[Field::Ext]});
   if (!rec[Field::Mobile].empty())
     phones.push_back({std::string(kPhoneMobile), rec[Field::Mobile], {}});
   if (!rec[Field::Fax].empty()) phones.push_back({std::string(kPhoneFax), rec[Field::Fax], {}});
@@ -81,7 +82,8 @@ Person MainContact(const ClientRecord& rec, const ClientCard& card) {
   whole.phones = std::move(phones);
   std::vector<LabeledValue> emails;
   if (!rec[Field::Email].empty())
-    emails.push_back({std::string(kPhoneWork), rec[Field::Email], {}});
+    emails.push_back(
+        {card.emailKind.empty() ? std::string(kPhoneWork) : card.emailKind, rec[Field::Email], {}});
   emails.insert(emails.end(), whole.emails.begin(), whole.emails.end());
   whole.emails = std::move(emails);
   return whole;

@@ -61,6 +61,8 @@ struct ClientCard {
   std::vector<std::string> tags;
   std::string kept;  // properties of the client's card the program has no field for
   std::vector<Person> people;
+  // The kinds of the row's Phone and Email as a card read gave them ("" is "work"); not stored.
+  std::string phoneKind, emailKind;
   bool Empty() const;
   bool operator==(const ClientCard&) const = default;
 };

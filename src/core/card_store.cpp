@@ -286,7 +286,8 @@ StoreResult CardStore::Write(int recNum, const ClientCard& card) {
     person.Bind(1, static_cast<int64_t>(recNum));
     person.Bind(2, static_cast<int64_t>(position));
     person.Bind(3, static_cast<int64_t>(p.main ? 1 : 0));
-    person.Bind(4, p.uid.empty() ? NewUid() : p.uid);
+    // The main contact is named by the client's own UID.
+    person.Bind(4, p.uid.empty() && !p.main ? NewUid() : p.uid);
     const std::string* fields[] = {&p.fullName,   &p.family,   &p.given, &p.additional,
                                    &p.prefix,     &p.suffix,   &p.title, &p.role,
                                    &p.department, &p.birthday, &p.note,  &p.kept};

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "contacts_io/contact_file.h"
+#include "contacts_io/csv_import.h"
 #include "contacts_io/vcard.h"
+#include "core/card_store.h"
 #include "core/client_store.h"
 #include "core/text_fold.h"
+#include "support/files.h"
 #include "support/recording_messages.h"
 #include "support/temp_folder.h"
 
@@ -227,6 +234,157 @@ TEST_F(ContactImportTest, RoundTripThroughVCardIntoAnEmptyDatabase) {
     ASSERT_TRUE(empty.ForEachClient([&](int, const ClientRecord& rec) { back.push_back(rec); }));
     EXPECT_EQ(back, originals);
   }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+
+// A card as text, so that a failing comparison shows what differs.
+void PrintTo(const ClientCard& c, std::ostream* os) {
+  auto values = [&](const std::vector<LabeledValue>& list) {
+    for (const LabeledValue& v : list)
+      *os << " [" << v.label << "|" << v.value << "|" << v.ext << "]";
+  };
+  *os << "uid=" << c.uid << " country=" << c.country << " kept=" << c.kept << " web:";
+  values(c.websites);
+  for (const PostalAddress& a : c.addresses)
+    *os << " adr[" << a.label << "|" << a.street << "|" << a.city << "|" << a.region << "|" << a.zip
+        << "|" << a.country << "]";
+  for (const std::string& t : c.tags) *os << " tag[" << t << "]";
+  for (const Person& p : c.people) {
+    *os << "\n person main=" << p.main << " uid=" << p.uid << " fn=" << p.fullName
+        << " n=" << p.family << ";" << p.given << ";" << p.additional << ";" << p.prefix << ";"
+        << p.suffix << " title=" << p.title << " role=" << p.role << " dept=" << p.department
+        << " bday=" << p.birthday << " note=" << p.note << " kept=" << p.kept << " tel:";
+    values(p.phones);
+    *os << " email:";
+    values(p.emails);
+  }
+}
+
+namespace {
+
+// Clients with people, tags, web sites, further addresses and properties of other programs go
+// out as cards and come back into an empty database the same: rows, people and all.
+TEST_F(ContactImportTest, PeopleAndTagsComeBackFromTheirOwnExport) {
+  ClientRecord acme = Client("Acme", "555 1000", "ann@acme.test");
+  acme[Field::Contact] = "Ann Lee";
+  acme[Field::Ext] = "12";
+  acme[Field::City] = "Springfield";
+  acme[Field::FollowFlag] = "1";
+  acme[Field::FollowDate] = "2461300";
+  int acmeNum = 0;
+  ASSERT_EQ(store.InsertQuietly(acme, &acmeNum), 0);
+  ClientCard card;
+  card.country = "USA";
+  card.tags = {"Gold", "Trade, show"};
+  card.websites = {{"other", "https://acme.test", ""}};
+  card.addresses = {{"home", "2 Side Rd", "Village", "", "222", "Other Land"}};
+  card.kept = "NICKNAME:Acme folks\r\nX-OTHER-APP;X-PARAM=1:kept\r\n";
+  Person main;
+  main.main = true;
+  main.family = "Lee";
+  main.given = "Ann";
+  main.title = "Buyer";
+  main.birthday = "--04-01";
+  main.phones = {{"home", "555 2222", ""}};
+  Person bob;
+  bob.fullName = "Bob Roe";
+  bob.family = "Roe";
+  bob.given = "Bob";
+  bob.title = "Owner";
+  bob.department = "Sales";
+  bob.phones = {{"mobile", "555 7777", ""}, {"pager", "555 9", ""}};
+  bob.emails = {{"home", "bob@home.test", ""}};
+  bob.note = "Plays golf";
+  bob.kept = "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n";
+  card.people = {main, bob};
+  CardStore cards(store);
+  ASSERT_TRUE(cards.Save(acmeNum, card).ok());
+  ClientRecord solo = Client("Solo Corp", "1");
+  ASSERT_EQ(store.InsertQuietly(solo), 0);
+
+  for (VCardVersion version : {VCardVersion::V4, VCardVersion::V3}) {
+    SCOPED_TRACE(version == VCardVersion::V4 ? "4.0" : "3.0");
+    const std::string path = folder.File("out.vcf");
+    int written = 0;
+    StoreResult read;
+    ASSERT_EQ(WriteVCardFile(store, {acmeNum, acmeNum + 1}, version, path, written, read), 0);
+    std::string first = test::ReadFile(path);
+    ASSERT_EQ(WriteVCardFile(store, {acmeNum, acmeNum + 1}, version, path, written, read), 0);
+    // The same UIDs in a second export, none alike; REV and PRODID on every card.
+    std::vector<std::string> uids;
+    for (size_t at = first.find("\r\nUID:"); at != std::string::npos;
+         at = first.find("\r\nUID:", at + 1))
+      uids.push_back(first.substr(at + 6, first.find("\r\n", at + 6) - at - 6));
+    EXPECT_EQ(uids.size(), 3u);  // Acme, Bob, Solo Corp
+    EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()).size(), uids.size());
+    const std::string second = test::ReadFile(path);
+    for (const std::string& uid : uids) EXPECT_NE(second.find("UID:" + uid), std::string::npos);
+    EXPECT_NE(first.find(version == VCardVersion::V4 ? "KIND:org" : "X-ABShowAs:COMPANY"),
+              std::string::npos);
+    EXPECT_NE(first.find("X-VENTARO-FOLLOWDATE:"), std::string::npos);
+
+    test::TempFolder other;
+    ClientStore empty;
+    ASSERT_TRUE(empty.Open(other.File("Clients.db3")));
+    const ContactList list = ReadVCardContacts(first);
+    ASSERT_TRUE(list.problems.empty()) << list.problems[0];
+    ContactImportHooks hooks;
+    const ContactImportResult r =
+        ImportContacts(empty, list.records, DuplicateChoice::Skip, hooks, list.cards);
+    EXPECT_EQ(r.inserted, 2);
+    EXPECT_EQ(r.joined, 1);
+    std::vector<ClientRecord> back;
+    std::vector<int> nums;
+    ASSERT_TRUE(empty.ForEachClient([&](int n, const ClientRecord& rec) {
+      back.push_back(rec);
+      nums.push_back(n);
+    }));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], acme);
+    EXPECT_EQ(back[1], solo);
+    CardStore backCards(empty);
+    ClientCard got;
+    ASSERT_TRUE(backCards.Load(nums[0], got).ok());
+    ClientCard want;
+    ASSERT_TRUE(cards.Load(acmeNum, want).ok());
+    // A person's numbers may change order: the first phone of a card fills the client's row.
+    for (ClientCard* c : {&got, &want})
+      for (Person& p : c->people)
+        std::sort(p.phones.begin(), p.phones.end(),
+                  [](const LabeledValue& a, const LabeledValue& b) { return a.value < b.value; });
+    EXPECT_EQ(got, want);
+  }
+}
+
+// A mail program's CSV export with two people of one firm gives one client with both.
+TEST_F(ContactImportTest, TwoPeopleOfOneFirmInACsvAreOneClient) {
+  const CsvTable table = ReadCsv(
+      "Company,Name,Business Phone,E-mail Address,Notes\r\n"
+      "Acme,Ann Lee,555 1000,ann@acme.test,First\r\n"
+      "ACME,Bob Roe,555 2000,bob@acme.test,Second\r\n");
+  const ContactList list = ContactsFromCsv(table, GuessMapping(table.rows[0]), true, 1u << 20);
+  ContactImportHooks hooks;
+  const ContactImportResult r =
+      ImportContacts(store, list.records, DuplicateChoice::Skip, hooks, list.cards);
+  EXPECT_EQ(r.inserted, 1);
+  EXPECT_EQ(r.joined, 1);
+  const auto all = Stored();
+  ASSERT_EQ(all.size(), 1u);
+  const ClientRecord& acme = all.at("Acme");
+  EXPECT_EQ(acme[Field::Contact], "Ann Lee");
+  EXPECT_EQ(acme[Field::Notes], "First");
+  CardStore cards(store);
+  ClientCard card;
+  ASSERT_TRUE(cards.Load(1, card).ok());
+  ASSERT_EQ(card.people.size(), 1u);
+  EXPECT_EQ(card.people[0].fullName, "Bob Roe");
+  EXPECT_EQ(card.people[0].phones, (std::vector<LabeledValue>{{"work", "555 2000", ""}}));
+  EXPECT_EQ(card.people[0].emails.at(0).value, "bob@acme.test");
+  EXPECT_EQ(card.people[0].note, "Second");
 }
 
 }  // namespace

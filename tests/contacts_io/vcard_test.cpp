@@ -50,8 +50,7 @@ TEST(VCardRead, ProducerStyles) {
             {Field::Address, "1 Main St, Suite 5"},
             {Field::City, "Springfield"},
             {Field::State, "IL"},
-            {Field::Zip, "62701"},
-            {Field::Notes, "Phone (home): +1 555 0111\nCountry: USA"}})},
+            {Field::Zip, "62701"}})},
       {"mail program export 4.0 with tel URI and escapes",
        "BEGIN:VCARD\nVERSION:4.0\nFN:Bob Jones\nN:Jones;Bob;;;\n"
        "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-555-555-0101;ext=42\n"
@@ -89,8 +88,7 @@ TEST(VCardRead, ProducerStyles) {
        "EMAIL;INTERNET;WORK:b@x.example\nEND:VCARD\n",
        Rec({{Field::Client, "John Doe"},
             {Field::Contact, "John Doe"},
-            {Field::Email, "b@x.example"},
-            {Field::Notes, "E-mail (home): a@x.example"}})},
+            {Field::Email, "b@x.example"}})},
       {"base64 text value and 8-bit bytes that are not UTF-8",
        "BEGIN:VCARD\nVERSION:3.0\nFN:Zo\xEB Ltd\nNOTE;ENCODING=b:SGVsbG8gd29ybGQ=\nEND:VCARD\n",
        Rec({{Field::Client, "Zo\u00eb Ltd"},
@@ -184,8 +182,39 @@ TEST(VCardRead, AddressPartsKeepTheirFields) {
   EXPECT_EQ(r[Field::City], "Town");
   EXPECT_EQ(r[Field::State], "ST");
   EXPECT_EQ(r[Field::Zip], "111");
-  EXPECT_EQ(r[Field::Notes],
-            "Country: Land\nAddress (home): 2 Side\x1fRd, Village, 222, Other Land");
+  EXPECT_EQ(r[Field::Notes], "");
+  EXPECT_EQ(got[0].card.country, "Land");
+  EXPECT_EQ(
+      got[0].card.addresses,
+      (std::vector<PostalAddress>{{"home", "2 Side\x1fRd", "Village", "", "222", "Other Land"}}));
+}
+
+// What has no column of the row lands in the card: the person's name parts, title, further
+// numbers and e-mails, the web sites, tags, the UID and every property the program does not
+// read, kept as written.
+TEST(VCardRead, EveryValueOfACardHasAPlace) {
+  const std::vector<ImportedContact> got = Contacts(
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:abc-1\r\nN:Smith;Jane;Q.;Dr.;\r\nFN:Dr. Jane Q. Smith\r\n"
+      "ORG:Acme Supplies;Sales\r\nTITLE:Buyer\r\nROLE:Decides\r\nBDAY:19700401\r\n"
+      "TEL;TYPE=WORK:1\r\nTEL;TYPE=HOME:2\r\nTEL;TYPE=PAGER:3\r\nEMAIL;TYPE=WORK:a@x.test\r\n"
+      "EMAIL;TYPE=HOME:b@x.test\r\nURL:https://acme.test\r\nCATEGORIES:Gold,Trade\\, show\r\n"
+      "NICKNAME:Jay\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n BBBB\r\nREV:20200101T000000Z\r\n"
+      "END:VCARD\r\n");
+  ASSERT_EQ(got.size(), 1u);
+  const ClientCard& card = got[0].card;
+  EXPECT_EQ(card.uid, "abc-1");
+  EXPECT_EQ(card.tags, (std::vector<std::string>{"Gold", "Trade, show"}));
+  EXPECT_EQ(card.websites.at(0).value, "https://acme.test");
+  EXPECT_EQ(card.kept, "NICKNAME:Jay\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAABBBB\r\n");
+  ASSERT_EQ(card.people.size(), 1u);
+  const Person& p = card.people[0];
+  EXPECT_TRUE(p.main);
+  EXPECT_EQ(p.family + "|" + p.given + "|" + p.additional + "|" + p.prefix, "Smith|Jane|Q.|Dr.");
+  EXPECT_EQ(p.title + "|" + p.role + "|" + p.department + "|" + p.birthday,
+            "Buyer|Decides|Sales|1970-04-01");
+  EXPECT_EQ(p.phones, (std::vector<LabeledValue>{{"home", "2", ""}, {"pager", "3", ""}}));
+  EXPECT_EQ(p.emails, (std::vector<LabeledValue>{{"home", "b@x.test", ""}}));
+  EXPECT_EQ(got[0].record[Field::Notes], "");
 }
 
 // The cards of a VCardFile keep what they read (folded, decoded and lower-cased texts too) after
@@ -306,7 +335,8 @@ TEST(VCardWrite, RoundTripKeepsEveryField) {
   }
   const std::string v3 = WriteVCard(FullClient(), VCardVersion::V3);
   EXPECT_NE(v3.find("VERSION:3.0\r\n"), std::string::npos);
-  EXPECT_NE(v3.find("N:Schmidt;Anna Maria;;;\r\n"), std::string::npos);
+  // No name parts stored: the name is not split by guessing.
+  EXPECT_NE(v3.find("N:;Anna Maria Schmidt;;;\r\n"), std::string::npos);
   EXPECT_NE(v3.find("TEL;TYPE=CELL:0170 555\r\n"), std::string::npos);
   EXPECT_NE(WriteVCard(noContact, VCardVersion::V3).find("N:;;;;\r\n"), std::string::npos);
   EXPECT_EQ(WriteVCard(noContact, VCardVersion::V4).find("\r\nN:"), std::string::npos);
