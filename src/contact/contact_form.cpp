@@ -1,6 +1,7 @@
 #include "contact/contact_form.h"
 
 #include "contact/log_form.h"
+#include "contact/person_form.h"
 #include "gui/picker_day.h"
 
 #include <cstdlib>
@@ -27,15 +28,20 @@ constexpr const char* kPrintForm = form_name::kPrint;
 constexpr Rgb kFocusBackRgb{255, 250, 205};
 
 // ---- arrangement, in character cells
-constexpr double kFormWidth = 62.75, kFormHeight = 23.25;
+constexpr double kFormWidth = 62.75, kFormHeight = 26.75;
 
-constexpr CellRect kDetailFrameRect{0.75, 3.25, 61.25, 10.75};
-// The notes and the history share the room under the details; the buttons of the history
-// stand in a column at the right.
-constexpr CellRect kNotesFrameRect{0.75, 14.25, 51.0, 8.5};
-constexpr CellRect kNotesRect{1.5, 15.5, 49.5, 6.75};
-constexpr CellRect kHistoryListRect{1.5, 15.5, 49.5, 6.75};
-constexpr double kSideCol = 52.5, kSideWidth = 9.5, kSideTop = 14.75, kSideStep = 2.0;
+constexpr CellRect kDetailFrameRect{0.75, 3.25, 61.25, 12.25};
+// The notes, the history and the people share the room under the details; the buttons that
+// switch between them stand in a column at the right.
+constexpr CellRect kNotesFrameRect{0.75, 15.75, 51.0, 10.5};
+constexpr CellRect kNotesRect{1.5, 17.0, 49.5, 8.75};
+constexpr CellRect kHistoryListRect{1.5, 17.0, 49.5, 8.75};
+constexpr CellRect kPeopleListRect{1.5, 17.0, 49.5, 6.75};
+constexpr double kPeopleButtonTop = 24.25, kPeopleButtonWidth = 9.5, kPeopleButtonStep = 10.0;
+constexpr CellRect PeopleButton(int n) {
+  return {1.5 + n * kPeopleButtonStep, kPeopleButtonTop, kPeopleButtonWidth, 1.5};
+}
+constexpr double kSideCol = 52.5, kSideWidth = 9.5, kSideTop = 16.25, kSideStep = 2.0;
 constexpr CellRect SideButton(int n) {
   return {kSideCol, kSideTop + n * kSideStep, kSideWidth, 1.5};
 }
@@ -87,6 +93,7 @@ constexpr FieldPlace kFieldPlaces[] = {
 };
 constexpr int kEmailRow = 4;
 constexpr int kFollowRow = 5;
+constexpr int kCardRow = 6;
 constexpr CellRect kFollowUpRect{kColA.label, RowTop(kFollowRow), 8.5, kBoxHeight};
 constexpr CellRect kFollowDateRect{10.0, RowTop(kFollowRow), kColA.field + kColA.fieldWidth - 10.0,
                                    kBoxHeight};
@@ -108,6 +115,10 @@ constexpr const char* kLogCaption = "&Log...";
 constexpr const char* kShowHistoryCaption = "Histor&y";
 constexpr const char* kShowNotesCaption = "N&otes";
 constexpr const char* kHistoryCaption = "History";
+constexpr const char* kShowPeopleCaption = "Peo&ple";
+constexpr const char* kPeopleCaption = "People";
+constexpr const char* kMainMark = " (main contact)";
+constexpr double kPersonNameWidth = 16.0, kPersonTitleWidth = 10.0, kPersonPhoneWidth = 10.0;
 constexpr const char* kLogAccelerator = "CTRL+L,260";
 constexpr double kWhenWidth = 12.5, kKindWidth = 8.0;
 
@@ -136,7 +147,7 @@ constexpr const char* kAskButtons = "*{G,f7}|&Yes, Save It|&No, Don't Save|&Cont
 using CF = ContactForm;
 constexpr FormRow kDialog{.title = CF::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
 constexpr int kRegular = font::kRegular;
-constexpr int kNotes = CF::kNotesPage, kHistory = CF::kHistoryPage;
+constexpr int kNotes = CF::kNotesPage, kHistory = CF::kHistoryPage, kPeople = CF::kPeoplePage;
 
 // The labels and boxes of kFieldPlaces come between these rows: the labels before the action
 // label, the boxes before Send E-mail.
@@ -159,8 +170,53 @@ constexpr ControlRow kControls[] = {
      kHistory},
     {Ctl::Button, CF::kLogButton, kLogCaption, SideButton(0), 0, kRegular},
     {Ctl::Button, CF::kHistorySwitch, kShowHistoryCaption, SideButton(1), 0, kRegular},
-    {Ctl::Button, CF::kCorrectEntry, "Co&rrect...", SideButton(2), 0, kRegular, kHistory},
-    {Ctl::Button, CF::kDeleteEntry, "Dele&te", SideButton(3), 0, kRegular, kHistory},
+    {Ctl::Button, CF::kPeopleSwitch, kShowPeopleCaption, SideButton(2), 0, kRegular},
+    {Ctl::Button, CF::kCorrectEntry, "Co&rrect...", SideButton(3), 0, kRegular, kHistory},
+    {Ctl::Button, CF::kDeleteEntry, "Dele&te", SideButton(4), 0, kRegular, kHistory},
+    {Ctl::Frame, CF::kPeopleFrame, kPeopleCaption, kNotesFrameRect, 0, kRegular, kPeople},
+    {Ctl::ReportList, CF::kPeopleList, "", kPeopleListRect, style::kGridLines, kRegular, kPeople},
+    {Ctl::Button, CF::kAddPerson, "&Add...", PeopleButton(0), 0, kRegular, kPeople},
+    {Ctl::Button, CF::kEditPerson, "&Edit...", PeopleButton(1), 0, kRegular, kPeople},
+    {Ctl::Button, CF::kRemovePerson, "Remo&ve", PeopleButton(2), 0, kRegular, kPeople},
+    {Ctl::Button, CF::kMakeMain, "Make &Main", PeopleButton(3), 0, kRegular, kPeople},
+    {Ctl::Button, CF::kEmailPerson, "E-ma&il", PeopleButton(4), 0, kRegular, kPeople},
+    // The card's own fields, under the follow-up.
+    {Ctl::Label,
+     CF::kTagsLabel,
+     "Tags:",
+     {kColA.label, RowTop(kCardRow) + kLabelDrop, kColA.labelWidth, kLabelHeight},
+     style::kRightAligned,
+     kRegular},
+    {Ctl::TextBox,
+     CF::kTagsBox,
+     "",
+     {kColA.field, RowTop(kCardRow), kColA.fieldWidth, kBoxHeight},
+     0,
+     kRegular},
+    {Ctl::Label,
+     CF::kWebLabel,
+     "Web:",
+     {kColB.label, RowTop(kCardRow) + kLabelDrop, kColB.labelWidth, kLabelHeight},
+     style::kRightAligned,
+     kRegular},
+    {Ctl::TextBox,
+     CF::kWebBox,
+     "",
+     {kColB.field, RowTop(kCardRow), kColB.fieldWidth, kBoxHeight},
+     0,
+     kRegular},
+    {Ctl::Label,
+     CF::kCountryLabel,
+     "Country:",
+     {kColC.label, RowTop(kCardRow) + kLabelDrop, kColC.labelWidth, kLabelHeight},
+     style::kRightAligned,
+     kRegular},
+    {Ctl::TextBox,
+     CF::kCountryBox,
+     "",
+     {kColC.field, RowTop(kCardRow), kColC.fieldWidth, kBoxHeight},
+     0,
+     kRegular},
 };
 static_assert(DistinctIds(kControls));
 static_assert([] {
@@ -244,6 +300,12 @@ void ContactForm::Design(const std::string& form) {
                 {{"Date", kWhenWidth},
                  {"Kind", kKindWidth},
                  {"Text", kHistoryListRect.width - kWhenWidth - kKindWidth - 2.5}});
+  tk.SetColumns(form, kPeopleList,
+                {{"Name", kPersonNameWidth},
+                 {"Title", kPersonTitleWidth},
+                 {"Phone", kPersonPhoneWidth},
+                 {"E-mail", kPeopleListRect.width - kPersonNameWidth - kPersonTitleWidth -
+                                kPersonPhoneWidth - 2.5}});
   // Nothing to save until something changes.
   tk.SetEnabled(form, kToolSave, false);
 }
@@ -273,7 +335,42 @@ void ContactForm::Events(const std::string& /*form*/, int id, Event code, int& v
       if (code == Event::Click) LogContact();
       break;
     case kHistorySwitch:
-      if (code == Event::Click) ShowPage(page_ == kNotesPage ? kHistoryPage : kNotesPage);
+      if (code == Event::Click) ShowPage(page_ == kHistoryPage ? kNotesPage : kHistoryPage);
+      break;
+    case kPeopleSwitch:
+      if (code == Event::Click) ShowPage(page_ == kPeoplePage ? kNotesPage : kPeoplePage);
+      break;
+    case kPeopleList:
+      if (code == Event::SelectionChanged || code == Event::Click) UpdatePeopleButtons();
+      if (code == Event::DoubleClick) EditPerson();
+      if (code == Event::Key && value == key::kDelete) RemovePerson();
+      if (code == Event::Key && value == key::kEnter && ChosenPerson() >= 0) {
+        value = key::kNone;
+        EditPerson();
+      }
+      break;
+    case kAddPerson:
+      if (code == Event::Click) AddPerson();
+      break;
+    case kEditPerson:
+      if (code == Event::Click) EditPerson();
+      break;
+    case kRemovePerson:
+      if (code == Event::Click) RemovePerson();
+      break;
+    case kMakeMain:
+      if (code == Event::Click) MakeMain();
+      break;
+    case kEmailPerson:
+      if (code == Event::Click) EmailPerson();
+      break;
+    case kTagsBox:
+    case kWebBox:
+    case kCountryBox:
+      if (code == Event::Change) OnCardBoxEdit(id);
+      if (code == Event::GotFocus) p_.tk.SetColors(kForm, id, kFocusText, kFocusBack);
+      if (code == Event::LostFocus) p_.tk.SetColors(kForm, id, -1, -1);
+      if (code == Event::Key) SwallowKey(value);
       break;
     case kHistoryList:
       if (code == Event::SelectionChanged || code == Event::Click) UpdateHistoryButtons();
@@ -345,6 +442,7 @@ void ContactForm::OnLoaded() {
   p_.tk.AddAccelerator(kForm, "PGUP," + std::to_string(kToolPrevious));
   p_.tk.AddAccelerator(kForm, "PGDN," + std::to_string(kToolNext));
   p_.tk.AddAccelerator(kForm, kLogAccelerator);
+  ForgetCardOfNewClient();
   ShowPage(kNotesPage);
 }
 
@@ -379,7 +477,10 @@ void ContactForm::OnClose(int& cancel) {
 void ContactForm::OnToolClick(int id) {
   if (!p_.tk.Enabled(kForm, id)) return;  // a shortcut of a button that is not available
   switch (id) {
-    case kToolNew: state_.StartNewClient(); break;
+    case kToolNew:
+      state_.StartNewClient();
+      ForgetCardOfNewClient();
+      break;
     case kToolSave: state_.Save(); break;
     case kToolPrint: Print(); break;
     case kToolPrevious: state_.StepClient(-1); break;
@@ -429,7 +530,9 @@ void ContactForm::Print() {
 
 // The History page has a topic of its own: the history of contacts.
 void ContactForm::ShowHelp() {
-  p_.ShowHelpTopic(page_ == kHistoryPage ? help_context::kLogContact : p_.helpContext);
+  p_.ShowHelpTopic(page_ == kHistoryPage  ? help_context::kLogContact
+                   : page_ == kPeoplePage ? help_context::kPeople
+                                          : p_.helpContext);
 }
 
 // ---- history
@@ -441,7 +544,9 @@ void ContactForm::ShowPage(int page) {
   p_.tk.ShowLayer(kForm, page);
   p_.tk.SetText(kForm, kHistorySwitch,
                 page == kHistoryPage ? kShowNotesCaption : kShowHistoryCaption);
+  p_.tk.SetText(kForm, kPeopleSwitch, page == kPeoplePage ? kShowNotesCaption : kShowPeopleCaption);
   ShowHistory();
+  ShowPeople();
 }
 
 void ContactForm::ShowHistory() {
@@ -561,13 +666,30 @@ void ContactForm::FocusClientName() {
 
 bool ContactForm::LoadClient(int recNum) {
   const bool loaded = vt::LoadClient(p_.store, p_, recNum, p_.client);
+  card_ = ClientCard();
+  if (loaded && p_.store.CardsReady() && !p_.cards.Load(recNum, card_).ok()) card_ = ClientCard();
+  ShowCardBoxes();
   ShowHistory();
+  ShowPeople();
   return loaded;
 }
 
 bool ContactForm::SaveClient() {
   if (p_.SaveClient(false)) {
+    if (p_.store.CardsReady()) {
+      KeepNamePartsTrue(card_, p_.client);
+      // The row is saved; should the card fail, the form keeps its edits for another try.
+      if (const StoreResult saved = p_.cards.Save(p_.contact.RecNum, card_); !saved.ok()) {
+        p_.PlainBox(
+            "The tags, web site and people of this client could not be saved: " + saved.text + ".",
+            "Database Error");
+        return false;
+      }
+      if (!p_.cards.Load(p_.contact.RecNum, card_).ok()) card_ = ClientCard();
+      ShowCardBoxes();
+    }
     ShowHistory();  // a new client can be logged from now on; a changed follow-up is listed
+    ShowPeople();
     return true;
   }
   // Refused for want of a name: the user is taken to where it goes.
@@ -603,5 +725,223 @@ void ContactForm::SelectListRow(int row) {
 }
 
 bool ContactForm::CanPrint() const { return p_.HasForm(kPrintForm); }
+
+// ---- people and the card's fields
+
+void ContactForm::ShowCardBoxes() {
+  Toolkit& tk = p_.tk;
+  const bool ready = p_.store.CardsReady();
+  cardBoxesLoading_ = true;
+  tk.SetText(kForm, kTagsBox, JoinTags(card_.tags));
+  tk.SetText(kForm, kWebBox, card_.websites.empty() ? std::string() : card_.websites[0].value);
+  tk.SetText(kForm, kCountryBox, card_.country);
+  cardBoxesLoading_ = false;
+  for (int id : {kTagsBox, kWebBox, kCountryBox}) tk.SetEnabled(kForm, id, ready);
+}
+
+void ContactForm::ForgetCardOfNewClient() {
+  if (p_.contact.IsExisting) return;
+  card_ = ClientCard();
+  ShowCardBoxes();
+  ShowPeople();
+}
+
+void ContactForm::OnCardBoxEdit(int id) {
+  if (cardBoxesLoading_) return;
+  const std::string text = p_.tk.Text(kForm, id);
+  if (id == kTagsBox) {
+    card_.tags = ParseTags(text);
+  } else if (id == kWebBox) {
+    const std::string web = Trim(text);
+    if (web.empty()) {
+      if (!card_.websites.empty()) card_.websites.erase(card_.websites.begin());
+    } else if (card_.websites.empty()) {
+      card_.websites.push_back({std::string(kPhoneWork), web, {}});
+    } else {
+      card_.websites[0].value = web;
+    }
+  } else {
+    card_.country = Trim(text);
+  }
+  state_.NoteOtherChange();
+}
+
+void ContactForm::ShowPeople() {
+  Toolkit& tk = p_.tk;
+  people_.clear();
+  if (page_ == kPeoplePage && HasClient()) {
+    const Person main = MainContact(p_.client, card_);
+    if (!DisplayName(main).empty() || !main.phones.empty() || !main.emails.empty())
+      people_.push_back(main);
+    for (const Person& p : card_.people)
+      if (!p.main) people_.push_back(p);
+  }
+  tk.SetRedraw(kForm, kPeopleList, false);
+  tk.ClearRows(kForm, kPeopleList);
+  for (size_t i = 0; i < people_.size(); ++i) {
+    const Person& p = people_[i];
+    const int r = tk.AddRow(kForm, kPeopleList, DisplayName(p) + (p.main ? kMainMark : ""),
+                            static_cast<int32_t>(i));
+    tk.SetCell(kForm, kPeopleList, r, 1, p.title);
+    tk.SetCell(kForm, kPeopleList, r, 2, p.phones.empty() ? std::string() : p.phones[0].value);
+    tk.SetCell(kForm, kPeopleList, r, 3, p.emails.empty() ? std::string() : p.emails[0].value);
+  }
+  tk.SetRedraw(kForm, kPeopleList, true);
+  UpdatePeopleButtons();
+}
+
+int ContactForm::ChosenPerson() const {
+  const int row = p_.tk.NextSelected(kForm, kPeopleList, -1);
+  if (row < 0) return -1;
+  const int at = p_.tk.RowValue(kForm, kPeopleList, row);
+  return at >= 0 && static_cast<size_t>(at) < people_.size() ? at : -1;
+}
+
+void ContactForm::UpdatePeopleButtons() {
+  Toolkit& tk = p_.tk;
+  const bool ready = HasClient() && p_.store.CardsReady() && page_ == kPeoplePage;
+  const int at = ready ? ChosenPerson() : -1;
+  const Person* chosen = at >= 0 ? &people_[static_cast<size_t>(at)] : nullptr;
+  tk.SetEnabled(kForm, kPeopleSwitch, true);
+  tk.SetEnabled(kForm, kAddPerson, ready);
+  tk.SetEnabled(kForm, kEditPerson, chosen != nullptr);
+  tk.SetEnabled(kForm, kRemovePerson, chosen != nullptr && !chosen->main);
+  tk.SetEnabled(kForm, kMakeMain, chosen != nullptr && !chosen->main);
+  tk.SetEnabled(kForm, kEmailPerson, chosen != nullptr && !chosen->emails.empty());
+}
+
+// Commands that change the row as well need the client's own edits saved first.
+bool ContactForm::SaveEditsFirst() {
+  if (!state_.unsavedChanges()) return true;
+  return state_.AskSaveChanges() != 0 && !state_.unsavedChanges();
+}
+
+bool ContactForm::StoreClientAndCard(const ClientRecord& rec, const ClientCard& card) {
+  ClientStore& store = p_.store;
+  const int recNum = p_.contact.RecNum;
+  StoreResult result;
+  if (store.BeginBatch() != SQLITE_OK) {
+    result = store.Failed();
+  } else {
+    const SaveOutcome row = store.SaveClient(rec, true, recNum);
+    result = row.saved ? p_.cards.Save(recNum, card) : row.result;
+    if (result.ok() && store.CommitBatch() != SQLITE_OK) result = store.Failed();
+    if (!result.ok() && store.InBatch()) (void)store.RollbackBatch();
+  }
+  if (!result.ok()) {
+    p_.PlainBox("The people of this client could not be saved: " + result.text + ".",
+                "Database Error");
+    return false;
+  }
+  LoadClient(recNum);
+  state_.ShowCurrentClient();
+  return true;
+}
+
+void ContactForm::AddPerson() {
+  if (!HasClient() || !p_.HasModule<PersonForm>()) return;
+  Person person;
+  if (!p_.Module<PersonForm>().Edit(person, kForm)) return;
+  ClientCard stored;
+  if (StoreResult r = p_.cards.Load(p_.contact.RecNum, stored); !r.ok()) {
+    p_.PlainBox("The people of this client could not be read: " + r.text + ".", "Database Error");
+    return;
+  }
+  stored.people.push_back(std::move(person));
+  WritePeople(stored, "The person could not be saved");
+}
+
+void ContactForm::EditPerson() {
+  const int at = ChosenPerson();
+  if (at < 0 || !p_.HasModule<PersonForm>()) return;
+  Person person = people_[static_cast<size_t>(at)];
+  if (person.main && !SaveEditsFirst()) return;
+  if (!p_.Module<PersonForm>().Edit(person, kForm)) return;
+  ClientCard stored;
+  if (!p_.cards.Load(p_.contact.RecNum, stored).ok()) return;
+  if (person.main) {
+    ClientRecord rec = p_.client;
+    Person rest = SplitMainContact(person, rec);
+    const int mainAt = MainIndex(stored);
+    if (mainAt >= 0)
+      stored.people[static_cast<size_t>(mainAt)] = std::move(rest);
+    else
+      stored.people.insert(stored.people.begin(), std::move(rest));
+    StoreClientAndCard(rec, stored);
+    return;
+  }
+  for (Person& p : stored.people) {
+    if (p.main || p.uid != person.uid) continue;
+    p = person;
+    WritePeople(stored, "The person could not be saved");
+    return;
+  }
+}
+
+void ContactForm::RemovePerson() {
+  const int at = ChosenPerson();
+  if (at < 0 || people_[static_cast<size_t>(at)].main) return;
+  const Person& person = people_[static_cast<size_t>(at)];
+  MarkupArgs box;
+  box.parent = kForm;
+  box.title = "Remove Person?";
+  box.message = "Remove " + MarkupLiteral(DisplayName(person)) + " from the people of " +
+                MarkupLiteral(p_.client[Field::Client]) + "?{f7,t4}";
+  box.buttons = "*{G,f7}|&Yes|&No";
+  box.preset = 2;
+  box.style = "C";
+  if (p_.MarkupMsgBox(box) != 1) return;
+  ClientCard stored;
+  if (!p_.cards.Load(p_.contact.RecNum, stored).ok()) return;
+  const std::string uid = person.uid;
+  std::erase_if(stored.people, [&](const Person& p) { return !p.main && p.uid == uid; });
+  WritePeople(stored, "The person could not be removed");
+}
+
+// The people as stored now, with the UIDs the store gave; the card's boxes keep their edits.
+void ContactForm::WritePeople(const ClientCard& stored, const char* failure) {
+  if (StoreResult r = p_.cards.Save(p_.contact.RecNum, stored); !r.ok()) {
+    p_.PlainBox(std::string(failure) + ": " + r.text + ".", "Database Error");
+    return;
+  }
+  ClientCard fresh;
+  if (p_.cards.Load(p_.contact.RecNum, fresh).ok()) {
+    card_.people = std::move(fresh.people);
+    card_.uid = fresh.uid;
+  }
+  ShowPeople();
+}
+
+void ContactForm::MakeMain() {
+  const int at = ChosenPerson();
+  if (at < 0 || people_[static_cast<size_t>(at)].main || !SaveEditsFirst()) return;
+  const std::string uid = people_[static_cast<size_t>(at)].uid;
+  ClientCard stored;
+  if (!p_.cards.Load(p_.contact.RecNum, stored).ok()) return;
+  for (size_t i = 0; i < stored.people.size(); ++i) {
+    if (stored.people[i].main || stored.people[i].uid != uid) continue;
+    ClientRecord rec = p_.client;
+    MakeMainContact(stored, rec, static_cast<int>(i));
+    StoreClientAndCard(rec, stored);
+    return;
+  }
+}
+
+void ContactForm::EmailPerson() {
+  const int at = ChosenPerson();
+  if (at < 0) return;
+  const Person& person = people_[static_cast<size_t>(at)];
+  if (person.emails.empty()) return;
+  MailHandover mail{p_.clock, launcher_ ? *launcher_ : p_.launcher,
+                    MailFailureReporter(p_, p_.handoff.sender())};
+  if (EmailClient(mail, "", DisplayName(person), Trim(person.emails[0].value), "") !=
+      kMailSuccess) {
+    ShowMailFailure(p_);
+    return;
+  }
+  (void)p_.history.Add(p_.contact.RecNum, ActivityKind::Mailed,
+                       MailedText("") + " (" + DisplayName(person) + ")");
+  ShowHistory();
+}
 
 }  // namespace vt

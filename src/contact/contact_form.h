@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/activity_store.h"
+#include "core/address_book.h"
 
 #include "contact/contact_state.h"
 #include "core/client_record.h"
@@ -52,7 +53,16 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
   static constexpr int kHistoryList = 275;  // newest first; row value = the entry's Id
   static constexpr int kCorrectEntry = 280;
   static constexpr int kDeleteEntry = 285;
-  static constexpr int kNotesPage = 1, kHistoryPage = 2;  // layers
+  // The people of the client, a third page there: the main contact first.
+  static constexpr int kPeopleSwitch = 290;  // shows the people page, or the notes again
+  static constexpr int kPeopleFrame = 295;
+  static constexpr int kPeopleList = 300;  // row value = the row's place in people_
+  static constexpr int kAddPerson = 305, kEditPerson = 310, kRemovePerson = 315, kMakeMain = 320,
+                       kEmailPerson = 325;
+  // The client's tags, web site and country, saved with the client.
+  static constexpr int kTagsLabel = 330, kTagsBox = 335, kWebLabel = 340, kWebBox = 345,
+                       kCountryLabel = 350, kCountryBox = 355;
+  static constexpr int kNotesPage = 1, kHistoryPage = 2, kPeoplePage = 3;  // layers
 
   // Colour slots of the focus highlight: text on a light background.
   static constexpr int kFocusText = 0;
@@ -111,6 +121,28 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
   void DeleteEntry();
   void UpdateHistoryButtons();
   bool HasClient() const;
+  // People page: the list, and the commands that change the people at once (each a change of
+  // the store), after the client's own edits are saved.
+  void ShowPeople();
+  void UpdatePeopleButtons();
+  int ChosenPerson() const;  // place in people_ of the selected row, -1 for none
+  void AddPerson();
+  void EditPerson();
+  void RemovePerson();
+  void MakeMain();
+  void EmailPerson();
+  bool SaveEditsFirst();
+  void WritePeople(const ClientCard& stored, const char* failure);
+  // Writes the row and the card of the client shown in one transaction, then shows them.
+  bool StoreClientAndCard(const ClientRecord& rec, const ClientCard& card);
+  // The card's boxes (tags, web site, country) from card_, and an edit of one into card_.
+  void ShowCardBoxes();
+  void OnCardBoxEdit(int id);
+  void ForgetCardOfNewClient();  // a new client starts without people or tags
+
+  ClientCard card_;                // the people, tags and the rest of the client shown
+  std::vector<Person> people_;     // what the people list shows, the main contact first
+  bool cardBoxesLoading_ = false;  // the boxes are being filled, not edited
 
   std::vector<Activity> entries_;  // the entries the history list shows, in its order
   int page_ = kNotesPage;

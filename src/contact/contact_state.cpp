@@ -110,6 +110,10 @@ void ContactState::NoteFieldChange(Field field, const std::string& text) {
   if (field == Field::Email) UpdateSendEmail();
 }
 
+void ContactState::NoteOtherChange() {
+  if (track_) MarkChanged(false);
+}
+
 bool ContactState::HasName() const { return !Trim(record_[Field::Client]).empty(); }
 
 void ContactState::MarkChanged(bool nameMatters) {

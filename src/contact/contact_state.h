@@ -92,6 +92,8 @@ class ContactState {
   void NoteFieldChange(Field field, const std::string& text);
   // A text box lost the focus: its text is shown without leading and trailing blanks.
   void TrimFieldText(Field field, const std::string& text);
+  // Something of the client outside its record changed (its tags, web site, country).
+  void NoteOtherChange();
   // The follow-up check box was clicked and now shows `checked`.
   void FollowUpClicked(bool checked);
   // The date picker's day changed.

@@ -176,6 +176,96 @@ std::string JoinTags(const std::vector<std::string>& tags) {
   return out;
 }
 
+std::string FormatLabeledLines(const std::vector<LabeledValue>& values) {
+  std::string out;
+  for (const LabeledValue& v : values) {
+    if (!out.empty()) out += '\n';
+    out += (v.label.empty() ? std::string(kPhoneOther) : v.label) + ": " + v.value;
+    if (!v.ext.empty()) out += " x" + v.ext;
+  }
+  return out;
+}
+
+namespace {
+
+// The kind a line starts with ("work:"), or "" when it starts with none.
+std::string_view KindOf(std::string_view line, std::size_t& rest) {
+  const std::size_t colon = line.find(':');
+  rest = 0;
+  if (colon == std::string_view::npos || colon == 0) return {};
+  const std::string_view word = TrimmedView(line.substr(0, colon));
+  // "https://..." and "tel:..." are values, not kinds.
+  if (word.empty() || word.find(' ') != std::string_view::npos ||
+      word.find('/') != std::string_view::npos ||
+      (colon + 1 < line.size() && line[colon + 1] == '/'))
+    return {};
+  for (char c : word)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_')) return {};
+  // A word of the user's is a kind when a blank follows its colon ("tel:+1 555" is a value).
+  const bool known = EqualsNoCase(word, "cell") ||
+                     std::any_of(std::begin(kPhoneKinds), std::end(kPhoneKinds),
+                                 [&](std::string_view k) { return EqualsNoCase(word, k); });
+  if (!known && (colon + 1 >= line.size() || line[colon + 1] != ' ')) return {};
+  rest = colon + 1;
+  return word;
+}
+
+// Takes an extension off the end of a number: " x12", " ext 12", " ext. 12".
+std::string TakeExt(std::string& number) {
+  const std::string lower = ToLowerAscii(number);
+  for (std::string_view mark : {" ext. ", " ext.", " ext ", " x"}) {
+    const std::size_t at = lower.rfind(mark);
+    if (at == std::string::npos) continue;
+    std::string ext = Trim(std::string_view(number).substr(at + mark.size()));
+    if (ext.empty() ||
+        !std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    number = Trim(std::string_view(number).substr(0, at));
+    return ext;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::vector<LabeledValue> ParseLabeledLines(std::string_view text, bool phones,
+                                            std::string_view fallback) {
+  std::vector<LabeledValue> out;
+  for (const std::string& raw : Split(text, '\n')) {
+    std::size_t rest = 0;
+    const std::string_view kind = KindOf(raw, rest);
+    LabeledValue v;
+    v.label = kind.empty() ? std::string(fallback) : ToLowerAscii(kind);
+    if (v.label == "cell") v.label = std::string(kPhoneMobile);
+    v.value = Trim(std::string_view(raw).substr(rest));
+    if (phones) v.ext = TakeExt(v.value);
+    if (!v.value.empty()) out.push_back(std::move(v));
+  }
+  return out;
+}
+
+bool ValidBirthday(std::string_view text) {
+  const std::string t = Trim(text);
+  if (t.empty()) return true;
+  auto digits = [&](std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+      if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
+    return true;
+  };
+  int month = 0, day = 0;
+  if (t.size() == 10 && digits(0, 4) && t[4] == '-' && digits(5, 2) && t[7] == '-' &&
+      digits(8, 2)) {
+    month = std::stoi(t.substr(5, 2));
+    day = std::stoi(t.substr(8, 2));
+  } else if (t.size() == 7 && StartsWith(t, "--") && digits(2, 2) && t[4] == '-' && digits(5, 2)) {
+    month = std::stoi(t.substr(2, 2));
+    day = std::stoi(t.substr(5, 2));
+  } else {
+    return false;
+  }
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 std::string NewUid() {
   unsigned char b[16] = {};
   if (RAND_bytes(b, sizeof b) != 1) {

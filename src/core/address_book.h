@@ -93,6 +93,15 @@ void KeepNamePartsTrue(ClientCard& card, const ClientRecord& rec);
 std::vector<std::string> ParseTags(std::string_view text);
 std::string JoinTags(const std::vector<std::string>& tags);
 
+// Numbers or e-mail addresses as the user edits them, one per line with its kind first:
+// "work: 555 1000 x12", "mobile: 555 2000", "home: ann@example.org". A line without a known
+// kind is of `fallback`; a phone's extension follows " x", " ext" or " ext.".
+std::string FormatLabeledLines(const std::vector<LabeledValue>& values);
+std::vector<LabeledValue> ParseLabeledLines(std::string_view text, bool phones,
+                                            std::string_view fallback);
+// Whether the text is a birthday the program keeps: "", "YYYY-MM-DD" or "--MM-DD".
+bool ValidBirthday(std::string_view text);
+
 // A new identifier for a card: a random UUID ("urn:uuid:" is not part of it).
 std::string NewUid();
 

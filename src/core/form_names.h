@@ -20,6 +20,7 @@ inline constexpr const char* kLogEntry = "LG";       // a contact logged in a cl
 inline constexpr const char* kContactImport = "CI";  // import contacts from vCard or CSV
 inline constexpr const char* kVCardExport = "CV";    // export clients as vCards
 inline constexpr const char* kTrash = "DT";          // deleted clients
+inline constexpr const char* kPerson = "PE";         // one person at a client
 inline constexpr const char* kMsgBox = "DGMSGBOX1";  // the markup message box
 
 }  // namespace vt::form_name

@@ -3,6 +3,7 @@
 #include "calendar/calendar_form.h"
 #include "contact/contact_form.h"
 #include "contact/log_form.h"
+#include "contact/person_form.h"
 #include "contacts_io/contact_import_form.h"
 #include "contacts_io/vcard_export_form.h"
 #include "export/export_form.h"
@@ -30,6 +31,7 @@ void RegisterForms(Program& program) {
   program.AddModule(std::make_unique<TemplateNameForm>(program), {TemplateNameForm::kForm});
   program.AddModule(std::make_unique<ContactForm>(program), {ContactForm::kForm});
   program.AddModule(std::make_unique<LogForm>(program), {LogForm::kForm});
+  program.AddModule(std::make_unique<PersonForm>(program), {PersonForm::kForm});
   program.AddModule(std::make_unique<ImportForm>(program), {ImportForm::kForm});
   program.AddModule(std::make_unique<OptionsForm>(program), {OptionsForm::kForm});
   program.AddModule(std::make_unique<PrintForm>(program), {PrintForm::kForm});

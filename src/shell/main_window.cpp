@@ -515,9 +515,10 @@ namespace {
 
 // Quick find's texts of a client, in the order the index keeps them.
 template <class Texts>
-std::vector<std::string_view> FindFields(const Texts& t, const std::string& history) {
+std::vector<std::string_view> FindFields(const Texts& t, const std::string& history,
+                                         const std::string& card) {
   return {t.client, t.contact, t.phone, t.ext,        t.mobile, t.fax,   t.email, t.address,
-          t.city,   t.state,   t.zip,   t.gatekeeper, t.action, t.notes, history};
+          t.city,   t.state,   t.zip,   t.gatekeeper, t.action, t.notes, history, card};
 }
 
 }  // namespace
@@ -533,6 +534,8 @@ bool MainWindow::UpdateRows(const std::vector<int>& recNums) {
     if (at == clients_.end() || !p_.store.ReadClient(recNum, rec).ok()) return false;
     std::string history;
     if (p_.store.HistoryReady() && !p_.history.TextsOf(recNum, history).ok()) history.clear();
+    std::string card;  // the people, tags and other card data
+    if (p_.store.CardsReady() && !p_.cards.TextOf(recNum, card).ok()) card.clear();
     ListRow row;
     row.recNum = recNum;
     row.followFlag = rec[Field::FollowFlag];
@@ -554,8 +557,8 @@ bool MainWindow::UpdateRows(const std::vector<int>& recNums) {
     const bool wasPastDue = at->value < 0;
     *at = ListClientRow(row, today);
     pastDueCount_ += (at->value < 0 ? 1 : 0) - (wasPastDue ? 1 : 0);
-    findIndex_.ReplaceRow(static_cast<size_t>(at - clients_.begin()), FindFields(row, history),
-                          {row.phone, row.mobile, row.fax});
+    findIndex_.ReplaceRow(static_cast<size_t>(at - clients_.begin()),
+                          FindFields(row, history, card), {row.phone, row.mobile, row.fax});
     if (Filtered()) continue;  // the rows found are looked for again below
     const int rows = tk.RowCount(kForm, kList);
     for (int r = 0; r < rows; ++r) {
@@ -616,12 +619,17 @@ void MainWindow::FillClientList() {
     // history that cannot be read finds nothing there; the list itself is not affected.
     std::unordered_map<int, std::string> history;
     if (!p_.history.TextsByClient(history).ok()) history.clear();
+    // And through the people, tags, web sites and addresses of each client.
+    std::unordered_map<int, std::string> cards;
+    if (p_.store.CardsReady() && !p_.cards.TextsByClient(cards).ok()) cards.clear();
     const std::string none;
     bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
       ClientRow c = ListClientRow(row, today);
       if (c.value < 0) ++pastDue;
       const auto entries = history.find(static_cast<int>(row.recNum));
-      index.AddRow(FindFields(row, entries == history.end() ? none : entries->second),
+      const auto card = cards.find(static_cast<int>(row.recNum));
+      index.AddRow(FindFields(row, entries == history.end() ? none : entries->second,
+                              card == cards.end() ? none : card->second),
                    {row.phone, row.mobile, row.fax});
       clients.push_back(std::move(c));
     });

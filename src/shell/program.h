@@ -12,6 +12,7 @@
 
 #include "contact/contact_context.h"
 #include "core/activity_store.h"
+#include "core/card_store.h"
 #include "core/client_record.h"
 #include "core/client_store.h"
 #include "core/clock.h"
@@ -149,6 +150,7 @@ class Program : public Handler, public Messages {
   Settings settings;
   ClientStore store;
   ActivityStore history{store, clock};  // the clients' history of contacts, in the same file
+  CardStore cards{store};               // their people, tags and other card data, in the same file
   TrashStore trash{store, clock};       // the deleted clients, in the same file
   ClientRecord client;
   ContactContext contact;

@@ -133,7 +133,7 @@ TEST_F(ContactFormTest, DesignHasTheArrangementAndEveryControlInItsFrame) {
       EXPECT_EQ(c.Title(CD), "Contact Information");
       const CellRect form = c.FormRect(CD);
       EXPECT_DOUBLE_EQ(form.width, 62.75);
-      EXPECT_DOUBLE_EQ(form.height, 23.25);
+      EXPECT_DOUBLE_EQ(form.height, 26.75);
       EXPECT_EQ(c.Opened().back().parent, VT);
 
       const std::vector<std::string> captions = {
@@ -164,6 +164,7 @@ TEST_F(ContactFormTest, DesignHasTheArrangementAndEveryControlInItsFrame) {
       const CellRect notesFrame = c.ControlRect(CD, CF::kNotesFrame);
       std::vector<int> detailIds;
       for (int id = CF::kLabelClient; id <= CF::kActionBox; id += 5) detailIds.push_back(id);
+      for (int id = CF::kTagsLabel; id <= CF::kCountryBox; id += 5) detailIds.push_back(id);
       for (int id : detailIds) {
         EXPECT_TRUE(inside(c.ControlRect(CD, id), detail)) << "control " << id;
         for (int other : detailIds)
@@ -173,6 +174,8 @@ TEST_F(ContactFormTest, DesignHasTheArrangementAndEveryControlInItsFrame) {
           }
       }
       EXPECT_TRUE(inside(c.ControlRect(CD, CF::kNotesBox), notesFrame));
+      for (int id = CF::kPeopleList; id <= CF::kEmailPerson; id += 5)
+        EXPECT_TRUE(inside(c.ControlRect(CD, id), c.ControlRect(CD, CF::kPeopleFrame))) << id;
       EXPECT_FALSE(overlap(detail, notesFrame));
       EXPECT_TRUE(inside(notesFrame, {0, 0, form.width, form.height}));
       // The narrow fields, and the e-mail box widest with its button at its right.

@@ -124,6 +124,32 @@ TEST(AddressBook, TagsAreTrimmedAndNamedOnce) {
   EXPECT_TRUE(ParseTags(" , ;").empty());
 }
 
+TEST(AddressBook, NumbersAndAddressesAreEditedOnePerLineWithTheirKind) {
+  const struct {
+    const char* text;
+    bool phones;
+    std::vector<LabeledValue> values;
+  } cases[] = {
+      {"work: 555 1000 x12\nCell: 555 2000\n\n  555 3000  ",
+       true,
+       {{"work", "555 1000", "12"}, {"mobile", "555 2000", ""}, {"other", "555 3000", ""}}},
+      {"home: 555 1 ext. 7\npager:555 9", true, {{"home", "555 1", "7"}, {"pager", "555 9", ""}}},
+      {"tel:+1-555\nBox x-ray", true, {{"other", "tel:+1-555", ""}, {"other", "Box x-ray", ""}}},
+      {"home: ann@home.test\nann@work.test",
+       false,
+       {{"home", "ann@home.test", ""}, {"work", "ann@work.test", ""}}},
+  };
+  for (const auto& c : cases) {
+    const auto values = ParseLabeledLines(c.text, c.phones, c.phones ? "other" : "work");
+    EXPECT_EQ(values, c.values) << c.text;
+    EXPECT_EQ(ParseLabeledLines(FormatLabeledLines(values), c.phones, "x"), values) << c.text;
+  }
+  for (const char* good : {"", "1970-04-01", "--12-31", " 2000-02-29 "})
+    EXPECT_TRUE(ValidBirthday(good)) << good;
+  for (const char* bad : {"1970-13-01", "April 1", "19700401", "--4-1", "1970-04-32"})
+    EXPECT_FALSE(ValidBirthday(bad)) << bad;
+}
+
 TEST(AddressBook, UidsAreRandomVersion4Uuids) {
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {
