@@ -4,14 +4,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 
 #include "contacts_io/text_decode.h"
 #include "core/atomic_file.h"
 #include "core/client_store.h"
+#include "core/text_util.h"
 
 namespace vt {
 
 namespace fs = std::filesystem;
+
+// How much of the file telling its kind looks at.
+constexpr std::size_t kProbeBytes = 4096;
 
 ContactFileBytes ReadContactFile(const std::string& path, std::size_t maxBytes) {
   ContactFileBytes out;
@@ -48,11 +53,41 @@ ContactFileBytes ReadContactFile(const std::string& path, std::size_t maxBytes) 
   return out;
 }
 
+namespace {
+
+// Whether the text starts with a "BEGIN:V..." line other than a card's: a calendar (VCALENDAR),
+// a note (VNOTE) or another file of content lines.
+bool LooksLikeOtherContentLines(std::string_view bytes) {
+  const DecodedText probe = DecodeFileText(bytes.substr(0, kProbeBytes));
+  std::string_view s = probe.text;
+  s.remove_prefix(std::min(s.size(), s.find_first_not_of(" \t\r\n")));
+  return EqualsNoCase(s.substr(0, 7), "BEGIN:V");
+}
+
+// The messages' words without their numbers: the kind of a message.
+std::string MessageKind(std::string_view message) {
+  std::string kind;
+  kind.reserve(message.size());
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const bool digit = message[i] >= '0' && message[i] <= '9';
+    if (!digit) {
+      kind += message[i];
+    } else if (i == 0 || message[i - 1] < '0' || message[i - 1] > '9') {
+      kind += '#';
+    }
+  }
+  return kind;
+}
+
+}  // namespace
+
 ContactFileKind DetectContactFile(std::string_view bytes) {
   if (LooksLikeVCard(bytes)) return ContactFileKind::VCard;
-  const std::string_view head = bytes.substr(0, 4096);
+  if (LooksLikeOtherContentLines(bytes)) return ContactFileKind::Calendar;
+  const std::string_view head = bytes.substr(0, kProbeBytes);
   const bool utf16 =
-      head.size() >= 2 && (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF");
+      (head.size() >= 2 && (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF")) ||
+      GuessUtf16(head) != Utf16Order::None;
   if (!utf16) {
     for (char c : head) {
       const auto b = static_cast<unsigned char>(c);
@@ -61,6 +96,25 @@ ContactFileKind DetectContactFile(std::string_view bytes) {
     }
   }
   return ContactFileKind::Csv;
+}
+
+std::vector<std::string> FoldRepeatedMessages(const std::vector<std::string>& messages) {
+  std::vector<std::string> out;
+  std::vector<std::size_t> counts;
+  std::unordered_map<std::string, std::size_t> firstOfKind;  // kind -> its place in out
+  for (const std::string& m : messages) {
+    const auto [it, added] = firstOfKind.try_emplace(MessageKind(m), out.size());
+    if (added) {
+      out.push_back(m);
+      counts.push_back(1);
+    } else {
+      ++counts[it->second];
+    }
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (counts[i] > 1) out[i] += " (and " + std::to_string(counts[i] - 1) + " more like it)";
+  }
+  return out;
 }
 
 int WriteVCardFile(ClientStore& store, const std::vector<int>& recNums, VCardVersion version,

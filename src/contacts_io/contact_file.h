@@ -11,7 +11,7 @@
 
 namespace vt {
 
-enum class ContactFileKind { VCard, Csv, Unknown };
+enum class ContactFileKind { VCard, Csv, Calendar, Unknown };
 
 struct ContactFileBytes {
   std::string bytes;
@@ -21,9 +21,16 @@ struct ContactFileBytes {
 // The whole file, or the reason it cannot be had (missing, a folder, larger than maxBytes).
 ContactFileBytes ReadContactFile(const std::string& path, std::size_t maxBytes);
 
-// vCard when the text starts with BEGIN:VCARD; Unknown for bytes that are no text (NUL or
-// other control bytes in an 8-bit file, as in pictures and programs); CSV otherwise.
+// vCard when the text starts with BEGIN:VCARD; Calendar when it starts with another
+// "BEGIN:V..." line (a calendar or a note: no contacts, and no CSV either); Unknown for bytes
+// that are no text (NUL or other control bytes in an 8-bit file, as in pictures and
+// programs); CSV otherwise.
 ContactFileKind DetectContactFile(std::string_view bytes);
+
+// Messages of one kind (the same words, only their numbers differing) folded into the first
+// of them with the count of the others: "Card 2 (line 9): Line 12 is not a property and was
+// left out. (and 41 more like it)". Each kind stays where its first message was.
+std::vector<std::string> FoldRepeatedMessages(const std::vector<std::string>& messages);
 
 // Writes the cards of the clients (read one at a time; one deleted meanwhile is left out)
 // into path, through a temporary file renamed into place. Returns 0 or the errno of the

@@ -337,6 +337,12 @@ bool ContactImportForm::ReadFile(const std::string& path) {
            "Save the contacts from their program as vCard (.vcf) or CSV, then choose that file.");
     return false;
   }
+  if (kind == ContactFileKind::Calendar) {
+    Notice("Not a Contact File",
+           "The file " + quoted + " is not a contact file: it holds calendar entries or notes.",
+           "Save the contacts from their program as vCard (.vcf) or CSV, then choose that file.");
+    return false;
+  }
   if (kind == ContactFileKind::VCard) {
     ContactList list = ReadVCardContacts(read.bytes, limits);
     if (list.records.empty()) {
@@ -570,6 +576,7 @@ void ContactImportForm::FillPreview() {
 void ContactImportForm::ShowProblems() {
   std::vector<std::string> lines = contacts_.problems;
   lines.insert(lines.end(), contacts_.notes.begin(), contacts_.notes.end());
+  lines = FoldRepeatedMessages(lines);
   std::string text;
   for (std::size_t k = 0; k < lines.size() && k < kProblemsShown; ++k)
     text += (k == 0 ? "" : "\n") + lines[k];

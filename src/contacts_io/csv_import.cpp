@@ -30,6 +30,24 @@ void AppendCapped(std::string& field, std::string_view text, std::size_t maxFiel
   if (field.size() <= maxField) field.append(text.substr(0, maxField + 1 - field.size()));
 }
 
+// The text with each CR LF, CR CR LF and lone CR made one LF.
+std::string WithoutStrayCrs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
+    }
+    std::size_t crs = i;
+    while (crs < text.size() && text[crs] == '\r') ++crs;
+    // Before an LF the CRs go (the LF comes next); else each CR is a line break.
+    if (crs == text.size() || text[crs] != '\n') out.append(crs - i, '\n');
+    i = crs - 1;
+  }
+  return out;
+}
+
 template <class RowFn>
 ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField, RowFn&& row) {
   ParseState state;
@@ -63,19 +81,36 @@ ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField,
     const char c = text[i];
     if (quoted) {
       if (c == '"') {
-        if (i + 1 < n && text[i + 1] == '"') {
+        const bool last =
+            i + 1 == n || text[i + 1] == delim || text[i + 1] == '\r' || text[i + 1] == '\n';
+        if (i > 0 && text[i - 1] == '\\' && !last) {
+          // A quotation mark escaped with a backslash, as some web mail exports write it: one
+          // that ends the field (a value ending in "\") is the closing one.
+          if (!field.empty() && field.back() == '\\') field.back() = '"';
+        } else if (i + 1 < n && text[i + 1] == '"') {
           field += '"';
           ++i;
         } else {
           quoted = false;
         }
       } else {
-        // Everything up to the next quotation mark, line breaks included.
+        // Everything up to the next quotation mark, line breaks included; each line break
+        // (CR LF, CR CR LF or a stray CR) is kept as one LF.
         std::size_t end = i;
-        for (; end < n && text[end] != '"'; ++end)
-          if (text[end] == '\n' || (text[end] == '\r' && !(end + 1 < n && text[end + 1] == '\n')))
-            ++line;
-        AppendCapped(field, text.substr(i, end - i), maxField);
+        for (; end < n && text[end] != '"'; ++end) {
+          if (text[end] == '\n') ++line;
+          if (text[end] != '\r') continue;
+          std::size_t crs = end;
+          while (crs < n && text[crs] == '\r') ++crs;
+          if (crs == n || text[crs] != '\n') line += static_cast<int>(crs - end);
+          end = crs - 1;  // an LF after the CRs counts the line
+        }
+        const std::string_view chunk = text.substr(i, end - i);
+        if (chunk.find('\r') == std::string_view::npos) {
+          AppendCapped(field, chunk, maxField);
+        } else {
+          AppendCapped(field, WithoutStrayCrs(chunk), maxField);
+        }
         i = end - 1;
       }
       continue;
@@ -90,7 +125,17 @@ ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField,
       continue;
     }
     if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+      if (c == '\r') {
+        // CR LF and CR CR LF are one line end, a lone CR is one too.
+        std::size_t crs = i;
+        while (crs < n && text[crs] == '\r') ++crs;
+        if (crs < n && text[crs] == '\n') {
+          i = crs;
+        } else {
+          line += static_cast<int>(crs - i - 1);  // CRs alone: blank lines after this one
+          i = crs - 1;
+        }
+      }
       if (!endRecord()) return state;
       ++line;
       recordLine = line;

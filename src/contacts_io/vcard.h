@@ -95,6 +95,11 @@ std::string UnescapeText(std::string_view value);
 // (a second phone, a country) is kept in the notes.
 ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes);
 
+// The name an e-mail address gives a card that has none: its local part, without a "+tag",
+// split into words at ".", "_" and "-", each word of small letters capitalised
+// ("jane.doe@example.com" gives "Jane Doe", "info@" gives "Info"); "" when nothing is left.
+std::string NameFromEmail(std::string_view address);
+
 enum class VCardVersion { V4, V3 };
 
 // One card for the client, lines ending in CR LF, folded at 75 octets.

@@ -66,7 +66,7 @@ const char* kCards =
     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Smith\r\nORG:ACME supplies\r\n"
     "EMAIL;TYPE=INTERNET:jane@acme.example\r\nTEL;TYPE=WORK:555 0100\r\nEND:VCARD\r\n"
     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Jones\r\nTEL;TYPE=CELL:555 0199\r\nEND:VCARD\r\n"
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:nobody@example.org\r\nEND:VCARD\r\n";
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:555 0123\r\nEND:VCARD\r\n";
 
 TEST_F(ContactFormsTest, VCardPreviewMarksClientsAlreadyThereAndFillsTheirEmptyFields) {
   Seed({MakeClient("Acme Supplies", "", "555 0000")});
@@ -204,6 +204,11 @@ TEST_F(ContactFormsTest, FilesThatAreNoContactsAreRefusedWithAReason) {
       {"empty.csv", "", "Not a Contact File", "holds no contacts."},
       {"broken.vcf", "BEGIN:VCARD\r\nFN:Never ended\r\n", "Not a Contact File",
        "holds no contacts."},
+      // A calendar is made of lines like a CSV's: it is not read as one.
+      {"diary.ics",
+       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Call Acme, Inc.\r\n"
+       "END:VEVENT\r\nEND:VCALENDAR\r\n",
+       "Not a Contact File", "is not a contact file: it holds calendar entries or notes."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

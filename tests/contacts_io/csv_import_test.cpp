@@ -46,6 +46,36 @@ TEST(CsvRead, DelimitersEncodingsAndQuoting) {
        ',',
        TextEncoding::Utf8,
        {{"Name"}, {"Acme"}}},
+      {"UTF-16 little-endian without a byte-order mark",
+       std::string("N\0a\0;\0b\0\n\0x\0;\0\xE9\0", 16),
+       ';',
+       TextEncoding::Utf16,
+       {{"Na", "b"}, {"x", "\u00e9"}}},
+      {"UTF-16 big-endian without a byte-order mark",
+       std::string("\0N\0a\0;\0b\0\n\0x\0;\x30\xA2", 16),
+       ';',
+       TextEncoding::Utf16,
+       {{"Na", "b"}, {"x", "\u30a2"}}},
+      {"Shift_JIS (its second byte a backslash in the last name)",
+       "Company,Contact\r\n\x8A\x94\x8E\xAE\x89\xEF\x8E\xD0\x95\x5C,\x8E\x52\x93\x63\r\n",
+       ',',
+       TextEncoding::ShiftJis,
+       {{"Company", "Contact"}, {"\u682a\u5f0f\u4f1a\u793e\u8868", "\u5c71\u7530"}}},
+      {"Windows-1252 accents that Shift_JIS could also read are still Windows-1252",
+       "Firma\nG\xE4rtnerei\n",
+       ',',
+       TextEncoding::Windows1252,
+       {{"Firma"}, {"G\u00e4rtnerei"}}},
+      {"quotation marks escaped with a backslash; a value ending in one",
+       "Name,Notes,Path\n\"Acme\",\"He said \\\"hi\\\"\",\"C:\\temp\\\"\n",
+       ',',
+       TextEncoding::Utf8,
+       {{"Name", "Notes", "Path"}, {"Acme", "He said \"hi\"", "C:\\temp\\"}}},
+      {"stray CRs in a note and CR CR LF line ends",
+       "Name,Notes\r\r\nAcme,\"one\r\r\ntwo\rthree\r\nfour\"\r\r\nBeta,x\r\r\n",
+       ',',
+       TextEncoding::Utf8,
+       {{"Name", "Notes"}, {"Acme", "one\ntwo\nthree\nfour"}, {"Beta", "x"}}},
       {"last line without a line break, short row",
        "a,b,c\n1,2",
        ',',
@@ -61,6 +91,9 @@ TEST(CsvRead, DelimitersEncodingsAndQuoting) {
     EXPECT_EQ(t.rows, c.rows);
     EXPECT_TRUE(t.problems.empty());
   }
+  // Each row starts on its own line, whatever ended the lines before it.
+  EXPECT_EQ(ReadCsv("a\r\r\nb\r\r\n\"c\r\r\nd\rx\"\r\ne\n").rowLines,
+            (std::vector<int>{1, 2, 3, 6}));
 }
 
 TEST(CsvRead, BadInputGivesMessagesAndKeepsTheRest) {
