@@ -193,5 +193,50 @@ TEST(CsvMapping, RowsBecomeClients) {
             "has a value longer than 10 bytes");
 }
 
+// The numbered phone, e-mail and address columns of a web mail export go by each row's types;
+// what no field takes is kept in the notes.
+TEST(CsvMapping, WebMailGroupsGoByTheirTypes) {
+  const std::string file =
+      "Name,Organization 1 - Name,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,"
+      "E-mail 2 - Value,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value,"
+      "Phone 3 - Type,Phone 3 - Value,Phone 4 - Type,Phone 4 - Value,Address 1 - Type,"
+      "Address 1 - Formatted,Address 1 - Street,Address 1 - City,Address 1 - Region,"
+      "Address 1 - Postal Code,Address 1 - Country,Address 2 - Type,Address 2 - Street,"
+      "Address 2 - City\r\n"
+      "Jane Doe,Acme,* Home,jane@home.example,Work,jane@acme.example,Home,555 0101,Mobile,"
+      "555 0102 ::: 555 0103,Work Fax,555 0104,Work,555 0105,Work,\"1 Main St\nSpringfield\","
+      "1 Main St,Springfield,IL,62701,USA,Home,2 Elm Rd,Shelbyville\r\n"
+      "Bob Roe,,,,,,Other,555 0200,,,,,,,,,,,,,,,,\r\n";
+  const CsvTable table = ReadCsv(file);
+  ASSERT_EQ(table.rows.size(), 3u);
+  std::vector<int> mapping = GuessMapping(table.rows[0]);
+  const ContactList list = ContactsFromCsv(table, mapping, true, 1000);
+  ASSERT_EQ(list.records.size(), 2u);
+  ClientRecord jane, bob;
+  list.records.CopyTo(0, jane);
+  list.records.CopyTo(1, bob);
+  EXPECT_EQ(jane[Field::Client], "Acme");
+  EXPECT_EQ(jane[Field::Contact], "Jane Doe");
+  EXPECT_EQ(jane[Field::Phone], "555 0105");
+  EXPECT_EQ(jane[Field::Mobile], "555 0102");
+  EXPECT_EQ(jane[Field::Fax], "555 0104");
+  EXPECT_EQ(jane[Field::Email], "jane@acme.example");
+  EXPECT_EQ(jane[Field::Address], "1 Main St");
+  EXPECT_EQ(jane[Field::City], "Springfield");
+  EXPECT_EQ(jane[Field::State], "IL");
+  EXPECT_EQ(jane[Field::Zip], "62701");
+  EXPECT_EQ(jane[Field::Notes],
+            "Phone (home): 555 0101\nPhone (mobile): 555 0103\nE-mail (home): jane@home.example\n"
+            "Country: USA\nAddress (home): 2 Elm Rd, Shelbyville");
+  EXPECT_EQ(bob[Field::Phone], "555 0200");  // a type of no field of its own: still the phone
+  EXPECT_EQ(bob[Field::Notes], "");
+
+  // A group column the user maps elsewhere is that field's, as any column.
+  mapping[7] = static_cast<int>(Field::Notes);  // Phone 1 - Value
+  const ContactList remapped = ContactsFromCsv(table, mapping, true, 1000);
+  EXPECT_EQ(remapped.records.field(1, Field::Notes), "555 0200");
+  EXPECT_EQ(remapped.records.field(1, Field::Phone), "");
+}
+
 }  // namespace
 }  // namespace vt
