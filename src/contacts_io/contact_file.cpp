@@ -98,6 +98,25 @@ ContactFileKind DetectContactFile(std::string_view bytes) {
   return ContactFileKind::Csv;
 }
 
+ContactFileRead ReadContactsFrom(const std::string& path, const ContactLimits& limits,
+                                 const ReadProgress& progress) {
+  ContactFileRead out;
+  ContactFileBytes read = ReadContactFile(path, limits.maxFileBytes);
+  if (!read.error.empty()) {
+    out.error = std::move(read.error);
+    return out;
+  }
+  out.kind = DetectContactFile(read.bytes);
+  if (out.kind == ContactFileKind::VCard) {
+    out.contacts = ReadVCardContacts(read.bytes, limits, progress);
+    out.stopped = out.contacts.error == kReadStopped;
+  } else if (out.kind == ContactFileKind::Csv) {
+    out.table = ReadCsv(read.bytes, limits, progress);
+    out.stopped = out.table.error == kReadStopped;
+  }
+  return out;
+}
+
 std::vector<std::string> FoldRepeatedMessages(const std::vector<std::string>& messages) {
   std::vector<std::string> out;
   std::vector<std::size_t> counts;

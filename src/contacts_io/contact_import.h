@@ -100,6 +100,43 @@ struct ContactImportResult {
   bool changed() const { return inserted + updated > 0; }
 };
 
+// The import in slices, for a caller that keeps its event loop running between them: one
+// transaction from Start to the end of the last Step, taken back by Cancel (or by the
+// destructor when it was neither finished nor cancelled). The records must outlive it.
+class ContactImporter {
+ public:
+  ContactImporter(ClientStore& store, const RecordList& records, DuplicateChoice choice);
+  ~ContactImporter();
+  ContactImporter(const ContactImporter&) = delete;
+  ContactImporter& operator=(const ContactImporter&) = delete;
+
+  // Reads the stored names and opens the transaction; false, with result().error, when it
+  // cannot.
+  [[nodiscard]] bool Start();
+  // Imports clients until budget has passed (at least one); true while some are left. After the
+  // last one the transaction is committed; after a store failure it is taken back.
+  bool Step(std::chrono::milliseconds budget);
+  // Takes back everything imported so far.
+  void Cancel();
+
+  int done() const { return next_; }
+  int total() const { return res_.total; }
+  const ContactImportResult& result() const { return res_; }
+
+ private:
+  void TakeBack();
+
+  ClientStore& store_;
+  const RecordList& records_;
+  DuplicateChoice choice_;
+  ContactImportResult res_;
+  NameIndex names_;
+  ClientRecord rec_;     // the client at hand; its texts keep their room from one to the next
+  ClientRecord stored_;  // the stored client a duplicate would fill in
+  int next_ = 0;
+  bool open_ = false;  // the transaction is open
+};
+
 // Imports the clients in one transaction: all of them or, after a cancel or a store failure,
 // none. A client the store refuses (a name of nothing but blanks) is left out and counted.
 ContactImportResult ImportContacts(ClientStore& store, const RecordList& records,

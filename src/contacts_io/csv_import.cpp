@@ -16,6 +16,8 @@ constexpr std::array<char, 3> kDelimiters = {',', ';', '\t'};
 constexpr std::size_t kProbeRecords = 20;
 constexpr std::size_t kMaxColumns = 1000;
 constexpr const char* kNoneText = "None";
+// A read tells its progress after each this many bytes.
+constexpr std::size_t kProgressStep = 256u << 10;
 // A group number has at most this many digits ("Phone 12 - Value").
 constexpr std::size_t kMaxGroupDigits = 2;
 // Between the values of one cell of a group ("+1 555 0100 ::: +1 555 0101").
@@ -26,6 +28,7 @@ constexpr std::string_view kMultiValueSeparator = ":::";
 struct ParseState {
   bool unclosed = false;
   int unclosedLine = 0;
+  bool stopped = false;  // the progress hook said to stop
 };
 
 // Appends text to the field, which keeps at most one byte more than maxField: enough to tell
@@ -53,7 +56,8 @@ std::string WithoutStrayCrs(std::string_view text) {
 }
 
 template <class RowFn>
-ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField, RowFn&& row) {
+ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField, RowFn&& row,
+                        const ReadProgress& progress = {}) {
   ParseState state;
   std::vector<std::string> fields;
   std::string field;
@@ -81,7 +85,15 @@ ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField,
     return go;
   };
   const std::size_t n = text.size();
+  std::size_t nextReport = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (progress && i >= nextReport) {
+      nextReport = i + kProgressStep;
+      if (!progress(i, n)) {
+        state.stopped = true;
+        return state;
+      }
+    }
     const char c = text[i];
     if (quoted) {
       if (c == '"') {
@@ -458,7 +470,8 @@ char DetectDelimiter(std::string_view text) {
   return best;
 }
 
-CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits) {
+CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits,
+                 const ReadProgress& progress) {
   CsvTable table;
   if (bytes.size() > limits.maxFileBytes) {
     table.error = "The file is larger than " + SizeText(limits.maxFileBytes) + ".";
@@ -495,7 +508,13 @@ CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits) {
         table.rows.push_back(std::move(fields));
         table.rowLines.push_back(line);
         return true;
-      });
+      },
+      progress);
+  if (state.stopped) {
+    table = CsvTable();
+    table.error = kReadStopped;
+    return table;
+  }
   if (state.unclosed) {
     table.problems.push_back("A quotation mark opened at line " +
                              std::to_string(state.unclosedLine) +

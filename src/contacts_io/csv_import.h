@@ -27,7 +27,8 @@ char DetectDelimiter(std::string_view text);
 
 // Reads the file: byte-order mark, UTF-8 or Windows-1252, the delimiter, quoted fields with
 // doubled quotation marks and line breaks inside. Blank lines are passed over.
-CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits = {});
+CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits = {},
+                 const ReadProgress& progress = {});
 
 // Field numbers of the mapping; 0 leaves a column out.
 constexpr int kNotImported = 0;

@@ -23,6 +23,8 @@ constexpr const char* kFlagProperty = "X-VENTARO-FOLLOWFLAG";
 constexpr const char* kDateProperty = "X-VENTARO-FOLLOWDATE";
 constexpr const char* kActionProperty = "X-VENTARO-ACTION";
 constexpr const char* kLabelProperty = "X-ABLABEL";  // a grouped label ("item1.X-ABLabel")
+// A read tells its progress after each this many bytes.
+constexpr std::size_t kProgressStep = 256u << 10;
 
 // The properties the reader keeps; the others (photos, sounds, keys, ...) are passed over.
 constexpr std::array<std::string_view, 13> kKept = {
@@ -594,7 +596,8 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
 }
 
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
-                     const std::function<void(const VCard&)>& onCard) {
+                     const std::function<void(const VCard&)>& onCard,
+                     const ReadProgress& progress) {
   VCardFile file;
   if (bytes.size() > limits.maxFileBytes) {
     file.error = "The file is larger than " + SizeText(limits.maxFileBytes) + ".";
@@ -643,7 +646,15 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
   std::size_t crRunEnd = 0;  // the end of the last run of CRs looked at
   int number = 0;
   std::size_t pos = 0;
+  std::size_t nextReport = 0;
   while (pos < bytes.size() && !reader.stopped()) {
+    if (progress && pos >= nextReport) {
+      nextReport = pos + kProgressStep;
+      if (!progress(pos, bytes.size())) {
+        file.error = kReadStopped;
+        return file;
+      }
+    }
     const std::size_t end = lineEnds.From(pos);
     const std::string_view line = bytes.substr(pos, end - pos);
     pos = end;
@@ -1205,7 +1216,8 @@ void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
 
 }  // namespace
 
-ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits) {
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits,
+                              const ReadProgress& progress) {
   ContactList list;
   // Room for every card at once: growing a list of 100,000 clients step by step costs more
   // than reading them.
@@ -1216,9 +1228,12 @@ ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limit
   list.records.reserve(std::min(expected, limits.maxRecords));
   list.lines.reserve(std::min(expected, limits.maxRecords));
   CardRoom room;
-  VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
-    AddContact(list, ConvertCard(card, limits.maxFieldBytes, room), card);
-  });
+  VCardFile file = ReadVCards(
+      bytes, limits,
+      [&](const VCard& card) {
+        AddContact(list, ConvertCard(card, limits.maxFieldBytes, room), card);
+      },
+      progress);
   // The cards that could not be read come first: they are the file's own problems.
   file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
   list.problems = std::move(file.problems);
