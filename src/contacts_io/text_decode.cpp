@@ -103,7 +103,8 @@ bool ConvertToUtf8(std::string_view bytes, std::string_view charset, std::string
   const std::string name =
       IsShiftJisName(charset) ? std::string(kShiftJisName) : std::string(charset);
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  // iconv_open says it failed with (iconv_t)-1.
+  if (reinterpret_cast<std::intptr_t>(cd) == -1) return false;
   std::string result;
   result.reserve(bytes.size() + bytes.size() / 2);
   std::array<char, kConvertChunk> buffer{};
