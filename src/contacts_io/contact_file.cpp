@@ -88,12 +88,12 @@ ContactFileKind DetectContactFile(std::string_view bytes) {
   const bool utf16 =
       (head.size() >= 2 && (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF")) ||
       GuessUtf16(head) != Utf16Order::None;
-  if (!utf16) {
-    for (char c : head) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b < 0x20 && b != '\t' && b != '\r' && b != '\n' && b != '\f')
-        return ContactFileKind::Unknown;
-    }
+  // UTF-16 is looked at as the text it makes: its NULs are no sign of a binary file.
+  const std::string decoded = utf16 ? DecodeFileText(head).text : std::string();
+  for (char c : utf16 ? std::string_view(decoded) : head) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 && b != '\t' && b != '\r' && b != '\n' && b != '\f')
+      return ContactFileKind::Unknown;
   }
   return ContactFileKind::Csv;
 }

@@ -25,6 +25,8 @@ TEST(ContactFile, KindsOfFiles) {
       {"a UTF-16 CSV without a byte-order mark", std::string("N\0,\0P\0\n\0", 8),
        ContactFileKind::Csv},
       {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ContactFileKind::Unknown},
+      {"binary data with NULs in every other place", std::string("\x01\0\x02\0\x03\0\x04\0", 8),
+       ContactFileKind::Unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(DetectContactFile(c.bytes), c.kind) << c.what;
 }
