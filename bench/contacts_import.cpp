@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kClients = 100000;
+constexpr std::size_t kFoldWidth = 74;  // octets of a folded line after its blank
 
 vt::ClientRecord Sample(int i) {
   vt::ClientRecord r;
@@ -205,6 +206,51 @@ void BM_ReadCsvRows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadCsvRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One card with a 600 KB photo folded into 76-octet lines (3.0) or run on in 2.1's unindented
+// base64 lines, beside 600 KB of small cards: unfolding is linear in the file, so the photo
+// card reads no slower than the same bytes of small cards.
+constexpr std::size_t kPhotoBytes = 600u << 10;
+
+std::string PhotoCard(bool v21) {
+  std::string t =
+      v21 ? "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Photo Person\r\nPHOTO;JPEG;ENCODING=BASE64:"
+          : "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Photo Person\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
+  const std::string piece(kFoldWidth, 'A');
+  while (t.size() < kPhotoBytes) t += piece + (v21 ? "\r\n" : "\r\n ");
+  t += v21 ? "\r\n\r\nEND:VCARD\r\n" : "A\r\nEND:VCARD\r\n";
+  return t;
+}
+
+const std::string& SmallCards() {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 1; t.size() < kPhotoBytes; ++i)
+      t += vt::WriteVCard(Sample(i), vt::VCardVersion::V4);
+    return t;
+  }();
+  return text;
+}
+
+void BM_ReadPhotoCard(benchmark::State& state) {
+  const std::string text = PhotoCard(state.range(0) != 0);
+  for (auto _ : state) {
+    const vt::ContactList list = vt::ReadVCardContacts(text);
+    if (list.records.size() != 1) state.SkipWithError("the card was not read");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadPhotoCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSmallCardsOfPhotoSize(benchmark::State& state) {
+  const std::string& text = SmallCards();
+  for (auto _ : state) {
+    const vt::ContactList list = vt::ReadVCardContacts(text);
+    if (list.records.empty()) state.SkipWithError("no card was read");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadSmallCardsOfPhotoSize)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -200,104 +200,131 @@ int AddPersonToClient(ClientStore& store, CardStore& cards, int recNum, ClientRe
 
 }  // namespace
 
-ContactImportResult ImportContacts(ClientStore& store, const RecordList& records,
-                                   DuplicateChoice choice, ContactImportHooks& hooks,
-                                   const std::vector<ClientCard>& cards) {
-  using SteadyClock = std::chrono::steady_clock;
-  ContactImportResult res;
-  res.total = static_cast<int>(records.size());
-  if (!store.IsOpen()) {
-    res.error = "The client database is not open.";
-    return res;
-  }
-  NameIndex names;
-  if (!names.Load(store)) {
-    res.error = "The clients already stored could not be read: " + store.LastError();
-    return res;
-  }
-  names.Reserve(names.size() + records.size());
-  if (store.BeginBatch() != SQLITE_OK) {
-    res.error = "The import could not start a transaction: " + store.LastError();
-    return res;
-  }
+ContactImporter::ContactImporter(ClientStore& store, const RecordList& records,
+                                 DuplicateChoice choice, const std::vector<ClientCard>& cards)
+    : store_(store), records_(records), choice_(choice), cards_(cards), cardStore_(store) {
+  res_.total = static_cast<int>(records.size());
+}
 
-  CardStore cardStore(store);
-  const bool withCards = cardStore.Ready() && cards.size() == records.size();
+ContactImporter::~ContactImporter() {
+  if (open_) Cancel();
+}
+
+bool ContactImporter::Start() {
+  if (!store_.IsOpen()) {
+    res_.error = "The client database is not open.";
+    return false;
+  }
+  if (!names_.Load(store_)) {
+    res_.error = "The clients already stored could not be read: " + store_.LastError();
+    return false;
+  }
+  names_.Reserve(names_.size() + records_.size());
+  if (store_.BeginBatch() != SQLITE_OK) {
+    res_.error = "The import could not start a transaction: " + store_.LastError();
+    return false;
+  }
+  withCards_ = cardStore_.Ready() && cards_.size() == records_.size();
+  open_ = true;
+  return true;
+}
+
+bool ContactImporter::Step(std::chrono::milliseconds budget) {
+  using SteadyClock = std::chrono::steady_clock;
+  if (!open_) return false;
+  const SteadyClock::time_point until = SteadyClock::now() + budget;
+  const int n = res_.total;
   const ClientCard none;
-  SteadyClock::time_point lastReport = SteadyClock::now();
-  const int n = res.total;
-  ClientRecord rec;     // the client at hand; its texts keep their room from one to the next
-  ClientRecord stored;  // the stored client a duplicate would fill in
-  for (int i = 0; i < n; ++i) {
-    if (hooks.cancel) {
-      res.cancelled = true;
-      break;
-    }
-    const std::string_view name = records.field(static_cast<std::size_t>(i), Field::Client);
+  while (next_ < n) {
+    const int i = next_++;
+    const std::string_view name = records_.field(static_cast<std::size_t>(i), Field::Client);
     const std::string folded = FoldName(name);
-    const std::optional<NameIndex::Entry> existing = names.FindFolded(folded);
+    const std::optional<NameIndex::Entry> existing = names_.FindFolded(folded);
     int rc = SQLITE_OK;
-    const ClientCard& card = withCards ? cards[static_cast<std::size_t>(i)] : none;
-    if (existing && existing->fromFile && existing->recNum != 0 && withCards &&
-        choice != DuplicateChoice::Rename) {
-      records.CopyTo(static_cast<std::size_t>(i), rec);
-      rc = AddPersonToClient(store, cardStore, existing->recNum, rec, card);
-      if (rc == SQLITE_OK) ++res.joined;
-    } else if (existing && choice == DuplicateChoice::Skip) {
-      ++res.skipped;
-    } else if (existing && choice == DuplicateChoice::UpdateEmpty) {
-      records.CopyTo(static_cast<std::size_t>(i), rec);
+    const ClientCard& card = withCards_ ? cards_[static_cast<std::size_t>(i)] : none;
+    if (existing && existing->fromFile && existing->recNum != 0 && withCards_ &&
+        choice_ != DuplicateChoice::Rename) {
+      records_.CopyTo(static_cast<std::size_t>(i), rec_);
+      rc = AddPersonToClient(store_, cardStore_, existing->recNum, rec_, card);
+      if (rc == SQLITE_OK) ++res_.joined;
+    } else if (existing && choice_ == DuplicateChoice::Skip) {
+      ++res_.skipped;
+    } else if (existing && choice_ == DuplicateChoice::UpdateEmpty) {
+      records_.CopyTo(static_cast<std::size_t>(i), rec_);
       // Only a client that gets a field counts as filled in; one that has every field the
       // file brings is left as it is.
-      if (!store.ReadClient(existing->recNum, stored).ok() || FillsAnEmptyField(stored, rec)) {
-        rc = store.FillEmptyFieldsQuietly(existing->recNum, rec);
-        if (rc == SQLITE_OK) ++res.updated;
+      if (!store_.ReadClient(existing->recNum, stored_).ok() || FillsAnEmptyField(stored_, rec_)) {
+        rc = store_.FillEmptyFieldsQuietly(existing->recNum, rec_);
+        if (rc == SQLITE_OK) ++res_.updated;
       }
     } else {
-      records.CopyTo(static_cast<std::size_t>(i), rec);
-      if (existing) rec[Field::Client] = names.FreeName(name);
+      records_.CopyTo(static_cast<std::size_t>(i), rec_);
+      if (existing) rec_[Field::Client] = names_.FreeName(name);
       int recNum = 0;
-      rc = TrimmedView(rec[Field::Client]).empty() ? SQLITE_CONSTRAINT
-                                                   : store.InsertQuietly(rec, &recNum);
-      if (rc == SQLITE_OK && !card.Empty()) rc = cardStore.Save(recNum, card).code;
+      rc = TrimmedView(rec_[Field::Client]).empty() ? SQLITE_CONSTRAINT
+                                                    : store_.InsertQuietly(rec_, &recNum);
+      if (rc == SQLITE_OK && !card.Empty()) rc = cardStore_.Save(recNum, card).code;
       if (rc == SQLITE_OK) {
-        ++res.inserted;
+        ++res_.inserted;
         if (existing) {
-          ++res.renamed;
-          names.Add(rec[Field::Client], recNum, true);
+          ++res_.renamed;
+          names_.Add(rec_[Field::Client], recNum, true);
         } else {
-          names.AddFolded(folded, name, recNum, true);
+          names_.AddFolded(folded, name, recNum, true);
         }
       }
     }
     if (rc != SQLITE_OK) {
       if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-        ++res.refused;
-        std::string& problem = res.problems.emplace_back(1, '"');
+        ++res_.refused;
+        std::string& problem = res_.problems.emplace_back(1, '"');
         problem.append(name).append("\" was refused by the database.");
       } else {
-        res.error = "The import stopped at client " + std::to_string(i + 1) + " of " +
-                    std::to_string(n) + ": " + store.FailureReason() + ".";
-        break;
+        res_.error = "The import stopped at client " + std::to_string(i + 1) + " of " +
+                     std::to_string(n) + ": " + store_.FailureReason() + ".";
+        TakeBack();
+        return false;
       }
     }
-    if (i + 1 == n || !hooks.progress) continue;
-    const SteadyClock::time_point now = SteadyClock::now();
-    if (hooks.reportInterval.count() > 0 && now - lastReport < hooks.reportInterval) continue;
-    hooks.progress(i + 1, n);
-    lastReport = SteadyClock::now();
+    if (SteadyClock::now() >= until) break;
   }
-  if (res.cancelled || !res.error.empty()) {
-    (void)store.RollbackBatch();
-    res.inserted = res.updated = res.renamed = res.joined = 0;
-    return res;
+  if (next_ < n) return true;
+  open_ = false;
+  if (store_.CommitBatch() != SQLITE_OK) {
+    res_.error = "The clients could not be saved: " + store_.FailureReason() + ".";
+    res_.inserted = res_.updated = res_.renamed = res_.joined = 0;
   }
-  if (store.CommitBatch() != SQLITE_OK) {
-    res.error = "The clients could not be saved: " + store.FailureReason() + ".";
-    res.inserted = res.updated = res.renamed = res.joined = 0;
-    return res;
+  return false;
+}
+
+void ContactImporter::Cancel() {
+  if (!open_) return;
+  res_.cancelled = true;
+  TakeBack();
+}
+
+void ContactImporter::TakeBack() {
+  open_ = false;
+  (void)store_.RollbackBatch();
+  res_.inserted = res_.updated = res_.renamed = res_.joined = 0;
+}
+
+ContactImportResult ImportContacts(ClientStore& store, const RecordList& records,
+                                   DuplicateChoice choice, ContactImportHooks& hooks,
+                                   const std::vector<ClientCard>& cards) {
+  ContactImporter importer(store, records, choice, cards);
+  if (!importer.Start()) return importer.result();
+  const int n = importer.total();
+  while (true) {
+    if (hooks.cancel) {
+      importer.Cancel();
+      break;
+    }
+    if (!importer.Step(hooks.reportInterval)) break;
+    if (hooks.progress) hooks.progress(importer.done(), n);
   }
-  if (hooks.progress && n > 0) hooks.progress(n, n);
+  const ContactImportResult& res = importer.result();
+  if (!res.cancelled && res.error.empty() && hooks.progress && n > 0) hooks.progress(n, n);
   return res;
 }
 

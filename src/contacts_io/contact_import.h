@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/address_book.h"
+#include "core/card_store.h"
 #include "core/client_record.h"
 #include "core/record_list.h"
 
@@ -100,6 +101,47 @@ struct ContactImportResult {
   std::string error;                  // a store failure: then nothing was imported
   std::vector<std::string> problems;  // one sentence per refused client
   bool changed() const { return inserted + updated + joined > 0; }
+};
+
+// The import in slices, for a caller that keeps its event loop running between them: one
+// transaction from Start to the end of the last Step, taken back by Cancel (or by the
+// destructor when it was neither finished nor cancelled). The records must outlive it.
+class ContactImporter {
+ public:
+  ContactImporter(ClientStore& store, const RecordList& records, DuplicateChoice choice,
+                  const std::vector<ClientCard>& cards = {});
+  ~ContactImporter();
+  ContactImporter(const ContactImporter&) = delete;
+  ContactImporter& operator=(const ContactImporter&) = delete;
+
+  // Reads the stored names and opens the transaction; false, with result().error, when it
+  // cannot.
+  [[nodiscard]] bool Start();
+  // Imports clients until budget has passed (at least one); true while some are left. After the
+  // last one the transaction is committed; after a store failure it is taken back.
+  bool Step(std::chrono::milliseconds budget);
+  // Takes back everything imported so far.
+  void Cancel();
+
+  int done() const { return next_; }
+  int total() const { return res_.total; }
+  const ContactImportResult& result() const { return res_; }
+
+ private:
+  void TakeBack();
+
+  ClientStore& store_;
+  const RecordList& records_;
+  DuplicateChoice choice_;
+  const std::vector<ClientCard>& cards_;  // what each client brings besides its row, or none
+  CardStore cardStore_;
+  bool withCards_ = false;
+  ContactImportResult res_;
+  NameIndex names_;
+  ClientRecord rec_;     // the client at hand; its texts keep their room from one to the next
+  ClientRecord stored_;  // the stored client a duplicate would fill in
+  int next_ = 0;
+  bool open_ = false;  // the transaction is open
 };
 
 // Imports the clients in one transaction: all of them or, after a cancel or a store failure,

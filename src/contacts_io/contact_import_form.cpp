@@ -1,6 +1,8 @@
 #include "contacts_io/contact_import_form.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "core/ini_file.h"
 #include "core/text_util.h"
@@ -33,6 +35,13 @@ constexpr const char* kOkButton = "&OK{G,f7}";
 constexpr const char* kYesNoButtons = "*{G,f7}|&Yes|&No";
 constexpr int kAnswerNo = 2;
 constexpr std::size_t kProblemsShown = 20;
+constexpr const char* kReadingText = "Reading the file…";
+// A read or an import shows its progress once it has taken this long.
+constexpr auto kShowProgressAfter = std::chrono::seconds(1);
+// The helper thread tells the read's progress at most this often.
+constexpr auto kReadReportEvery = std::chrono::milliseconds(100);
+// The progress bar's scale for a read (per mille of the file).
+constexpr int kReadScale = 1000;
 
 // ---- arrangement, in character cells
 constexpr double kFormWidth = 76, kFormHeight = 27.5;
@@ -74,6 +83,7 @@ constexpr ControlRow kControls[] = {
      kFilePage},
     {Ctl::Button, CI::kBrowse, "&Browse…", SideButtonRect(5.625), 0, kRegular, kFilePage},
     {Ctl::Label, CI::kFileInfo, "", {kLeft, 8.25, kWidth, 4.0}, kMulti, kRegular, kFilePage},
+    {Ctl::ProgressBar, CI::kReadProgress, "", {kLeft, 12.75, kWidth, 1.25}, 0, kRegular, kFilePage},
     // Page 2.
     {Ctl::Label,
      CI::kColumnsHint,
@@ -194,6 +204,11 @@ std::string ChoiceText(int field) {
 
 }  // namespace
 
+// A read on the helper thread: what it shares with the wizard.
+struct ContactImportForm::ReadJob {
+  std::atomic<bool> cancel{false};
+};
+
 ContactImportForm::ContactImportForm(Program& program) : p_(program) {}
 
 FormSpec ContactImportForm::Spec(const std::string& form) const { return kDialog.Spec(form); }
@@ -239,7 +254,14 @@ void ContactImportForm::Events(const std::string& /*form*/, int id, Event code, 
     case kHelpCommand:
       if (!importing_) p_.ShowHelpTopic(p_.helpContext);
       break;
-    case kCancel: p_.tk.CloseForm(kForm); break;
+    case kCancel:
+      // Cancel during a long read stops the read; the wizard stays for another file.
+      if (readJob_) {
+        StopReading();
+      } else {
+        p_.tk.CloseForm(kForm);
+      }
+      break;
     default: break;
   }
 }
@@ -254,8 +276,10 @@ void ContactImportForm::OnLoaded() {
   contacts_ = ContactList();
   marks_.clear();
   result_ = ContactImportResult();
-  importing_ = imported_ = false;
-  cancelImport_ = nullptr;
+  importing_ = imported_ = stopImport_ = false;
+  if (readJob_) readJob_->cancel = true;
+  readJob_.reset();
+  importer_.reset();
   for (int f = 0; f <= kFieldCount; ++f) tk.AddRow(kForm, kFieldChoice, ChoiceText(f));
   // The columns leave room for the scroll bar of a long file.
   tk.SetColumns(kForm, kPreviewList,
@@ -269,6 +293,8 @@ void ContactImportForm::OnLoaded() {
   tk.SetCheck(kForm, kSkipDuplicates, true);
   tk.SetRange(kForm, kProgress, 0, 100);
   tk.SetPosition(kForm, kProgress, 0);
+  tk.SetRange(kForm, kReadProgress, 0, kReadScale);
+  tk.SetVisible(kForm, kReadProgress, false);
   tk.AddAccelerator(kForm, kHelpAccelerator);
   ShowPage(kPageFile);
   tk.SetFocus(kForm, kBrowse);
@@ -300,12 +326,16 @@ void ContactImportForm::OnClose(int& cancel) {
     cancel = 1;
     box.title = "Stop Import?";
     box.message = "Stop the import? Nothing of it will be kept.{f10}";
-    if (p_.MarkupMsgBox(box) != kAnswerNo && cancelImport_ != nullptr) *cancelImport_ = true;
+    if (p_.MarkupMsgBox(box) != kAnswerNo) stopImport_ = true;
     return;
   }
   box.title = "Import Incomplete";
   box.message = "Are you sure you want to quit before completing the import?{f10}";
-  if (p_.MarkupMsgBox(box) == kAnswerNo) cancel = 1;
+  if (p_.MarkupMsgBox(box) == kAnswerNo) {
+    cancel = 1;
+    return;
+  }
+  if (readJob_) StopReading();
 }
 
 void ContactImportForm::Browse() {
@@ -316,29 +346,104 @@ void ContactImportForm::Browse() {
   dialog.folder = path_.empty() ? UserHomeFolder() : path_.substr(0, path_.find_last_of('/'));
   const std::string chosen = p_.tk.OpenFileDialog(dialog);
   if (chosen.empty()) return;
-  if (ReadFile(chosen)) p_.tk.SetFocus(kForm, kNext);
+  StartReading(chosen);
+}
+
+void ContactImportForm::StartReading(const std::string& path) {
+  Toolkit& tk = p_.tk;
+  if (readJob_) readJob_->cancel = true;  // a read still running is of a file given up
+  auto job = std::make_shared<ReadJob>();
+  readJob_ = job;
+  busySince_ = std::chrono::steady_clock::now();
+  tk.SetText(kForm, kFileInfo, kReadingText);
+  tk.SetPosition(kForm, kReadProgress, 0);
+  UpdateButtons();
+  // The thread keeps only its own copies and the job; its results come back through the
+  // program's hand-off, which drops them once the program is gone.
+  std::thread([this, job, path, send = p_.handoff.sender()] {
+    auto lastReport = std::chrono::steady_clock::now();
+    auto read = std::make_shared<ContactFileRead>(
+        ReadContactsFrom(path, ContactLimits{}, [&](std::size_t done, std::size_t total) {
+          if (job->cancel) return false;
+          const auto now = std::chrono::steady_clock::now();
+          if (now - lastReport >= kReadReportEvery) {
+            lastReport = now;
+            send([this, job, done, total] { OnReadProgress(job, done, total); });
+          }
+          return true;
+        }));
+    send([this, job, path, read] { OnFileRead(job, path, *read); });
+  }).detach();
+}
+
+void ContactImportForm::ShowBusyProgress(int done, int total) {
+  Toolkit& tk = p_.tk;
+  const bool page1 = page_ == kPageFile;
+  const int bar = page1 ? kReadProgress : kProgress;
+  if (std::chrono::steady_clock::now() - busySince_ < kShowProgressAfter) return;
+  if (page1) tk.SetVisible(kForm, kReadProgress, true);
+  tk.SetRange(kForm, bar, 0, std::max(1, total));
+  tk.SetPosition(kForm, bar, done);
+}
+
+void ContactImportForm::OnReadProgress(const std::shared_ptr<ReadJob>& job, std::size_t done,
+                                       std::size_t total) {
+  if (job != readJob_ || !Alive()) return;
+  const int perMille =
+      total == 0
+          ? 0
+          : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kReadScale);
+  ShowBusyProgress(perMille, kReadScale);
+}
+
+void ContactImportForm::StopReading() {
+  if (!readJob_) return;
+  readJob_->cancel = true;
+  readJob_.reset();
+  if (!Alive()) return;
+  p_.tk.SetVisible(kForm, kReadProgress, false);
+  p_.tk.SetText(kForm, kFileInfo, kReadStopped);
   UpdateButtons();
 }
 
-bool ContactImportForm::ReadFile(const std::string& path) {
+void ContactImportForm::OnFileRead(const std::shared_ptr<ReadJob>& job, const std::string& path,
+                                   ContactFileRead& read) {
+  if (job != readJob_ || !Alive()) return;
+  readJob_.reset();
+  p_.tk.SetVisible(kForm, kReadProgress, false);
+  // What the path box showed before stays until a new file was read.
+  p_.tk.SetText(kForm, kFileInfo, "");
+  if (read.stopped) {
+    p_.tk.SetText(kForm, kFileInfo, kReadStopped);
+  } else if (ReadFile(path, read)) {
+    p_.tk.SetFocus(kForm, kNext);
+  }
+  UpdateButtons();
+}
+
+bool ContactImportForm::ReadFile(const std::string& path, ContactFileRead& read) {
   Toolkit& tk = p_.tk;
-  const ContactLimits limits;
-  ContactFileBytes read = ReadContactFile(path, limits.maxFileBytes);
   const std::string quoted = "\"" + MarkupLiteral(path) + "\"";
   if (!read.error.empty()) {
     Notice("Cannot Read File", "The file " + quoted + " cannot be read.",
            MarkupLiteral(read.error));
     return false;
   }
-  const ContactFileKind kind = DetectContactFile(read.bytes);
+  const ContactFileKind kind = read.kind;
   std::string info;
   if (kind == ContactFileKind::Unknown) {
     Notice("Not a Contact File", "The file " + quoted + " is neither a vCard nor a CSV file.",
            "Save the contacts from their program as vCard (.vcf) or CSV, then choose that file.");
     return false;
   }
+  if (kind == ContactFileKind::Calendar) {
+    Notice("Not a Contact File",
+           "The file " + quoted + " is not a contact file: it holds calendar entries or notes.",
+           "Save the contacts from their program as vCard (.vcf) or CSV, then choose that file.");
+    return false;
+  }
   if (kind == ContactFileKind::VCard) {
-    ContactList list = ReadVCardContacts(read.bytes, limits);
+    ContactList list = std::move(read.contacts);
     if (list.records.empty()) {
       const std::string why = !list.error.empty()      ? list.error
                               : !list.problems.empty() ? list.problems.front()
@@ -353,7 +458,7 @@ bool ContactImportForm::ReadFile(const std::string& path) {
       info +=
           " " + Counted(contacts_.problems.size(), "card cannot", "cards cannot") + " be imported.";
   } else {
-    CsvTable table = ReadCsv(read.bytes, limits);
+    CsvTable table = std::move(read.table);
     if (!table.error.empty()) {
       Notice("Not a Contact File", "The file " + quoted + " holds no contacts.",
              MarkupLiteral(table.error));
@@ -404,7 +509,10 @@ void ContactImportForm::UpdateButtons() {
   tk.SetText(kForm, kNext, page_ == kPageImport ? kDoneCaption : kNextCaption);
   tk.SetEnabled(kForm, kPrevious, page_ != kPageFile && !importing_ && !imported_);
   switch (page_) {
-    case kPageFile: tk.SetEnabled(kForm, kNext, kind_ != ContactFileKind::Unknown); break;
+    case kPageFile:
+      tk.SetEnabled(kForm, kNext, kind_ != ContactFileKind::Unknown && !readJob_);
+      tk.SetEnabled(kForm, kBrowse, !readJob_);
+      break;
     case kPageColumns: tk.SetEnabled(kForm, kNext, true); break;
     case kPagePreview: tk.SetEnabled(kForm, kNext, !contacts_.records.empty()); break;
     default:
@@ -570,6 +678,7 @@ void ContactImportForm::FillPreview() {
 void ContactImportForm::ShowProblems() {
   std::vector<std::string> lines = contacts_.problems;
   lines.insert(lines.end(), contacts_.notes.begin(), contacts_.notes.end());
+  lines = FoldRepeatedMessages(lines);
   std::string text;
   for (std::size_t k = 0; k < lines.size() && k < kProblemsShown; ++k)
     text += (k == 0 ? "" : "\n") + lines[k];
@@ -588,26 +697,52 @@ bool ContactImportForm::Alive() const { return p_.tk.FormExists(kForm); }
 
 void ContactImportForm::RunImport() {
   Toolkit& tk = p_.tk;
-  ContactImportHooks hooks;
-  hooks.reportInterval = reportInterval_;
-  hooks.progress = [&](int done, int total) {
-    if (!Alive()) {
-      hooks.cancel = true;
-      return;
-    }
-    tk.SetRange(kForm, kProgress, 0, total);
-    tk.SetPosition(kForm, kProgress, done);
-    tk.SetText(kForm, kImportInfo,
-               "Importing client " + std::to_string(done) + " of " + std::to_string(total) + "…");
-    tk.DoEvents();
-  };
   importing_ = true;
-  cancelImport_ = &hooks.cancel;
+  stopImport_ = false;
+  busySince_ = std::chrono::steady_clock::now();
   tk.SetEnabled(kForm, kImport, false);
   tk.SetEnabled(kForm, kPrevious, false);
   tk.SetEnabled(kForm, kHelp, false);
-  result_ = ImportContacts(p_.store, contacts_.records, Choice(), hooks, contacts_.cards);
-  cancelImport_ = nullptr;
+  // The clients go in slice by slice on the window's thread, the only one that writes the
+  // store, with the event loop running between slices; one transaction holds them all.
+  importer_ =
+      std::make_unique<ContactImporter>(p_.store, contacts_.records, Choice(), contacts_.cards);
+  if (!importer_->Start()) {
+    FinishImport();
+    return;
+  }
+  PostImportSlice();
+}
+
+void ContactImportForm::PostImportSlice() {
+  p_.handoff.sender()([this] { ImportSlice(); });
+}
+
+void ContactImportForm::ImportSlice() {
+  if (!importer_) return;
+  if (!Alive()) {
+    importer_.reset();  // takes back what it did
+    importing_ = false;
+    return;
+  }
+  if (stopImport_) {
+    importer_->Cancel();
+  } else if (importer_->Step(reportInterval_)) {
+    const int done = importer_->done(), total = importer_->total();
+    ShowBusyProgress(done, total);
+    p_.tk.SetText(
+        kForm, kImportInfo,
+        "Importing client " + std::to_string(done) + " of " + std::to_string(total) + "…");
+    PostImportSlice();
+    return;
+  }
+  FinishImport();
+}
+
+void ContactImportForm::FinishImport() {
+  Toolkit& tk = p_.tk;
+  result_ = importer_->result();
+  importer_.reset();
   importing_ = false;
   imported_ = true;
   if (!Alive()) return;

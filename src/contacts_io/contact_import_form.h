@@ -2,6 +2,8 @@
 // The contact import wizard "CI": a vCard or CSV file, its columns (CSV only), a preview with
 // the clients that are already there marked, and the import with its progress and summary.
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@ class ContactImportForm : public FormModule {
   static constexpr int kImportInfo = 185, kProgress = 190, kImport = 195, kSummary = 200;
   // Every page.
   static constexpr int kHelp = 205, kCancel = 210, kPrevious = 215, kNext = 220, kWizardFrame = 225;
+  // Page 1 again: the progress of a long read.
+  static constexpr int kReadProgress = 230;
 
   // Columns of the column list and of the preview.
   static constexpr int kColumnName = 0, kColumnField = 1, kColumnFirstSample = 2;
@@ -60,12 +64,22 @@ class ContactImportForm : public FormModule {
   const std::vector<int>& mapping() const { return mapping_; }
   const ContactList& contacts() const { return contacts_; }
   const ContactImportResult& result() const { return result_; }
+  // A file is being read on the helper thread, or clients imported slice by slice.
+  bool busy() const { return readJob_ != nullptr || importer_ != nullptr; }
+
+  struct ReadJob;  // a read on the helper thread
 
  private:
   void OnLoaded();
   void OnClose(int& cancel);
   void Browse();
-  bool ReadFile(const std::string& path);
+  void StartReading(const std::string& path);
+  bool ReadFile(const std::string& path, ContactFileRead& read);
+  void OnReadProgress(const std::shared_ptr<ReadJob>& job, std::size_t done, std::size_t total);
+  void OnFileRead(const std::shared_ptr<ReadJob>& job, const std::string& path,
+                  ContactFileRead& read);
+  void StopReading();
+  void ShowBusyProgress(int done, int total);
   void ShowPage(int page);
   void UpdateButtons();
   void OnNext();
@@ -78,6 +92,9 @@ class ContactImportForm : public FormModule {
   void FillPreview();
   void ShowProblems();
   void RunImport();
+  void PostImportSlice();
+  void ImportSlice();
+  void FinishImport();
   void ShowSummary();
   void Notice(const std::string& title, const std::string& message, const std::string& detail);
   DuplicateChoice Choice() const;
@@ -97,7 +114,10 @@ class ContactImportForm : public FormModule {
   ContactImportResult result_;
   bool importing_ = false;
   bool imported_ = false;
-  bool* cancelImport_ = nullptr;
+  bool stopImport_ = false;  // the user asked to stop: the next slice takes everything back
+  std::shared_ptr<ReadJob> readJob_;
+  std::unique_ptr<ContactImporter> importer_;
+  std::chrono::steady_clock::time_point busySince_;
 };
 
 }  // namespace vt

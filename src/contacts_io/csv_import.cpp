@@ -16,12 +16,19 @@ constexpr std::array<char, 3> kDelimiters = {',', ';', '\t'};
 constexpr std::size_t kProbeRecords = 20;
 constexpr std::size_t kMaxColumns = 1000;
 constexpr const char* kNoneText = "None";
+// A read tells its progress after each this many bytes.
+constexpr std::size_t kProgressStep = 256u << 10;
+// A group number has at most this many digits ("Phone 12 - Value").
+constexpr std::size_t kMaxGroupDigits = 2;
+// Between the values of one cell of a group ("+1 555 0100 ::: +1 555 0101").
+constexpr std::string_view kMultiValueSeparator = ":::";
 
 // Calls row(fields, line) for each record; stops when it returns false. Returns false when a
 // quotation mark is never closed (then the record it opened is not passed on).
 struct ParseState {
   bool unclosed = false;
   int unclosedLine = 0;
+  bool stopped = false;  // the progress hook said to stop
 };
 
 // Appends text to the field, which keeps at most one byte more than maxField: enough to tell
@@ -30,8 +37,27 @@ void AppendCapped(std::string& field, std::string_view text, std::size_t maxFiel
   if (field.size() <= maxField) field.append(text.substr(0, maxField + 1 - field.size()));
 }
 
+// The text with each CR LF, CR CR LF and lone CR made one LF.
+std::string WithoutStrayCrs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
+    }
+    std::size_t crs = i;
+    while (crs < text.size() && text[crs] == '\r') ++crs;
+    // Before an LF the CRs go (the LF comes next); else each CR is a line break.
+    if (crs == text.size() || text[crs] != '\n') out.append(crs - i, '\n');
+    i = crs - 1;
+  }
+  return out;
+}
+
 template <class RowFn>
-ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField, RowFn&& row) {
+ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField, RowFn&& row,
+                        const ReadProgress& progress = {}) {
   ParseState state;
   std::vector<std::string> fields;
   std::string field;
@@ -59,23 +85,48 @@ ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField,
     return go;
   };
   const std::size_t n = text.size();
+  std::size_t nextReport = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (progress && i >= nextReport) {
+      nextReport = i + kProgressStep;
+      if (!progress(i, n)) {
+        state.stopped = true;
+        return state;
+      }
+    }
     const char c = text[i];
     if (quoted) {
       if (c == '"') {
-        if (i + 1 < n && text[i + 1] == '"') {
+        const bool last =
+            i + 1 == n || text[i + 1] == delim || text[i + 1] == '\r' || text[i + 1] == '\n';
+        if (i > 0 && text[i - 1] == '\\' && !last) {
+          // A quotation mark escaped with a backslash, as some web mail exports write it: one
+          // that ends the field (a value ending in "\") is the closing one.
+          if (!field.empty() && field.back() == '\\') field.back() = '"';
+        } else if (i + 1 < n && text[i + 1] == '"') {
           field += '"';
           ++i;
         } else {
           quoted = false;
         }
       } else {
-        // Everything up to the next quotation mark, line breaks included.
+        // Everything up to the next quotation mark, line breaks included; each line break
+        // (CR LF, CR CR LF or a stray CR) is kept as one LF.
         std::size_t end = i;
-        for (; end < n && text[end] != '"'; ++end)
-          if (text[end] == '\n' || (text[end] == '\r' && !(end + 1 < n && text[end + 1] == '\n')))
-            ++line;
-        AppendCapped(field, text.substr(i, end - i), maxField);
+        for (; end < n && text[end] != '"'; ++end) {
+          if (text[end] == '\n') ++line;
+          if (text[end] != '\r') continue;
+          std::size_t crs = end;
+          while (crs < n && text[crs] == '\r') ++crs;
+          if (crs == n || text[crs] != '\n') line += static_cast<int>(crs - end);
+          end = crs - 1;  // an LF after the CRs counts the line
+        }
+        const std::string_view chunk = text.substr(i, end - i);
+        if (chunk.find('\r') == std::string_view::npos) {
+          AppendCapped(field, chunk, maxField);
+        } else {
+          AppendCapped(field, WithoutStrayCrs(chunk), maxField);
+        }
         i = end - 1;
       }
       continue;
@@ -90,7 +141,17 @@ ParseState ParseRecords(std::string_view text, char delim, std::size_t maxField,
       continue;
     }
     if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+      if (c == '\r') {
+        // CR LF and CR CR LF are one line end, a lone CR is one too.
+        std::size_t crs = i;
+        while (crs < n && text[crs] == '\r') ++crs;
+        if (crs < n && text[crs] == '\n') {
+          i = crs;
+        } else {
+          line += static_cast<int>(crs - i - 1);  // CRs alone: blank lines after this one
+          i = crs - 1;
+        }
+      }
       if (!endRecord()) return state;
       ++line;
       recordLine = line;
@@ -185,7 +246,207 @@ std::string FlagText(std::string_view text) {
   return (t == "1" || t == "-1" || t == "yes" || t == "y" || t == "true" || t == "x") ? "1" : "0";
 }
 
+using GroupKind = CsvGroups::Kind;
+using GroupPart = CsvGroups::Part;
+
+// "phone2value" (a header's key) as its group's kind, number and part; false when it is none.
+bool ParseGroupKey(std::string_view key, CsvGroups::Column& column) {
+  static constexpr std::pair<std::string_view, GroupKind> kKinds[] = {
+      {"phone", GroupKind::Phone}, {"email", GroupKind::Email}, {"address", GroupKind::Address}};
+  static constexpr std::pair<std::string_view, GroupPart> kParts[] = {
+      {"type", GroupPart::Type},
+      {"value", GroupPart::Value},
+      {"street", GroupPart::Street},
+      {"city", GroupPart::City},
+      {"region", GroupPart::Region},
+      {"postalcode", GroupPart::PostalCode},
+      {"country", GroupPart::Country},
+      {"pobox", GroupPart::PoBox},
+      {"extendedaddress", GroupPart::Extended}};
+  for (const auto& [prefix, kind] : kKinds) {
+    if (!StartsWith(key, prefix)) continue;
+    std::string_view rest = key.substr(prefix.size());
+    int number = 0;
+    std::size_t digits = 0;
+    while (digits < rest.size() && digits < kMaxGroupDigits && rest[digits] >= '0' &&
+           rest[digits] <= '9')
+      number = number * 10 + (rest[digits++] - '0');
+    if (digits == 0 || number == 0) return false;
+    rest.remove_prefix(digits);
+    for (const auto& [name, part] : kParts) {
+      if (rest != name) continue;
+      const bool address = kind == GroupKind::Address;
+      if (address && part == GroupPart::Value) return false;  // "Address 1 - Value"
+      if (!address && part != GroupPart::Type && part != GroupPart::Value)
+        return false;  // "Phone 1 - City"
+      column.kind = kind;
+      column.number = number;
+      column.part = part;
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+// The field a part of a group goes to when its type does not send it elsewhere.
+int GroupField(const CsvGroups::Column& c) {
+  switch (c.part) {
+    case GroupPart::Value:
+      return static_cast<int>(c.kind == GroupKind::Email ? Field::Email : Field::Phone);
+    case GroupPart::Street: return static_cast<int>(Field::Address);
+    case GroupPart::City: return static_cast<int>(Field::City);
+    case GroupPart::Region: return static_cast<int>(Field::State);
+    case GroupPart::PostalCode: return static_cast<int>(Field::Zip);
+    default: return kNotImported;
+  }
+}
+
+// One group of a row: its type words and values.
+struct GroupEntry {
+  GroupKind kind = GroupKind::None;
+  std::string type;
+  std::string value;
+  std::array<std::string, 7> address;  // by AddressSlot
+};
+enum AddressSlot : std::size_t { kStreet, kExtended, kPoBox, kCity, kRegion, kCode, kCountry };
+
+std::size_t AddressSlotOf(GroupPart part) {
+  switch (part) {
+    case GroupPart::Street: return kStreet;
+    case GroupPart::Extended: return kExtended;
+    case GroupPart::PoBox: return kPoBox;
+    case GroupPart::City: return kCity;
+    case GroupPart::Region: return kRegion;
+    case GroupPart::PostalCode: return kCode;
+    default: return kCountry;
+  }
+}
+
+// A value of a group that may go to a field.
+struct GroupCandidate {
+  Field field = Field::Phone;
+  int rank = 0;
+  std::string label;  // "Phone (home)"
+  std::string value;  // "" for an address
+  const GroupEntry* entry = nullptr;
+};
+
+std::string JoinAddress(const GroupEntry& e, std::initializer_list<std::size_t> slots) {
+  std::string out;
+  for (const std::size_t k : slots) {
+    const std::string_view part = TrimmedView(e.address[k]);
+    if (part.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += part;
+  }
+  return out;
+}
+
+// The values of the row's groups put where their types say; what no field takes goes to extras.
+void PlaceGroups(const std::vector<std::string>& row, const std::vector<int>& mapping,
+                 const CsvGroups& groups, ClientRecord& rec, std::vector<std::string>& extras) {
+  std::map<std::pair<GroupKind, int>, GroupEntry> entries;  // by kind and number, in order
+  for (std::size_t i = 0; i < row.size() && i < groups.columns.size(); ++i) {
+    const CsvGroups::Column& c = groups.columns[i];
+    if (c.kind == GroupKind::None || i >= mapping.size() || mapping[i] != c.guessed) continue;
+    GroupEntry& e = entries[{c.kind, c.number}];
+    e.kind = c.kind;
+    const std::string value(TrimmedView(row[i]));
+    if (c.part == GroupPart::Type) {
+      e.type = ToLowerAscii(value);
+    } else if (c.part == GroupPart::Value) {
+      e.value = value;
+    } else {
+      e.address[AddressSlotOf(c.part)] = value;
+    }
+  }
+  std::vector<GroupCandidate> candidates;
+  for (const auto& [key, e] : entries) {
+    // "* Work": the star marks the one the user prefers.
+    const bool pref = StartsWith(e.type, "*");
+    const std::string words(TrimmedView(pref ? std::string_view(e.type).substr(1) : e.type));
+    const bool work = words.find("work") != std::string::npos;
+    const int rank = (work ? 2 : 0) + (pref ? 1 : 0);
+    const char* kindName = e.kind == GroupKind::Phone   ? "Phone"
+                           : e.kind == GroupKind::Email ? "E-mail"
+                                                        : "Address";
+    const std::string label = words.empty() ? kindName : kindName + (" (" + words + ")");
+    if (e.kind == GroupKind::Address) {
+      if (JoinAddress(e, {kStreet, kExtended, kPoBox, kCity, kRegion, kCode, kCountry}).empty())
+        continue;
+      candidates.push_back({Field::Address, rank, label, "", &e});
+      continue;
+    }
+    Field field = e.kind == GroupKind::Email ? Field::Email : Field::Phone;
+    if (e.kind == GroupKind::Phone &&
+        (words.find("mobile") != std::string::npos || words.find("cell") != std::string::npos)) {
+      field = Field::Mobile;
+    } else if (e.kind == GroupKind::Phone && words.find("fax") != std::string::npos) {
+      field = Field::Fax;
+    }
+    // Several values of one type come in one cell, parted by " ::: ".
+    std::string_view rest = e.value;
+    while (!rest.empty()) {
+      const std::size_t sep = rest.find(kMultiValueSeparator);
+      const std::string_view one = TrimmedView(rest.substr(0, sep));
+      if (!one.empty()) candidates.push_back({field, rank, label, std::string(one), &e});
+      rest = sep == std::string_view::npos ? std::string_view()
+                                           : rest.substr(sep + kMultiValueSeparator.size());
+    }
+  }
+  for (const Field field :
+       {Field::Phone, Field::Mobile, Field::Fax, Field::Email, Field::Address}) {
+    const GroupCandidate* best = nullptr;
+    const bool free = field == Field::Address
+                          ? rec[Field::Address].empty() && rec[Field::City].empty() &&
+                                rec[Field::State].empty() && rec[Field::Zip].empty()
+                          : rec[field].empty();
+    if (free) {
+      for (const GroupCandidate& c : candidates)
+        if (c.field == field && (best == nullptr || c.rank > best->rank)) best = &c;
+    }
+    for (const GroupCandidate& c : candidates) {
+      if (c.field != field) continue;
+      if (&c != best) {
+        extras.push_back(c.label + ": " +
+                         (field == Field::Address
+                              ? JoinAddress(*c.entry, {kStreet, kExtended, kPoBox, kCity, kRegion,
+                                                       kCode, kCountry})
+                              : c.value));
+        continue;
+      }
+      if (field != Field::Address) {
+        rec[field] = c.value;
+        continue;
+      }
+      const GroupEntry& e = *c.entry;
+      rec[Field::Address] = JoinAddress(e, {kStreet, kExtended, kPoBox});
+      rec[Field::City] = e.address[kCity];
+      rec[Field::State] = e.address[kRegion];
+      rec[Field::Zip] = e.address[kCode];
+      if (!e.address[kCountry].empty()) extras.push_back("Country: " + e.address[kCountry]);
+    }
+  }
+}
+
 }  // namespace
+
+bool CsvGroups::any() const {
+  return std::any_of(columns.begin(), columns.end(),
+                     [](const Column& c) { return c.kind != Kind::None; });
+}
+
+CsvGroups FindCsvGroups(const std::vector<std::string>& header) {
+  CsvGroups groups;
+  groups.columns.resize(header.size());
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    CsvGroups::Column& c = groups.columns[i];
+    if (!ParseGroupKey(HeaderKey(header[i]), c)) continue;
+    c.guessed = GroupField(c);
+  }
+  return groups;
+}
 
 char DetectDelimiter(std::string_view text) {
   char best = ',';
@@ -209,7 +470,8 @@ char DetectDelimiter(std::string_view text) {
   return best;
 }
 
-CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits) {
+CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits,
+                 const ReadProgress& progress) {
   CsvTable table;
   if (bytes.size() > limits.maxFileBytes) {
     table.error = "The file is larger than " + SizeText(limits.maxFileBytes) + ".";
@@ -246,7 +508,13 @@ CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits) {
         table.rows.push_back(std::move(fields));
         table.rowLines.push_back(line);
         return true;
-      });
+      },
+      progress);
+  if (state.stopped) {
+    table = CsvTable();
+    table.error = kReadStopped;
+    return table;
+  }
   if (state.unclosed) {
     table.problems.push_back("A quotation mark opened at line " +
                              std::to_string(state.unclosedLine) +
@@ -263,7 +531,9 @@ int GuessField(std::string_view header) {
   const std::string key = HeaderKey(header);
   const auto& table = Aliases();
   const auto it = table.find(key);
-  return it == table.end() ? kNotImported : it->second;
+  if (it != table.end()) return it->second;
+  CsvGroups::Column group;
+  return ParseGroupKey(key, group) ? GroupField(group) : kNotImported;
 }
 
 std::vector<int> GuessMapping(const std::vector<std::string>& header) {
@@ -276,6 +546,13 @@ std::vector<int> GuessMapping(const std::vector<std::string>& header) {
   for (std::size_t i = 0; i < header.size(); ++i) {
     const int field = GuessField(header[i]);
     if (field == kNotImported) continue;
+    CsvGroups::Column group;
+    if (ParseGroupKey(HeaderKey(header[i]), group)) {
+      // Every group's columns: each row's types decide among them.
+      taken[static_cast<std::size_t>(field)] = true;
+      mapping[i] = field;
+      continue;
+    }
     if (field == static_cast<int>(Field::Contact) && hasFullName &&
         !FullNameKey(HeaderKey(header[i])))
       continue;
@@ -301,13 +578,16 @@ int MappingField(std::string_view text) {
 }
 
 ImportedContact RowToContact(const std::vector<std::string>& row, const std::vector<int>& mapping,
-                             std::size_t maxFieldBytes) {
+                             std::size_t maxFieldBytes, const CsvGroups* groups) {
   ImportedContact out;
   ClientRecord& rec = out.record;
   std::string dateText;
   for (std::size_t i = 0; i < row.size() && i < mapping.size(); ++i) {
     const int field = mapping[i];
     if (field < 1 || field > kFieldCount) continue;
+    if (groups != nullptr && i < groups->columns.size() &&
+        groups->columns[i].kind != CsvGroups::Kind::None && groups->columns[i].guessed == field)
+      continue;  // placed with its group below
     // Notes keep their blanks and line breaks; the other fields lose blanks at their ends.
     std::string_view value = row[i];
     const std::size_t first = value.find_first_not_of(" \t\r\n");
@@ -341,6 +621,15 @@ ImportedContact RowToContact(const std::vector<std::string>& row, const std::vec
       notes += (notes.empty() ? "" : "\n") + std::string("Follow-up date: ") + dateText;
     }
   }
+  if (groups != nullptr) {
+    std::vector<std::string> extras;
+    PlaceGroups(row, mapping, *groups, rec, extras);
+    if (!extras.empty()) {
+      std::string& notes = rec[Field::Notes];
+      for (std::size_t k = 0; k < extras.size(); ++k)
+        notes += (k == 0 ? (notes.empty() ? "" : "\n\n") : "\n") + extras[k];
+    }
+  }
   if (rec[Field::Client].empty()) rec[Field::Client] = rec[Field::Contact];
   if (rec[Field::Client].empty()) {
     out.skipped = "has no client or contact name";
@@ -366,8 +655,11 @@ ContactList ContactsFromCsv(const CsvTable& table, const std::vector<int>& mappi
     list.lines.reserve(table.rows.size() - first);
     list.cards.reserve(table.rows.size() - first);
   }
+  CsvGroups groups;
+  if (firstRowIsHeader && !table.rows.empty()) groups = FindCsvGroups(table.rows[0]);
+  const CsvGroups* grouped = groups.any() ? &groups : nullptr;
   for (std::size_t i = first; i < table.rows.size(); ++i) {
-    ImportedContact c = RowToContact(table.rows[i], mapping, maxFieldBytes);
+    ImportedContact c = RowToContact(table.rows[i], mapping, maxFieldBytes, grouped);
     if (!c.notes.empty() || !c.skipped.empty()) {
       const std::string place =
           "Row " + std::to_string(i + 1) + " (line " + std::to_string(table.rowLines[i]) + ")";

@@ -27,7 +27,8 @@ char DetectDelimiter(std::string_view text);
 
 // Reads the file: byte-order mark, UTF-8 or Windows-1252, the delimiter, quoted fields with
 // doubled quotation marks and line breaks inside. Blank lines are passed over.
-CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits = {});
+CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits = {},
+                 const ReadProgress& progress = {});
 
 // Field numbers of the mapping; 0 leaves a column out.
 constexpr int kNotImported = 0;
@@ -39,6 +40,24 @@ int GuessField(std::string_view header);
 // that names it; a full-name column wins over first and last name columns.
 std::vector<int> GuessMapping(const std::vector<std::string>& header);
 
+// The numbered groups of columns of a common web mail export: "Phone 2 - Type" beside
+// "Phone 2 - Value", "E-mail 1 - Type" beside "E-mail 1 - Value", and "Address 1 - Type"
+// with "Address 1 - Street", "- City", "- Region", "- Postal Code", "- Country", "- PO Box",
+// "- Extended Address". Each row's type words say where its values go.
+struct CsvGroups {
+  enum class Kind { None, Phone, Email, Address };
+  enum class Part { Type, Value, Street, City, Region, PostalCode, Country, PoBox, Extended };
+  struct Column {
+    Kind kind = Kind::None;
+    int number = 0;  // the group's number, 1 for "Phone 1 - ..."
+    Part part = Part::Value;
+    int guessed = 0;  // the field GuessField gives it: the group decides only while it is kept
+  };
+  std::vector<Column> columns;  // one for each column of the header
+  bool any() const;
+};
+CsvGroups FindCsvGroups(const std::vector<std::string>& header);
+
 // The settings-file text of a mapping choice ("Client", ..., "None") and back (-1: unknown).
 std::string MappingText(int field);
 int MappingField(std::string_view text);
@@ -46,8 +65,12 @@ int MappingField(std::string_view text);
 // One row as a client. Columns mapped to the same field are joined (names with a blank,
 // address lines with ", ", notes with a line break). Without a client name the contact's
 // name is used; without either the row is skipped.
+// With groups, the columns of a numbered group still mapped as guessed go by their row's type:
+// a mobile number to Mobile, a fax to Fax, a work number (else the first) to Phone; the
+// preferred ("* ...") or work e-mail address and postal address to theirs; every other value
+// of a group to the notes as "Phone (home): ...".
 ImportedContact RowToContact(const std::vector<std::string>& row, const std::vector<int>& mapping,
-                             std::size_t maxFieldBytes);
+                             std::size_t maxFieldBytes, const CsvGroups* groups = nullptr);
 
 // Every row of the table as a client (the first one left out when it holds the column names),
 // with the table's problems.

@@ -26,6 +26,8 @@ constexpr const char* kDateProperty = "X-VENTARO-FOLLOWDATE";
 constexpr const char* kActionProperty = "X-VENTARO-ACTION";
 constexpr const char* kProductId = "-//Ventaro//Ventaro 3//EN";
 constexpr const char* kLabelProperty = "X-ABLABEL";  // a grouped label ("item1.X-ABLabel")
+// A read tells its progress after each this many bytes.
+constexpr std::size_t kProgressStep = 256u << 10;
 
 // The properties the reader decodes; the others (photos, sounds, keys, ...) are kept as they
 // were written (VCard::unknown), and those the program writes itself anew are passed over.
@@ -165,28 +167,41 @@ bool PlainAscii(std::string_view s) {
 }
 
 // The value made UTF-8 in place whatever its character set said; a note when it had to be
-// guessed.
-void MakeUtf8(std::string& bytes, std::string_view charset, std::string_view name, int line,
-              std::vector<std::string>& notes) {
+// guessed. A value that names no set is UTF-8 when its bytes are, else in the file's legacy set.
+void MakeUtf8(std::string& bytes, std::string_view charset, TextEncoding legacy,
+              std::string_view name, int line, std::vector<std::string>& notes) {
   if (charset.empty() && PlainAscii(bytes)) return;
   if (bytes.find('\0') != std::string::npos) std::erase(bytes, '\0');
   if (!charset.empty()) {
-    for (const char* latin :
-         {"ISO-8859-1", "WINDOWS-1252", "CP1252", "LATIN1", "ISO-8859-15", "US-ASCII"}) {
+    for (const char* latin : {"ISO-8859-1", "WINDOWS-1252", "CP1252", "LATIN1", "US-ASCII"}) {
       if (EqualsNoCase(charset, latin)) {
         bytes = Cp1252ToUtf8(bytes);
         return;
       }
     }
     if (!EqualsNoCase(charset, "UTF-8") && !EqualsNoCase(charset, "UTF8")) {
+      std::string converted;
+      bool lossy = false;
+      if (ConvertToUtf8(bytes, charset, converted, &lossy)) {
+        if (lossy)
+          notes.push_back("The " + std::string(name) + " value at line " + std::to_string(line) +
+                          " has bytes that are not " + std::string(charset) +
+                          "; they were left out.");
+        bytes = std::move(converted);
+        return;
+      }
+      const bool utf8 = IsValidUtf8(bytes);
       notes.push_back("The character set " + std::string(charset) + " of " + std::string(name) +
-                      " (line " + std::to_string(line) + ") is not known; it was read as UTF-8.");
+                      " (line " + std::to_string(line) + ") is not known; it was read as " +
+                      (utf8 ? "UTF-8" : EncodingName(legacy)) + ".");
+      if (!utf8) bytes = LegacyToUtf8(bytes, legacy);
+      return;
     }
   }
   if (IsValidUtf8(bytes)) return;
   notes.push_back("The " + std::string(name) + " value at line " + std::to_string(line) +
-                  " was not valid UTF-8 and was read as Windows-1252.");
-  bytes = Cp1252ToUtf8(bytes);
+                  " was not valid UTF-8 and was read as " + EncodingName(legacy) + ".");
+  bytes = LegacyToUtf8(bytes, legacy);
 }
 
 std::string_view TrimView(std::string_view s) {
@@ -276,9 +291,9 @@ std::string CardPlace(int number, int line) {
 // Reads cards from logical lines.
 class CardReader {
  public:
-  CardReader(VCardFile& file, const ContactLimits& limits,
+  CardReader(VCardFile& file, const ContactLimits& limits, TextEncoding legacy,
              const std::function<void(const VCard&)>& onCard)
-      : file_(file), limits_(limits), onCard_(onCard) {
+      : file_(file), limits_(limits), legacy_(legacy), onCard_(onCard) {
     card_.properties.reserve(32);
   }
 
@@ -406,7 +421,7 @@ class CardReader {
     }
     if (!charset.empty() || !PlainAscii(decoded ? std::string_view(value_) : rawValue)) {
       if (!decoded) value_.assign(rawValue);
-      MakeUtf8(value_, charset, kept, number, card_.notes);
+      MakeUtf8(value_, charset, legacy_, kept, number, card_.notes);
       decoded = true;
     }
     prop.value = decoded ? texts_.Keep(value_) : stable(rawValue);
@@ -474,6 +489,7 @@ class CardReader {
 
   VCardFile& file_;
   const ContactLimits& limits_;
+  TextEncoding legacy_;  // of the values that are not UTF-8 and name no character set
   const std::function<void(const VCard&)>& onCard_;
   std::size_t used_ = 0;  // properties of card_ in use
   std::vector<std::string_view> params_;
@@ -610,21 +626,27 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits) {
 }
 
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
-                     const std::function<void(const VCard&)>& onCard) {
+                     const std::function<void(const VCard&)>& onCard,
+                     const ReadProgress& progress) {
   VCardFile file;
   if (bytes.size() > limits.maxFileBytes) {
     file.error = "The file is larger than " + SizeText(limits.maxFileBytes) + ".";
     return file;
   }
   std::string converted;
-  if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+  if ((bytes.size() >= 2 &&
+       (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) ||
+      GuessUtf16(bytes) != Utf16Order::None) {
     converted = DecodeFileText(bytes).text;
     bytes = converted;
   } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     bytes.remove_prefix(3);
   }
+  // The set of the values that name none and are not UTF-8, guessed once for the whole file.
+  const TextEncoding legacy =
+      IsValidUtf8(bytes) ? TextEncoding::Windows1252 : GuessLegacyEncoding(bytes);
 
-  CardReader reader(file, limits, onCard);
+  CardReader reader(file, limits, legacy, onCard);
   LogicalLine logical;
   QuotedPrintableHead qpHead;
   int logicalLine = 0;
@@ -651,15 +673,30 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
   };
 
   LineEnds lineEnds(bytes);
+  std::size_t crRunEnd = 0;  // the end of the last run of CRs looked at
   int number = 0;
   std::size_t pos = 0;
+  std::size_t nextReport = 0;
   while (pos < bytes.size() && !reader.stopped()) {
+    if (progress && pos >= nextReport) {
+      nextReport = pos + kProgressStep;
+      if (!progress(pos, bytes.size())) {
+        file.error = kReadStopped;
+        return file;
+      }
+    }
     const std::size_t end = lineEnds.From(pos);
     const std::string_view line = bytes.substr(pos, end - pos);
     pos = end;
     if (pos < bytes.size() && bytes[pos] == '\r') {
-      ++pos;
-      if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+      // CR LF, a lone CR, or CR CR LF (a CR LF file whose line ends were converted again):
+      // CRs before an LF belong to one line end. A run of CRs is looked at once, however
+      // many blank lines it makes.
+      if (pos >= crRunEnd) {
+        crRunEnd = pos;
+        while (crRunEnd < bytes.size() && bytes[crRunEnd] == '\r') ++crRunEnd;
+      }
+      pos = crRunEnd < bytes.size() && bytes[crRunEnd] == '\n' ? crRunEnd + 1 : pos + 1;
     } else if (pos < bytes.size()) {
       ++pos;  // "\n"
     }
@@ -1060,6 +1097,29 @@ void TakeExtension(const std::vector<Candidate>& list, const Candidate& chosen, 
   }
 }
 
+}  // namespace
+
+std::string NameFromEmail(std::string_view address) {
+  std::string_view local = TrimmedView(address);
+  local = local.substr(0, local.rfind('@'));
+  local = local.substr(0, local.find('+'));  // "jane+news": the tag is no part of the name
+  std::string name;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= local.size(); ++i) {
+    if (i < local.size() && local[i] != '.' && local[i] != '_' && local[i] != '-') continue;
+    std::string word(local.substr(start, i - start));
+    start = i + 1;
+    if (word.empty()) continue;
+    // "jane" becomes "Jane"; a word written with capitals already stays as it is.
+    if (!HasUpper(word) && word[0] >= 'a' && word[0] <= 'z')
+      word[0] = static_cast<char>(word[0] - 'a' + 'A');
+    AppendNonEmpty(name, word, " ");
+  }
+  return name;
+}
+
+namespace {
+
 // Working room for turning cards into clients, used again from one card to the next.
 struct CardRoom {
   std::vector<Candidate> candidates;
@@ -1194,8 +1254,13 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
   }
 
   if (org.empty() && fn.empty() && nName.empty()) {
-    out.skipped = "has no name (no ORG, FN or N)";
-    return out;
+    // A card of an address alone (as phones save a mail sender) is named after the address.
+    if (const Candidate* email = Best(candidates, Slot::Email)) nName = NameFromEmail(email->value);
+    if (nName.empty()) {
+      out.skipped = "has no name (no ORG, FN or N)";
+      return out;
+    }
+    out.notes.push_back("It has no name; \"" + nName + "\" was taken from its e-mail address.");
   }
   // A company's own card repeats its name as FN: it has no contact person then.
   const bool fnIsContact = !company && !fn.empty() && (fn != org || !nName.empty());
@@ -1273,7 +1338,8 @@ void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
 
 }  // namespace
 
-ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits) {
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits,
+                              const ReadProgress& progress) {
   ContactList list;
   // Room for every card at once: growing a list of 100,000 clients step by step costs more
   // than reading them.
@@ -1285,9 +1351,12 @@ ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limit
   list.lines.reserve(std::min(expected, limits.maxRecords));
   list.cards.reserve(std::min(expected, limits.maxRecords));
   CardRoom room;
-  VCardFile file = ReadVCards(bytes, limits, [&](const VCard& card) {
-    AddContact(list, ConvertCard(card, limits.maxFieldBytes, room), card);
-  });
+  VCardFile file = ReadVCards(
+      bytes, limits,
+      [&](const VCard& card) {
+        AddContact(list, ConvertCard(card, limits.maxFieldBytes, room), card);
+      },
+      progress);
   // The cards that could not be read come first: they are the file's own problems.
   file.problems.insert(file.problems.end(), list.problems.begin(), list.problems.end());
   list.problems = std::move(file.problems);

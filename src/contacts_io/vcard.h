@@ -23,6 +23,11 @@ struct ContactLimits {
   std::size_t maxPropertiesPerCard = 5000;  // a card with more is skipped
 };
 
+// Told how far a long read has come (bytes looked at, of all) now and then; the read stops
+// when it returns false, its error then being kReadStopped.
+using ReadProgress = std::function<bool(std::size_t done, std::size_t total)>;
+inline constexpr const char* kReadStopped = "The reading of the file was stopped.";
+
 // One property of a card, its value decoded (quoted-printable, base64, charset) but not yet
 // unescaped: structured values still hold their ";" and "\" escapes. The texts are views into
 // the file read or into storage of the card's: they live as long as the card does.
@@ -75,7 +80,8 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits = {});
 // The same, handing each card to onCard as soon as it has been read (the card and the texts it
 // looks at live only for the call), so that a large file is never held as cards.
 VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
-                     const std::function<void(const VCard&)>& onCard);
+                     const std::function<void(const VCard&)>& onCard,
+                     const ReadProgress& progress = {});
 
 // Clients read from a file, with what could not be read.
 struct ContactList {
@@ -90,7 +96,8 @@ struct ContactList {
   std::string error;  // the file as a whole cannot be read; "" when it can
 };
 // Every card of the file as a client (ReadVCards, then CardToContact).
-ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits = {});
+ContactList ReadVCardContacts(std::string_view bytes, const ContactLimits& limits = {},
+                              const ReadProgress& progress = {});
 
 // The structured value split at its unescaped ";" with each part unescaped.
 std::vector<std::string> SplitStructured(std::string_view value);
@@ -101,6 +108,11 @@ std::string UnescapeText(std::string_view value);
 // type gives Phone, Mobile and Fax; EMAIL, ADR and NOTE the rest. What has no field of its own
 // (a second phone, a country) is kept in the notes.
 ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes);
+
+// The name an e-mail address gives a card that has none: its local part, without a "+tag",
+// split into words at ".", "_" and "-", each word of small letters capitalised
+// ("jane.doe@example.com" gives "Jane Doe", "info@" gives "Info"); "" when nothing is left.
+std::string NameFromEmail(std::string_view address);
 
 enum class VCardVersion { V4, V3 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contacts_io/contact_import_form.h"
@@ -60,13 +61,26 @@ class ContactFormsTest : public ::testing::Test, public ProgramFixture {
   }
 
   int HelpTopic() const { return help.shown.empty() ? 0 : help.shown.back().context; }
+
+  // Runs the event loop until the wizard has read its file or imported its clients (five
+  // seconds at most): both run while the loop does.
+  void Pump(HeadlessToolkit& x) {
+    const ContactImportForm& form = program->Module<CI>();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    do {
+      x.DoEvents();
+      if (!form.busy()) return;
+      std::this_thread::sleep_for(1ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "the wizard is still busy";
+  }
 };
 
 const char* kCards =
     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Smith\r\nORG:ACME supplies\r\n"
     "EMAIL;TYPE=INTERNET:jane@acme.example\r\nTEL;TYPE=WORK:555 0100\r\nEND:VCARD\r\n"
     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Jones\r\nTEL;TYPE=CELL:555 0199\r\nEND:VCARD\r\n"
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:nobody@example.org\r\nEND:VCARD\r\n";
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:555 0123\r\nEND:VCARD\r\n";
 
 TEST_F(ContactFormsTest, VCardPreviewMarksClientsAlreadyThereAndFillsTheirEmptyFields) {
   Seed({MakeClient("Acme Supplies", "", "555 0000")});
@@ -81,6 +95,7 @@ TEST_F(ContactFormsTest, VCardPreviewMarksClientsAlreadyThereAndFillsTheirEmptyF
         EXPECT_EQ(HelpTopic(), help_context::kContactImportFile);
         x.AnswerFileDialog(path);
         x.Click(kCI, CI::kBrowse);
+        Pump(x);
         EXPECT_EQ(x.Text(kCI, CI::kPathBox), path);
         EXPECT_EQ(x.Text(kCI, CI::kFileInfo),
                   "A vCard file with 2 contacts. 1 card cannot be imported.");
@@ -113,6 +128,7 @@ TEST_F(ContactFormsTest, VCardPreviewMarksClientsAlreadyThereAndFillsTheirEmptyF
         EXPECT_EQ(x.Text(kCI, CI::kNext), "&Done");
         EXPECT_FALSE(x.Enabled(kCI, CI::kNext));
         x.Click(kCI, CI::kImport);
+        Pump(x);
         EXPECT_EQ(x.Text(kCI, CI::kImportInfo), "Import Process Complete.");
         EXPECT_EQ(x.Text(kCI, CI::kSummary),
                   "1 new client imported.\n1 client you already had got the fields they had "
@@ -142,6 +158,7 @@ TEST_F(ContactFormsTest, CsvColumnsAreGuessedChosenAndKeptForNextTime) {
   auto toColumns = [&](HeadlessToolkit& x) {
     x.AnswerFileDialog(path);
     x.Click(kCI, CI::kBrowse);
+    Pump(x);
     EXPECT_EQ(x.Text(kCI, CI::kFileInfo),
               "A CSV file in UTF-8 with 5 columns separated by semicolons, and 2 rows.");
     x.Click(kCI, CI::kNext);
@@ -169,6 +186,7 @@ TEST_F(ContactFormsTest, CsvColumnsAreGuessedChosenAndKeptForNextTime) {
     x.Click(kCI, CI::kRenameDuplicates);
     x.Click(kCI, CI::kNext);
     x.Click(kCI, CI::kImport);
+    Pump(x);
     EXPECT_EQ(x.Text(kCI, CI::kSummary),
               "1 new client imported.\n1 client imported under a new name, as \"Name (2)\".");
     x.Click(kCI, CI::kNext);
@@ -204,6 +222,11 @@ TEST_F(ContactFormsTest, FilesThatAreNoContactsAreRefusedWithAReason) {
       {"empty.csv", "", "Not a Contact File", "holds no contacts."},
       {"broken.vcf", "BEGIN:VCARD\r\nFN:Never ended\r\n", "Not a Contact File",
        "holds no contacts."},
+      // A calendar is made of lines like a CSV's: it is not read as one.
+      {"diary.ics",
+       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Call Acme, Inc.\r\n"
+       "END:VEVENT\r\nEND:VCALENDAR\r\n",
+       "Not a Contact File", "is not a contact file: it holds calendar entries or notes."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +236,7 @@ TEST_F(ContactFormsTest, FilesThatAreNoContactsAreRefusedWithAReason) {
       x.AnswerFileDialog(path);
       AnswerMsgBox(x, 1, &shown);
       x.Click(kCI, CI::kBrowse);
+      Pump(x);
       EXPECT_FALSE(x.Enabled(kCI, CI::kNext));
       EXPECT_EQ(x.Text(kCI, CI::kPathBox), "");
       AnswerMsgBox(x, kYes);
@@ -231,6 +255,7 @@ TEST_F(ContactFormsTest, StoppingTheImportKeepsNothing) {
   RunWizard([&](HeadlessToolkit& x) {
     x.AnswerFileDialog(path);
     x.Click(kCI, CI::kBrowse);
+    Pump(x);
     x.Click(kCI, CI::kNext);
     x.Click(kCI, CI::kNext);
     bool asked = false;
@@ -243,6 +268,7 @@ TEST_F(ContactFormsTest, StoppingTheImportKeepsNothing) {
       EXPECT_EQ(stop.title, "Stop Import?");
     });
     x.Click(kCI, CI::kImport);
+    Pump(x);
     x.OnDoEvents(nullptr);
     EXPECT_EQ(x.Text(kCI, CI::kImportInfo), "The import was stopped.");
     EXPECT_EQ(x.Text(kCI, CI::kSummary),
@@ -250,6 +276,45 @@ TEST_F(ContactFormsTest, StoppingTheImportKeepsNothing) {
     x.Click(kCI, CI::kNext);
   });
   EXPECT_TRUE(Stored().empty());
+}
+
+// The file is read on a helper thread and the clients go in slice by slice: the window's
+// event loop runs between them, Cancel stops a read and the wizard stays for another file.
+TEST_F(ContactFormsTest, ReadingAndImportingLeaveTheEventLoopRunning) {
+  std::string cards;
+  for (int i = 0; i < 30; ++i)
+    cards += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Person " + std::to_string(i) + "\r\nEND:VCARD\r\n";
+  const std::string path = Write("many.vcf", cards);
+  RunWizard([&](HeadlessToolkit& x) {
+    x.AnswerFileDialog(path);
+    x.Click(kCI, CI::kBrowse);
+    EXPECT_EQ(x.Text(kCI, CI::kFileInfo), "Reading the file…");
+    EXPECT_FALSE(x.Enabled(kCI, CI::kNext));
+    EXPECT_FALSE(x.Enabled(kCI, CI::kBrowse));
+    x.Click(kCI, CI::kCancel);  // stops the read, not the wizard
+    EXPECT_TRUE(x.IsOpen(kCI));
+    EXPECT_EQ(x.Text(kCI, CI::kFileInfo), "The reading of the file was stopped.");
+    Pump(x);  // what the stopped read still hands back is dropped
+    EXPECT_EQ(x.Text(kCI, CI::kFileInfo), "The reading of the file was stopped.");
+    EXPECT_FALSE(x.Enabled(kCI, CI::kNext));
+
+    x.AnswerFileDialog(path);
+    x.Click(kCI, CI::kBrowse);
+    Pump(x);
+    EXPECT_EQ(x.Text(kCI, CI::kFileInfo), "A vCard file with 30 contacts.");
+    x.Click(kCI, CI::kNext);
+    x.Click(kCI, CI::kNext);
+    x.Click(kCI, CI::kImport);  // one client a slice (the report interval is 0)
+    EXPECT_TRUE(Stored().empty());
+    x.DoEvents();
+    EXPECT_EQ(x.Text(kCI, CI::kImportInfo), "Importing client 1 of 30…");
+    x.DoEvents();
+    EXPECT_EQ(x.Text(kCI, CI::kImportInfo), "Importing client 2 of 30…");
+    Pump(x);
+    EXPECT_EQ(x.Text(kCI, CI::kImportInfo), "Import Process Complete.");
+    x.Click(kCI, CI::kNext);
+  });
+  EXPECT_EQ(Stored().size(), 30u);
 }
 
 TEST_F(ContactFormsTest, VCardExportWritesTheSelectedOrAllShownClientsInTheChosenVersion) {

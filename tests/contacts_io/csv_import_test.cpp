@@ -46,6 +46,36 @@ TEST(CsvRead, DelimitersEncodingsAndQuoting) {
        ',',
        TextEncoding::Utf8,
        {{"Name"}, {"Acme"}}},
+      {"UTF-16 little-endian without a byte-order mark",
+       std::string("N\0a\0;\0b\0\n\0x\0;\0\xE9\0", 16),
+       ';',
+       TextEncoding::Utf16,
+       {{"Na", "b"}, {"x", "\u00e9"}}},
+      {"UTF-16 big-endian without a byte-order mark",
+       std::string("\0N\0a\0;\0b\0\n\0x\0;\x30\xA2", 16),
+       ';',
+       TextEncoding::Utf16,
+       {{"Na", "b"}, {"x", "\u30a2"}}},
+      {"Shift_JIS (its second byte a backslash in the last name)",
+       "Company,Contact\r\n\x8A\x94\x8E\xAE\x89\xEF\x8E\xD0\x95\x5C,\x8E\x52\x93\x63\r\n",
+       ',',
+       TextEncoding::ShiftJis,
+       {{"Company", "Contact"}, {"\u682a\u5f0f\u4f1a\u793e\u8868", "\u5c71\u7530"}}},
+      {"Windows-1252 accents that Shift_JIS could also read are still Windows-1252",
+       "Firma\nG\xE4rtnerei\n",
+       ',',
+       TextEncoding::Windows1252,
+       {{"Firma"}, {"G\u00e4rtnerei"}}},
+      {"quotation marks escaped with a backslash; a value ending in one",
+       "Name,Notes,Path\n\"Acme\",\"He said \\\"hi\\\"\",\"C:\\temp\\\"\n",
+       ',',
+       TextEncoding::Utf8,
+       {{"Name", "Notes", "Path"}, {"Acme", "He said \"hi\"", "C:\\temp\\"}}},
+      {"stray CRs in a note and CR CR LF line ends",
+       "Name,Notes\r\r\nAcme,\"one\r\r\ntwo\rthree\r\nfour\"\r\r\nBeta,x\r\r\n",
+       ',',
+       TextEncoding::Utf8,
+       {{"Name", "Notes"}, {"Acme", "one\ntwo\nthree\nfour"}, {"Beta", "x"}}},
       {"last line without a line break, short row",
        "a,b,c\n1,2",
        ',',
@@ -61,6 +91,9 @@ TEST(CsvRead, DelimitersEncodingsAndQuoting) {
     EXPECT_EQ(t.rows, c.rows);
     EXPECT_TRUE(t.problems.empty());
   }
+  // Each row starts on its own line, whatever ended the lines before it.
+  EXPECT_EQ(ReadCsv("a\r\r\nb\r\r\n\"c\r\r\nd\rx\"\r\ne\n").rowLines,
+            (std::vector<int>{1, 2, 3, 6}));
 }
 
 TEST(CsvRead, BadInputGivesMessagesAndKeepsTheRest) {
@@ -158,6 +191,51 @@ TEST(CsvMapping, RowsBecomeClients) {
   EXPECT_EQ(RowToContact({"", " ", ""}, mapping, 1000).skipped, "has no client or contact name");
   EXPECT_EQ(RowToContact({"", "", "Acme", "0123456789012"}, mapping, 10).skipped,
             "has a value longer than 10 bytes");
+}
+
+// The numbered phone, e-mail and address columns of a web mail export go by each row's types;
+// what no field takes is kept in the notes.
+TEST(CsvMapping, WebMailGroupsGoByTheirTypes) {
+  const std::string file =
+      "Name,Organization 1 - Name,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,"
+      "E-mail 2 - Value,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value,"
+      "Phone 3 - Type,Phone 3 - Value,Phone 4 - Type,Phone 4 - Value,Address 1 - Type,"
+      "Address 1 - Formatted,Address 1 - Street,Address 1 - City,Address 1 - Region,"
+      "Address 1 - Postal Code,Address 1 - Country,Address 2 - Type,Address 2 - Street,"
+      "Address 2 - City\r\n"
+      "Jane Doe,Acme,* Home,jane@home.example,Work,jane@acme.example,Home,555 0101,Mobile,"
+      "555 0102 ::: 555 0103,Work Fax,555 0104,Work,555 0105,Work,\"1 Main St\nSpringfield\","
+      "1 Main St,Springfield,IL,62701,USA,Home,2 Elm Rd,Shelbyville\r\n"
+      "Bob Roe,,,,,,Other,555 0200,,,,,,,,,,,,,,,,\r\n";
+  const CsvTable table = ReadCsv(file);
+  ASSERT_EQ(table.rows.size(), 3u);
+  std::vector<int> mapping = GuessMapping(table.rows[0]);
+  const ContactList list = ContactsFromCsv(table, mapping, true, 1000);
+  ASSERT_EQ(list.records.size(), 2u);
+  ClientRecord jane, bob;
+  list.records.CopyTo(0, jane);
+  list.records.CopyTo(1, bob);
+  EXPECT_EQ(jane[Field::Client], "Acme");
+  EXPECT_EQ(jane[Field::Contact], "Jane Doe");
+  EXPECT_EQ(jane[Field::Phone], "555 0105");
+  EXPECT_EQ(jane[Field::Mobile], "555 0102");
+  EXPECT_EQ(jane[Field::Fax], "555 0104");
+  EXPECT_EQ(jane[Field::Email], "jane@acme.example");
+  EXPECT_EQ(jane[Field::Address], "1 Main St");
+  EXPECT_EQ(jane[Field::City], "Springfield");
+  EXPECT_EQ(jane[Field::State], "IL");
+  EXPECT_EQ(jane[Field::Zip], "62701");
+  EXPECT_EQ(jane[Field::Notes],
+            "Phone (home): 555 0101\nPhone (mobile): 555 0103\nE-mail (home): jane@home.example\n"
+            "Country: USA\nAddress (home): 2 Elm Rd, Shelbyville");
+  EXPECT_EQ(bob[Field::Phone], "555 0200");  // a type of no field of its own: still the phone
+  EXPECT_EQ(bob[Field::Notes], "");
+
+  // A group column the user maps elsewhere is that field's, as any column.
+  mapping[7] = static_cast<int>(Field::Notes);  // Phone 1 - Value
+  const ContactList remapped = ContactsFromCsv(table, mapping, true, 1000);
+  EXPECT_EQ(remapped.records.field(1, Field::Notes), "555 0200");
+  EXPECT_EQ(remapped.records.field(1, Field::Phone), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/client_file.h"
+#include "core/text_util.h"
 
 namespace vt {
 namespace {
@@ -114,7 +115,7 @@ TEST(VCardRead, ManyCardsWithBrokenOnesReportedPerCard) {
       " stray folded line\r\n"
       "BEGIN:VCARD\r\nVERSION:3.0\r\nthis line has no colon\r\nFN:Second\r\n"
       "X-UNKNOWN;FOO=bar:whatever\r\nEND:VCARD\r\n"
-      "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:only@mail.example\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:555 0100\r\nEND:VCARD\r\n"
       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Outer\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Inner\r\n"
       "END:VCARD\r\nEND:VCARD\r\n"
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut off\r\n";
@@ -271,6 +272,158 @@ TEST(VCardRead, AValueOfManyFoldsIsJoinedWhole) {
     EXPECT_EQ(CardToContact(read.cards[0], ContactLimits{}.maxFieldBytes).record[Field::Notes],
               "start" + std::string(kFolds, 'x'));
   }
+}
+
+// Every kind of line end, CR CR LF too (a CR LF file whose ends were converted once more):
+// folded lines stay joined and no line is reported.
+TEST(VCardRead, LineEndsOfEveryKindKeepFoldedLines) {
+  for (const char* eol : {"\r\n", "\n", "\r", "\r\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(eol)));
+    std::string text;
+    for (const char* line :
+         {"BEGIN:VCARD", "VERSION:3.0", "FN:Kim Lee", "ADR;TYPE=work:;;1 Main St;Spri",
+          " ngfield;IL;62701;", "NOTE:first", " second", "END:VCARD"})
+      text += std::string(line) + eol;
+    const ContactList list = ReadVCardContacts(text);
+    ASSERT_EQ(list.records.size(), 1u);
+    EXPECT_EQ(list.records.field(0, Field::City), "Springfield");
+    EXPECT_EQ(list.records.field(0, Field::Notes), "firstsecond");
+    EXPECT_TRUE(list.notes.empty()) << list.notes[0];
+    EXPECT_TRUE(list.problems.empty());
+  }
+  // A long run of bare CRs is blank lines, read once.
+  const ContactList crs =
+      ReadVCardContacts("BEGIN:VCARD\rFN:A\r" + std::string(200000, '\r') + "END:VCARD\r");
+  ASSERT_EQ(crs.records.size(), 1u);
+}
+
+// Character sets named by CHARSET (any the C library knows), and guessed for a file that names
+// none: UTF-8 when a value's bytes are, else the file's legacy set (Shift_JIS or Windows-1252).
+TEST(VCardRead, CharacterSetsNamedAndGuessed) {
+  // "山田太郎" and "株式会社表" (the last with a "\" as its second byte) in Shift_JIS.
+  const std::string yamada = "\x8E\x52\x93\x63\x91\xBE\x98\x59";
+  const std::string company = "\x8A\x94\x8E\xAE\x89\xEF\x8E\xD0\x95\x5C";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string client, contact, notes;
+    std::vector<std::string> cardNotes;
+  };
+  const std::vector<Case> cases = {
+      {"Shift_JIS named",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=SHIFT_JIS:" + yamada +
+           ";\r\nORG;CHARSET=Shift_JIS:" + company + "\r\nEND:VCARD\r\n",
+       "\u682a\u5f0f\u4f1a\u793e\u8868",
+       "\u5c71\u7530\u592a\u90ce",
+       "",
+       {}},
+      {"Shift_JIS guessed for a file that names no set",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + yamada + "\r\nORG:" + company +
+           "\r\nNOTE:\x83\x81\x83\x82\r\nEND:VCARD\r\n",
+       "\u682a\u5f0f\u4f1a\u793e\u8868",
+       "\u5c71\u7530\u592a\u90ce",
+       "\u30e1\u30e2",
+       {"The FN value at line 3 was not valid UTF-8 and was read as Shift_JIS.",
+        "The ORG value at line 4 was not valid UTF-8 and was read as Shift_JIS.",
+        "The NOTE value at line 5 was not valid UTF-8 and was read as Shift_JIS."}},
+      {"ISO-8859-2 in quoted-printable",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-2;ENCODING=QUOTED-PRINTABLE:Iksi=F1ski;"
+       "Jan\r\nEND:VCARD\r\n",
+       "Jan Iksi\u0144ski",
+       "Jan Iksi\u0144ski",
+       "",
+       {}},
+      {"KOI8-R",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:\xE9\xD7\xC1\xCE\r\nEND:VCARD\r\n",
+       "\u0418\u0432\u0430\u043d",
+       "\u0418\u0432\u0430\u043d",
+       "",
+       {}},
+      {"quoted-printable UTF-8 without a set, in a Windows-1252 file",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Iksi=C5=84ski;Jan\r\n"
+       "NOTE:Caf\xE9\r\nEND:VCARD\r\n",
+       "Jan Iksi\u0144ski",
+       "Jan Iksi\u0144ski",
+       "Caf\u00e9",
+       {"The NOTE value at line 4 was not valid UTF-8 and was read as Windows-1252."}},
+      {"a set nobody knows",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-NONSUCH:Ann\xE9\r\nEND:VCARD\r\n",
+       "Ann\u00e9",
+       "Ann\u00e9",
+       "",
+       {"The character set X-NONSUCH of FN (line 3) is not known; it was read as "
+        "Windows-1252."}},
+      {"a set name that is no name is not handed on",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=\"../../x\":Bo\r\nEND:VCARD\r\n",
+       "Bo",
+       "Bo",
+       "",
+       {"The character set ../../x of FN (line 3) is not known; it was read as UTF-8."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VCardFile file;
+    const std::vector<ImportedContact> got = Contacts(c.text, &file);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].record[Field::Client], c.client);
+    EXPECT_EQ(got[0].record[Field::Contact], c.contact);
+    EXPECT_EQ(got[0].record[Field::Notes], c.notes);
+    EXPECT_EQ(got[0].notes, c.cardNotes);
+  }
+}
+
+// UTF-16 in either byte order, with or without its byte-order mark.
+TEST(VCardRead, Utf16WithOrWithoutByteOrderMark) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zo\u00eb \u5c71\u7530\r\nEND:VCARD\r\n";
+  std::u32string cps;
+  for (std::size_t i = 0; i < card.size();) {
+    const Utf8Char ch = DecodeUtf8(card, i);
+    cps += ch.cp;
+    i += ch.length;
+  }
+  for (const bool big : {false, true}) {
+    for (const bool bom : {false, true}) {
+      SCOPED_TRACE(std::string(big ? "BE" : "LE") + (bom ? " with BOM" : ""));
+      std::string bytes;
+      for (const char32_t cp : std::u32string(bom ? U"\uFEFF" : U"") + cps) {
+        const auto hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
+        bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+      }
+      EXPECT_TRUE(LooksLikeVCard(bytes));
+      const std::vector<ImportedContact> got = Contacts(bytes);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].record[Field::Client], "Zo\u00eb \u5c71\u7530");
+    }
+  }
+}
+
+// A card with only an e-mail address is named after it.
+TEST(VCardRead, ACardWithOnlyAnAddressIsNamedAfterIt) {
+  const std::vector<std::pair<const char*, const char*>> names = {
+      {"jane.doe@example.com", "Jane Doe"},
+      {"mary_ann-smith@x.example", "Mary Ann Smith"},
+      {"info@acme.example", "Info"},
+      {"JDoe@example.com", "JDoe"},
+      {"bob+newsletter@example.com", "Bob"},
+      {"  k.o@x.example ", "K O"},
+      {"@example.com", ""},
+      {"no-at-sign", "No At Sign"},
+  };
+  for (const auto& [address, name] : names) EXPECT_EQ(NameFromEmail(address), name) << address;
+
+  const std::vector<ImportedContact> got = Contacts(
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL;TYPE=home:a@x.example\r\n"
+      "EMAIL;TYPE=work:jane.doe@example.com\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:...@x.example\r\nEND:VCARD\r\n");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].skipped, "");
+  EXPECT_EQ(got[0].record[Field::Client], "Jane Doe");  // the address the card prefers
+  EXPECT_EQ(got[0].record[Field::Contact], "Jane Doe");
+  EXPECT_EQ(got[0].record[Field::Email], "jane.doe@example.com");
+  EXPECT_EQ(got[0].notes, std::vector<std::string>{
+                              "It has no name; \"Jane Doe\" was taken from its e-mail address."});
+  EXPECT_EQ(got[1].skipped, "has no name (no ORG, FN or N)");
 }
 
 TEST(VCardWrite, EscapesAndFoldsWithoutSplittingCharacters) {

@@ -28,5 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(back.cards.size() == 1 && back.problems.empty());
   }
   fuzz::Require(kept == list.records.size());
+  // A name made from an address is text that could be shown.
+  for (const VCard& card : file.cards)
+    for (const VCardProperty& prop : card.properties)
+      if (prop.name == "EMAIL") fuzz::Require(fuzz::IsUtf8(NameFromEmail(prop.value)));
+  // A read stopped by its progress hook says so.
+  const ContactList stopped =
+      ReadVCardContacts(bytes, limits, [](std::size_t, std::size_t) { return false; });
+  fuzz::Require(stopped.records.empty() && !stopped.error.empty());
   return 0;
 }
