@@ -38,7 +38,9 @@ constexpr const char* kDeleteNotSaved =
     "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDatabaseErrorTitle = "Database Error";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
-constexpr double kFindWidth = 22;  // cells
+constexpr double kFindWidth = 22;       // cells
+constexpr double kTagFilterWidth = 14;  // cells
+constexpr const char* kAllTags = "All clients";
 // The window as designed, in cells: also its smallest size.
 constexpr double kDesignWidth = 71.5, kDesignHeight = 23;
 constexpr double kCellPixelsX = 8, kCellPixelsY = 16;  // a character cell in pixels
@@ -73,6 +75,10 @@ void MainWindow::OnClientsChanged(const ClientChanges& changes) {
   // A few changed clients are brought up to date row by row; a long list of them costs less
   // as one fill.
   constexpr size_t kRowByRowLimit = 64;
+  // A client's tags may have changed: the filter's choices and its clients are read again
+  // (one grouped query each) before the rows are looked at.
+  FillTagChoices();
+  LoadTaggedClients();
   if (!changes.OnlyUpdates() || changes.updated.size() > kRowByRowLimit ||
       !UpdateRows(changes.updated))
     FillClientList();
@@ -143,6 +149,11 @@ void MainWindow::Design(const std::string& form) {
        .font = font::kRegular,
        .placeholder = "Find clients",
        .toolbar = kToolbar},
+      {.kind = Ctl::DropDown,
+       .id = kTagFilter,
+       .rect = {0, 0, kTagFilterWidth, 1.5},
+       .font = font::kRegular,
+       .toolbar = kToolbar},
       {.kind = Ctl::StatusBar, .id = kStatus, .font = font::kRegular},
   };
   static_assert(DistinctIds(kControls));
@@ -170,6 +181,9 @@ void MainWindow::Events(const std::string& /*form*/, int id, Event code, int& va
     return;
   }
   switch (id) {
+    case kTagFilter:
+      if (code == Event::Change) OnTagChosen();
+      break;
     case kFind:
       if (code == Event::Change) OnFindChanged();
       if (code == Event::Key && (value == key::kEnter || value == key::kDown)) {
@@ -314,6 +328,7 @@ void MainWindow::OnLoaded() {
   sortOrder_ = LowByte(IniGet(p_.paths.IniPath, "Sort", "LastOrder", "0"));
   if (sortColumn_ >= kColumnCount) sortColumn_ = 0;
 
+  FillTagChoices();
   FillClientList();
   ShowSortColumn(sortColumn_);
   ShowClientCount();
@@ -647,6 +662,12 @@ void MainWindow::ShowFoundClients(bool narrowing) {
   Toolkit& tk = p_.tk;
   shown_ = narrowing ? findIndex_.MatchAmong(findWords_, shown_)
                      : findIndex_.MatchWordsOrPhone(findWords_, findPhone_);
+  if (!tagFilter_.empty()) {
+    std::erase_if(shown_, [&](int i) {
+      return !std::binary_search(tagged_.begin(), tagged_.end(),
+                                 RecNumOf(clients_[static_cast<size_t>(i)].value));
+    });
+  }
   tk.SetRedraw(kForm, kList, false);
   tk.ClearRows(kForm, kList);
   for (int i : shown_) {
@@ -673,6 +694,50 @@ void MainWindow::OnFindChanged() {
   UpdateSelectionState();
 }
 
+void MainWindow::FillTagChoices() {
+  Toolkit& tk = p_.tk;
+  std::vector<TagCount> tags;
+  if (p_.store.CardsReady() && !p_.cards.Tags(tags).ok()) tags.clear();
+  std::vector<std::string> choices;
+  for (const TagCount& t : tags) choices.push_back(t.tag);
+  // A chosen tag no client has any more is still offered, so the choice stays what it was.
+  if (!tagFilter_.empty() && std::none_of(choices.begin(), choices.end(), [&](const auto& t) {
+        return EqualsNoCase(t, tagFilter_);
+      }))
+    choices.push_back(tagFilter_);
+  const bool same = choices == tagChoices_ && tk.RowCount(kForm, kTagFilter) > 0;
+  tk.SetEnabled(kForm, kTagFilter, !choices.empty());
+  if (same) return;
+  tagChoices_ = std::move(choices);
+  tk.ClearRows(kForm, kTagFilter);
+  tk.AddRow(kForm, kTagFilter, kAllTags, 0);
+  int current = 0;
+  for (size_t i = 0; i < tagChoices_.size(); ++i) {
+    tk.AddRow(kForm, kTagFilter, tagChoices_[i], static_cast<int32_t>(i + 1));
+    if (!tagFilter_.empty() && EqualsNoCase(tagChoices_[i], tagFilter_))
+      current = static_cast<int>(i) + 1;
+  }
+  tk.SetCurrentRow(kForm, kTagFilter, current);
+}
+
+void MainWindow::LoadTaggedClients() {
+  tagged_.clear();
+  if (!tagFilter_.empty() && p_.store.CardsReady() && !p_.cards.Tagged(tagFilter_, tagged_).ok())
+    tagged_.clear();
+}
+
+void MainWindow::OnTagChosen() {
+  const int row = p_.tk.CurrentRow(kForm, kTagFilter);
+  const std::string chosen =
+      row > 0 && static_cast<size_t>(row) <= tagChoices_.size() ? tagChoices_[row - 1] : "";
+  if (chosen == tagFilter_) return;
+  tagFilter_ = chosen;
+  LoadTaggedClients();
+  ShowFoundClients(false);
+  ShowClientCount();
+  UpdateSelectionState();
+}
+
 void MainWindow::OnHeaderClick(int column) {
   if (column == sortColumn_ || column < 0) {
     sortOrder_ = sortOrder_ == 0 ? 255 : 0;
@@ -695,6 +760,8 @@ void MainWindow::DescribeForScreenReaders() {
                    "header for columns");
   tk.SetAccessible(kForm, kFind, "Find clients",
                    "Shows only the clients that contain every word typed; Escape clears it");
+  tk.SetAccessible(kForm, kTagFilter, "Show the clients of a tag",
+                   "All clients, or only those with the tag chosen");
   tk.SetAccessible(kForm, kStatus, "Status", "Clients shown, selected, past due, sort, version");
   const std::pair<int, const char*> tools[] = {
       {kToolNew, "Add a new client"},

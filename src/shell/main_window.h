@@ -24,7 +24,8 @@ class MainWindow : public FormModule {
                        kToolEmail = 55, kToolOptions = 56, kToolHelp = 57, kToolExit = 58;
   static constexpr int kList = 100;
   static constexpr int kStatus = 110;
-  static constexpr int kFind = 60;  // the quick find box at the right end of the toolbar
+  static constexpr int kFind = 60;       // the quick find box at the right end of the toolbar
+  static constexpr int kTagFilter = 62;  // beside it: all clients, or those of one tag
 
   // Menus and their items.
   static constexpr int kMenuContact = 9000, kMenuNew = 9005, kMenuEdit = 9010, kMenuPrint = 9020,
@@ -86,7 +87,7 @@ class MainWindow : public FormModule {
   int sortOrder() const { return sortOrder_; }
   int pastDueCount() const { return pastDueCount_; }
   // Whether the quick find hides some clients (a word is typed in the find box).
-  bool Filtered() const { return !findWords_.empty(); }
+  bool Filtered() const { return !findWords_.empty() || !tagFilter_.empty(); }
 
   // Work other subsystems plug in; a command without its hook is shown disabled.
   struct Hooks {
@@ -122,6 +123,11 @@ class MainWindow : public FormModule {
   void OpenFormFromMain(const std::string& form);
   void SetCommandEnabled(int menuId, int toolId, bool enabled);
   void OnFindChanged();
+  // The tag filter: its choices from the store (kept when they did not change), the clients
+  // of the chosen tag, and the user's choice.
+  void FillTagChoices();
+  void LoadTaggedClients();
+  void OnTagChosen();
   // The store's change notice: the rows of clients that changed are brought up to date; what
   // comes and goes (new, deleted, restored clients, another file) fills the list again.
   void OnClientsChanged(const ClientChanges& changes);
@@ -141,8 +147,11 @@ class MainWindow : public FormModule {
   void ShowCells(int r, const ClientRow& c);
 
   Program& p_;
-  std::vector<ClientRow> clients_;  // every client of the last fill, in the store's order
-  FindIndex findIndex_;             // their searchable texts, row for row
+  std::vector<ClientRow> clients_;       // every client of the last fill, in the store's order
+  FindIndex findIndex_;                  // their searchable texts, row for row
+  std::vector<std::string> tagChoices_;  // the tags the filter offers, after "All clients"
+  std::string tagFilter_;                // the tag chosen; "" shows every client
+  std::vector<int> tagged_;              // RecNums of the clients with that tag, ascending
   std::vector<std::string> findWords_;
   std::string findPhone_;   // the typed text as a phone number's digits, "" when it is none
   std::vector<int> shown_;  // indexes into clients_ of the rows on the list

@@ -111,5 +111,47 @@ TEST_F(PeopleTest, PeopleAreAddedMadeMainAndRemovedAndTagsAreSavedWithTheClient)
   EXPECT_EQ(card.people[0].given, "Bob");
 }
 
+// The tag filter beside the find box shows the clients of one tag, together with the find;
+// a tag given in the contact form is offered at once.
+TEST_F(PeopleTest, TheTagFilterShowsTheClientsOfOneTag) {
+  const std::vector<int> nums =
+      Seed({MakeClient("Acme", "Ann"), MakeClient("Beta", "Bo"), MakeClient("Gamma", "Gil")});
+  {
+    RecordingMessages messages;
+    ClientStore store;
+    ASSERT_TRUE(store.Open(folder.Str() + "Data/Clients.db3"));
+    CardStore cards(store);
+    ClientCard gold;
+    gold.tags = {"Gold"};
+    ASSERT_TRUE(cards.Save(nums[0], gold).ok());
+    ASSERT_TRUE(cards.Save(nums[2], gold).ok());
+  }
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_EQ(h.RowTexts(VT, MainWindow::kTagFilter),
+              (std::vector<std::string>{"All clients", "Gold"}));
+    h.ChooseItem(VT, MainWindow::kTagFilter, 1);
+    EXPECT_EQ(h.RowCount(VT, MainWindow::kList), 2);
+    h.Type(VT, MainWindow::kFind, "gil");
+    ASSERT_EQ(h.RowCount(VT, MainWindow::kList), 1);
+    EXPECT_EQ(h.Cell(VT, MainWindow::kList, 0, 0), "Gamma");
+    h.Type(VT, MainWindow::kFind, "");
+    // Beta gets a tag of its own in the contact form: the filter offers it at once.
+    h.OnForm(CD, [&](HeadlessToolkit& c) {
+      c.Type(CD, CF::kTagsBox, "Silver");
+      c.Click(CD, CF::kToolSave);
+      c.Click(CD, CF::kToolDone);
+    });
+    h.ChooseItem(VT, MainWindow::kTagFilter, 0);
+    EXPECT_EQ(h.RowCount(VT, MainWindow::kList), 3);
+    h.DoubleClickRow(VT, MainWindow::kList, 1);
+    EXPECT_EQ(h.RowTexts(VT, MainWindow::kTagFilter),
+              (std::vector<std::string>{"All clients", "Gold", "Silver"}));
+    h.ChooseItem(VT, MainWindow::kTagFilter, 2);
+    ASSERT_EQ(h.RowCount(VT, MainWindow::kList), 1);
+    EXPECT_EQ(h.Cell(VT, MainWindow::kList, 0, 0), "Beta");
+    h.Close(VT);
+  });
+}
+
 }  // namespace
 }  // namespace vt::test

@@ -38,8 +38,9 @@ void HeadlessToolkit::AddControl(const std::string& form, const ControlSpec& des
   }
   if (desc.toolbar != 0) {
     const Control* bar = Find(f, desc.toolbar);
-    if (!bar || bar->desc.kind != Ctl::Toolbar || desc.kind != Ctl::TextBox) {
-      Fail("AddControl: " + Where(form, desc.id) + " is not a text box in toolbar " +
+    if (!bar || bar->desc.kind != Ctl::Toolbar ||
+        (desc.kind != Ctl::TextBox && desc.kind != Ctl::DropDown)) {
+      Fail("AddControl: " + Where(form, desc.id) + " is not a text box or drop-down in toolbar " +
            std::to_string(desc.toolbar));
       return;
     }

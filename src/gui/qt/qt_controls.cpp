@@ -195,19 +195,29 @@ void QtToolkit::AddControl(const std::string& formName, const ControlSpec& desc)
   Send(formName, desc.id, Event::Creating);
 }
 
+// The toolbar a control is placed in, at its right end: the first such control gets a spring
+// before it that takes the room between it and the buttons. nullptr for a control of the form.
+QToolBar* QtToolkit::HostToolbar(Form& form, const Control& c) {
+  Control* bar = c.desc.toolbar != 0 ? Find(form.desc.name, c.desc.toolbar) : nullptr;
+  auto* toolbar = bar ? qobject_cast<QToolBar*>(bar->widget) : nullptr;
+  if (toolbar == nullptr) return nullptr;
+  if (toolbar->findChild<QWidget*>(QStringLiteral("vt_toolbar_spring")) == nullptr) {
+    auto* spring = new QWidget(toolbar);
+    spring->setObjectName(QStringLiteral("vt_toolbar_spring"));
+    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spring);
+  }
+  return toolbar;
+}
+
 QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
   QWidget* parent = form.client;
   const unsigned st = c.desc.style;
   switch (c.desc.kind) {
     case Ctl::Label: return NewLabel(parent, st);
     case Ctl::TextBox: {
-      Control* bar = c.desc.toolbar != 0 ? Find(form.desc.name, c.desc.toolbar) : nullptr;
-      auto* toolbar = bar ? qobject_cast<QToolBar*>(bar->widget) : nullptr;
+      QToolBar* toolbar = HostToolbar(form, c);
       if (!toolbar) return NewTextBox(parent, st);
-      // At the right end of the toolbar: a spring takes the room between it and the buttons.
-      auto* spring = new QWidget(toolbar);
-      spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-      toolbar->addWidget(spring);
       auto* edit = static_cast<QLineEdit*>(NewTextBox(toolbar, st & ~style::kMultiLine));
       edit->setFixedWidth(ToPixelsX(c.desc.rect.width));
       edit->setClearButtonEnabled(true);
@@ -231,8 +241,15 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
       return radio;
     }
     case Ctl::DropDown: {
-      auto* combo = new QComboBox(parent);
+      QToolBar* toolbar = HostToolbar(form, c);
+      auto* combo = new QComboBox(toolbar ? static_cast<QWidget*>(toolbar) : parent);
       combo->setEditable(false);
+      if (toolbar) {
+        combo->setFixedWidth(ToPixelsX(c.desc.rect.width));
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c.inToolbar = toolbar->addWidget(combo);
+        LayoutDocked(form);
+      }
       return combo;
     }
     case Ctl::ListBox: return NewListBox(parent, st);

@@ -53,6 +53,7 @@ class QFont;
 class QKeyEvent;
 class QMenu;
 class QPixmap;
+class QToolBar;
 class QPoint;
 class QShortcut;
 class QWidget;
@@ -246,6 +247,7 @@ class QtToolkit : public QObject, public Toolkit {
   void ShowAndWait(Form& form);
   void Discard(Form& form);
   QWidget* CreateWidget(Form& form, Control& c);
+  QToolBar* HostToolbar(Form& form, const Control& c);
   QWidget* CreateReportList(Form& form, Control& c);
   void ConnectSignals(Form& form, Control& c);
   void PlaceControl(Form& form, Control& c);
