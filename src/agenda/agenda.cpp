@@ -16,9 +16,9 @@ namespace vt::agenda {
 
 namespace {
 
-constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",
-                                                 "May",     "June",     "July",      "August",
-                                                 "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
 constexpr std::array<const char*, kDaysPerWeek> kWeekdays = {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 constexpr int kShortWeekday = 3;
@@ -187,9 +187,7 @@ KeyAction OnKey(Cursor& cursor, int code, const std::vector<DayCell>& cells) {
       case kKeyRight: step = 1; break;
       case kKeyUp: step = -kDaysPerWeek; break;
       case kKeyDown: step = kDaysPerWeek; break;
-      case kKeyEnter:
-        cursor.carrying = false;
-        return KeyAction::Drop;
+      case kKeyEnter: cursor.carrying = false; return KeyAction::Drop;
       case kKeyEscape:
         cursor.carrying = false;
         cursor.target = -1;
@@ -278,8 +276,8 @@ ChartSeries ContactsChart(const std::vector<std::pair<int64_t, ActivityKind>>& c
   if (weekStarts.empty()) return chart;
   for (const auto& [at, kind] : contacts) {
     if (at < weekStarts.front()) continue;
-    const auto week = std::upper_bound(weekStarts.begin(), weekStarts.end(), at) -
-                      weekStarts.begin() - 1;
+    const auto week =
+        std::upper_bound(weekStarts.begin(), weekStarts.end(), at) - weekStarts.begin() - 1;
     const auto* k = std::find(std::begin(kLoggedKinds), std::end(kLoggedKinds), kind);
     if (k == std::end(kLoggedKinds)) continue;
     chart.series[static_cast<size_t>(k - std::begin(kLoggedKinds))]
@@ -297,9 +295,9 @@ ChartSeries QuietChart(const std::vector<int64_t>& lastContacts, int64_t now) {
   Series quiet{"Clients", {}};
   for (int days : kQuietDays) {
     chart.labels.push_back(std::to_string(days) + "+ days");
-    quiet.values.push_back(static_cast<double>(std::count_if(
-        lastContacts.begin(), lastContacts.end(),
-        [&](int64_t at) { return QuietFor(at, now, days); })));
+    quiet.values.push_back(
+        static_cast<double>(std::count_if(lastContacts.begin(), lastContacts.end(),
+                                          [&](int64_t at) { return QuietFor(at, now, days); })));
   }
   chart.series.push_back(std::move(quiet));
   return chart;

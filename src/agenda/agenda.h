@@ -50,9 +50,9 @@ struct DayCell {
   int day = 0;
   bool inPeriod = true;  // false for the days of the neighbouring months in a month grid
   bool today = false;
-  bool pastDue = false;           // a day before today with follow-ups on it
-  std::vector<DayItem> shown;     // at most the view's limit
-  int more = 0;                   // clients beyond them ("+n more")
+  bool pastDue = false;        // a day before today with follow-ups on it
+  std::vector<DayItem> shown;  // at most the view's limit
+  int more = 0;                // clients beyond them ("+n more")
   int Total() const { return static_cast<int>(shown.size()) + more; }
   std::string Heading() const;         // the day of the month
   std::string MoreText() const;        // "+2 more", "" for none

@@ -102,8 +102,7 @@ class ActivityStore {
   StoreResult MoveFollowUp(int recNum, int day);
   // The contacts logged from `from` (seconds since 1970 in UTC) on: when and of what kind
   // (calls, meetings, e-mails and notes), in one query.
-  StoreResult ContactsSince(int64_t from,
-                            std::vector<std::pair<int64_t, ActivityKind>>& out);
+  StoreResult ContactsSince(int64_t from, std::vector<std::pair<int64_t, ActivityKind>>& out);
   // The moment of every client's newest contact or, without one, of its creation or import
   // (0 when the history has neither), with its name: one query over all clients.
   struct LastContact {

@@ -20,6 +20,9 @@ inline constexpr const char* kLogEntry = "LG";       // a contact logged in a cl
 inline constexpr const char* kContactImport = "CI";  // import contacts from vCard or CSV
 inline constexpr const char* kVCardExport = "CV";    // export clients as vCards
 inline constexpr const char* kTrash = "DT";          // deleted clients
+inline constexpr const char* kAgenda = "AG";         // the agenda of follow-ups
+inline constexpr const char* kAgendaDay = "AD";      // the follow-ups of one day of the agenda
+inline constexpr const char* kAgendaDate = "AS";     // the day a follow-up is snoozed to
 inline constexpr const char* kMsgBox = "DGMSGBOX1";  // the markup message box
 
 }  // namespace vt::form_name

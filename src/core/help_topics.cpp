@@ -17,7 +17,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::array<HelpContextInfo, 28> kContexts = {{
+constexpr std::array<HelpContextInfo, 29> kContexts = {{
     {help_context::kMainWindow, "Main window"},
     {help_context::kContactExisting, "Contact Information, existing client"},
     {help_context::kContactNew, "Contact Information, new client"},
@@ -46,6 +46,7 @@ constexpr std::array<HelpContextInfo, 28> kContexts = {{
     {help_context::kContactImportRun, "Import Contacts, import"},
     {help_context::kVCardExport, "Export Contacts to vCard"},
     {help_context::kTrash, "Deleted Clients"},
+    {help_context::kAgenda, "Agenda"},
 }};
 
 // The help file is our own and small; anything far larger is not a help file.

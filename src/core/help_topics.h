@@ -57,6 +57,7 @@ constexpr int kContactImportPreview = 560;
 constexpr int kContactImportRun = 570;
 constexpr int kVCardExport = 580;
 constexpr int kTrash = 590;  // the deleted clients window; its topic is also Undo Delete
+constexpr int kAgenda = 600;
 }  // namespace help_context
 
 struct HelpContextInfo {

@@ -110,13 +110,13 @@ TEST(AgendaKeysTest, ArrowsMoveThroughDaysAndClients) {
     int cell, item;
   };
   const Step steps[] = {
-      {kKeyDown, KeyAction::Moved, 0, 0},   {kKeyDown, KeyAction::Moved, 0, 1},
-      {kKeyEnter, KeyAction::Open, 0, 1},   {kKeyDown, KeyAction::Moved, 7, 0},
-      {kKeyDown, KeyAction::Moved, 7, 1},   {kKeyEnter, KeyAction::OpenDay, 7, 1},
-      {kKeyDown, KeyAction::Moved, 7, 1},   {kKeyUp, KeyAction::Moved, 7, 0},
-      {kKeyUp, KeyAction::Moved, 0, 1},     {kKeyRight, KeyAction::Moved, 1, -1},
-      {kKeySpace, KeyAction::None, 1, -1},    {kKeyEnter, KeyAction::None, 1, -1},
-      {kKeyLeft, KeyAction::Moved, 0, 0},     {kKeyLeft, KeyAction::Moved, 0, 0},
+      {kKeyDown, KeyAction::Moved, 0, 0},  {kKeyDown, KeyAction::Moved, 0, 1},
+      {kKeyEnter, KeyAction::Open, 0, 1},  {kKeyDown, KeyAction::Moved, 7, 0},
+      {kKeyDown, KeyAction::Moved, 7, 1},  {kKeyEnter, KeyAction::OpenDay, 7, 1},
+      {kKeyDown, KeyAction::Moved, 7, 1},  {kKeyUp, KeyAction::Moved, 7, 0},
+      {kKeyUp, KeyAction::Moved, 0, 1},    {kKeyRight, KeyAction::Moved, 1, -1},
+      {kKeySpace, KeyAction::None, 1, -1}, {kKeyEnter, KeyAction::None, 1, -1},
+      {kKeyLeft, KeyAction::Moved, 0, 0},  {kKeyLeft, KeyAction::Moved, 0, 0},
       {9, KeyAction::None, 0, 0},
   };
   Cursor cursor;
@@ -151,10 +151,13 @@ TEST(AgendaKeysTest, SpacePicksUpArrowsAimEnterDropsEscapeCancels) {
 
 TEST(AgendaChartsTest, DueContactsAndQuietSeries) {
   const int today = kDec15;
-  const ChartSeries due = DueChart(
-      {{1, today - 40, "", ""}, {2, today - 1, "", ""}, {3, today, "", ""}, {4, today, "", ""},
-       {5, today + 27, "", ""}, {6, today + 28, "", ""}},
-      today, 28);
+  const ChartSeries due = DueChart({{1, today - 40, "", ""},
+                                    {2, today - 1, "", ""},
+                                    {3, today, "", ""},
+                                    {4, today, "", ""},
+                                    {5, today + 27, "", ""},
+                                    {6, today + 28, "", ""}},
+                                   today, 28);
   ASSERT_EQ(due.labels.size(), 29U);
   EXPECT_EQ(due.labels[0], "Past due");
   EXPECT_EQ(due.labels[1], "Tue 15");
@@ -170,7 +173,7 @@ TEST(AgendaChartsTest, DueContactsAndQuietSeries) {
   const ChartSeries contacts =
       ContactsChart({{thisWeek, ActivityKind::Call},
                      {thisWeek + 100, ActivityKind::Call},
-                     {thisWeek - 1, ActivityKind::Meeting},  // the week before
+                     {thisWeek - 1, ActivityKind::Meeting},     // the week before
                      {starts.front() - 1, ActivityKind::Note},  // too old
                      {thisWeek, ActivityKind::Printed}},        // not a contact
                     starts);
@@ -216,7 +219,7 @@ TEST_F(AgendaStoreTest, OneQueryFindsTheFollowUpsOfARangeHoweverTheDateIsStored)
   Add("Off", "0", std::to_string(d));
   Add("Before", "1", std::to_string(d - 1));
   Add("After", "1", std::to_string(d + 8));
-  Add("Half", "1", std::to_string(d + 6) + ".5");    // rounds to d + 7: outside
+  Add("Half", "1", std::to_string(d + 6) + ".5");      // rounds to d + 7: outside
   Add("Fraction", "1", std::to_string(d - 1) + ".5");  // rounds to d: inside
   Add("Texted", "1", std::to_string(d + 3) + "x");
   Add("Blank", "1", "");
