@@ -65,12 +65,12 @@ constexpr const char* kDeleteHistory = "DELETE FROM Activities WHERE RecNum = ?"
 constexpr const char* kSetFollowDate = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
 constexpr const char* kEmailQuery = "SELECT Email FROM Clients WHERE RecNum = ?";
 // Stored numbers are compared in SQL (a day is the number rounded, halves away from zero); a
-// text that only starts with a number is read by FollowDay below.
+// text that only starts with a number is read by FollowDay below. No ORDER BY: sorting by name
+// in SQL would walk the whole index of names; the few rows found are sorted afterwards.
 constexpr const char* kFollowUpsInRange =
     "SELECT RecNum, FollowDate, Client, Action FROM Clients WHERE FollowFlag = '1' AND "
     "((typeof(FollowDate) IN ('integer', 'real') AND FollowDate >= ?1 - 0.5 AND "
-    "FollowDate < ?2 + 0.5) OR typeof(FollowDate) = 'text') "
-    "ORDER BY Client COLLATE NOCASE";
+    "FollowDate < ?2 + 0.5) OR typeof(FollowDate) = 'text')";
 constexpr const char* kFollowDatesQuery = "SELECT FollowDate FROM Clients WHERE FollowFlag = ?";
 // Reading the schema forces SQLite to read the file's header, so a file that is not a
 // database is found at open time instead of at the first query.
@@ -820,7 +820,7 @@ bool ClientStore::ForEachFollowUpIn(int first, int last,
   }
   st.Bind(1, static_cast<int64_t>(first));
   st.Bind(2, static_cast<int64_t>(last));
-  std::vector<FollowUpEntry> found;  // by name, then put in day order
+  std::vector<FollowUpEntry> found;
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     FollowUpEntry e;
@@ -835,8 +835,15 @@ bool ClientStore::ForEachFollowUpIn(int first, int last,
     Remember(rc);
     return false;
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const FollowUpEntry& a, const FollowUpEntry& b) { return a.day < b.day; });
+  // By day, then by name as the list's index compares them (ASCII letters without case).
+  auto lower = [](unsigned char ch) { return std::tolower(ch); };
+  std::sort(found.begin(), found.end(), [&](const FollowUpEntry& a, const FollowUpEntry& b) {
+    if (a.day != b.day) return a.day < b.day;
+    return std::lexicographical_compare(
+        a.client.begin(), a.client.end(), b.client.begin(), b.client.end(), [&](char x, char y) {
+          return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+        });
+  });
   for (const FollowUpEntry& e : found) entry(e);
   return true;
 }
