@@ -249,14 +249,20 @@ void DayGridWidget::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
 void DayGridWidget::dropEvent(QDropEvent* event) {
   dropTarget_ = -1;
   update();
-  const QList<QByteArray> parts = event->mimeData()->data(kItemMime).split(',');
-  const int to = HitAt(event->position().toPoint()).cell;
-  if (parts.size() != 2 || to < 0) return;
+  if (DropAt(event->mimeData(), event->position().toPoint())) event->acceptProposedAction();
+}
+
+bool DayGridWidget::DropAt(const QMimeData* mime, const QPoint& pos) {
+  if (mime == nullptr || !mime->hasFormat(kItemMime)) return false;
+  const QList<QByteArray> parts = mime->data(kItemMime).split(',');
+  const int to = HitAt(pos).cell;
+  if (parts.size() != 2 || to < 0) return false;
   const GridHit from{parts[0].toInt(), parts[1].toInt()};
-  event->acceptProposedAction();
-  if (from.cell == to) return;
+  if (from.cell < 0 || from.cell >= static_cast<int>(cells_.size())) return false;
+  if (from.cell == to) return true;  // put back where it was
   hit_ = from;
   if (dropped) dropped(to);
+  return true;
 }
 
 // ---------------------------------------------------------------- the bar chart

@@ -11,6 +11,7 @@
 
 #include "gui/toolkit.h"
 
+class QMimeData;
 class QPainter;
 
 namespace vt::qtk {
@@ -34,6 +35,10 @@ class DayGridWidget : public QWidget {
   QRect CellRect(int cell) const;
   // The rectangle of an item (items.size(): the "more" text) of a cell.
   QRect ItemRect(int cell, int item) const;
+
+  // An item dropped at pos (the drag's data from this grid); false when it is none of ours or
+  // falls outside the cells.
+  bool DropAt(const QMimeData* mime, const QPoint& pos);
 
   std::function<void(int cell)> clicked;
   std::function<void(int toCell)> dropped;
