@@ -19,7 +19,7 @@ inline constexpr int kDaysPerWeek = 7;
 inline constexpr int kMonthWeeks = 6;  // a month grid always has six rows, so it never jumps
 // Clients a day shows before "+n more".
 inline constexpr int kMonthItems = 3;
-inline constexpr int kWeekItems = 14;
+inline constexpr int kWeekItems = 24;
 
 // Day of the week of a DaySerial: 0 Monday ... 6 Sunday.
 int Weekday(int day);

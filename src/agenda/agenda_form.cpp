@@ -292,7 +292,8 @@ void AgendaForm::ShowGrid() {
   shown.reserve(cells_.size());
   for (const DayCell& d : cells_) {
     GridCell g;
-    g.heading = month ? d.Heading() : agenda::LongDayName(d.day);
+    g.heading =
+        month ? d.Heading() : d.Heading() + " " + agenda::MonthName(SerialToDay(d.day).month);
     for (const agenda::DayItem& item : d.shown) g.items.push_back({item.Text(), item.recNum});
     g.more = d.MoreText();
     g.dim = !d.inPeriod;
