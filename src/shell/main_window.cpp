@@ -41,8 +41,8 @@ constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
 constexpr double kFindWidth = 22;  // cells
 constexpr int kAgendaImage = 11;   // the calendar of the toolbar's picture strips
 // The window as designed, in cells: also its smallest size.
-constexpr double kDesignWidth = 71.5, kDesignHeight = 23;
-constexpr double kCellPixelsX = 8, kCellPixelsY = 16;  // a character cell in pixels
+constexpr double kDesignWidth = 77, kDesignHeight = 23;  // the toolbar and its find box fit
+constexpr double kCellPixelsX = 8, kCellPixelsY = 16;    // a character cell in pixels
 
 std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
   std::vector<PixelRect> out;
@@ -135,7 +135,7 @@ void MainWindow::Design(const std::string& form) {
       {.kind = Ctl::Toolbar, .id = kToolbar},
       {.kind = Ctl::ReportList,
        .id = kList,
-       .rect = {1.75, 3.375, 67.875, 17.375},
+       .rect = {1.75, 3.375, 73.375, 17.375},
        .style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight | style::kUserColumns,
        .font = font::kRegular},
       // The find box sits in the toolbar, so it follows the toolbar's buttons.
