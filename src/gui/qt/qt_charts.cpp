@@ -302,8 +302,8 @@ namespace {
 QRect PlotArea(const QRect& area, const ChartData& chart, const QFontMetrics& m) {
   const int line = m.height();
   // Below the title (and the legend), with a line of room for the values over the bars.
-  const int top = area.top() + kChartMargin + line + kPad +
-                  (chart.series.size() > 1 ? line + kPad : 0) + line;
+  const int top =
+      area.top() + kChartMargin + line + kPad + (chart.series.size() > 1 ? line + kPad : 0) + line;
   const int left = area.left() + kChartMargin + m.horizontalAdvance("00000") + kPad;
   const int bottom = area.bottom() - kChartMargin - line - kPad;
   const int right = area.right() - kChartMargin;
