@@ -286,6 +286,7 @@ void AgendaForm::ShowGrid() {
   cells_ = agenda::BuildCells(days, month ? SerialToDay(anchor_).month : 0, entries, Today(),
                               month ? agenda::kMonthItems : agenda::kWeekItems, keep);
   std::vector<std::string> headers;
+  headers.reserve(agenda::kDaysPerWeek);
   for (int i = 0; i < agenda::kDaysPerWeek; ++i)
     headers.push_back(agenda::ShortWeekdayName(firstWeekday_ + i));
   std::vector<GridCell> shown;
