@@ -28,6 +28,15 @@ constexpr const char* kForClient =
 constexpr const char* kNewestContact =
     "SELECT * FROM Activities WHERE RecNum = ? AND Kind IN ('call', 'meeting', 'email', 'note', "
     "'mailed') ORDER BY At DESC, Id DESC LIMIT 1";
+constexpr const char* kMoveFollowUp = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
+constexpr const char* kContactsSince =
+    "SELECT At, Kind FROM Activities WHERE At >= ? AND Kind IN ('call', 'meeting', 'email', "
+    "'note')";
+constexpr const char* kLastContacts =
+    "SELECT c.RecNum, c.Client, ifnull((SELECT max(a.At) FROM Activities a WHERE a.RecNum = "
+    "c.RecNum AND a.Kind IN ('call', 'meeting', 'email', 'note', 'mailed')), ifnull((SELECT "
+    "max(a.At) FROM Activities a WHERE a.RecNum = c.RecNum AND a.Kind IN ('created', "
+    "'imported')), 0)) AS LastAt FROM Clients c ORDER BY c.Client COLLATE NOCASE";
 constexpr const char* kSetText = "UPDATE Activities SET Text = ? WHERE Id = ?";
 constexpr const char* kRemove = "DELETE FROM Activities WHERE Id = ?";
 constexpr const char* kTexts =
@@ -263,6 +272,76 @@ StoreResult ActivityStore::AddWithFollowUp(Activity& a) {
   if (result.ok())
     store_.Changed(ClientStore::Change::Updated, a.recNum);  // at once, or at the commit
   return result;
+}
+
+StoreResult ActivityStore::MoveFollowUp(int recNum, int day) {
+  if (!store_.IsOpen()) return {SQLITE_MISUSE, "the client database is not open"};
+  sqlite3* db = store_.handle();
+  const bool own = sqlite3_get_autocommit(db) != 0;  // inside a batch the batch holds both
+  if (own && Exec(db, "BEGIN IMMEDIATE") != SQLITE_OK) return store_.Failed();
+  ClientRecord before;
+  StoreResult result = store_.ReadClient(recNum, before);
+  if (result.ok() && !before.FollowUpOn())
+    result = {SQLITE_NOTFOUND, "the client has no follow-up"};
+  bool moved = false;
+  if (result.ok()) {
+    ClientRecord after = before;
+    after[Field::FollowDate] = std::to_string(day);
+    const std::string change = FollowUpChangeText(before, after);
+    moved = !change.empty();
+    if (moved && store_.HistoryReady()) {
+      Activity entry{0, recNum, 0, ActivityKind::FollowUp, change, 0, {}};
+      result = Insert(entry);
+    }
+  }
+  if (result.ok() && moved) {
+    Statement st(db, kMoveFollowUp);
+    st.Bind(1, std::to_string(day));  // as text, the way the client store writes it
+    st.Bind(2, static_cast<int64_t>(recNum));
+    if (!st.ok() || st.Step() != SQLITE_DONE) result = store_.Failed();
+  }
+  if (own) {
+    if (result.ok() && Exec(db, "COMMIT") != SQLITE_OK) result = store_.Failed();
+    if (!result.ok() && sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
+  }
+  if (result.ok() && moved) store_.Changed(ClientStore::Change::Updated, recNum);
+  return result;
+}
+
+StoreResult ActivityStore::ContactsSince(int64_t from,
+                                         std::vector<std::pair<int64_t, ActivityKind>>& out) {
+  out.clear();
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kContactsSince);
+  if (!st.ok()) return store_.Failed();
+  st.Bind(1, from);
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    ActivityKind kind = ActivityKind::Note;
+    (void)KindFromKey(st.Text("Kind"), kind);
+    out.emplace_back(st.Int("At"), kind);
+  }
+  if (rc != SQLITE_DONE) {
+    out.clear();
+    return store_.Failed();
+  }
+  return {};
+}
+
+StoreResult ActivityStore::LastContacts(std::vector<LastContact>& out) {
+  out.clear();
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kLastContacts);
+  if (!st.ok()) return store_.Failed();
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    out.push_back({static_cast<int>(st.Int("RecNum")), st.Text("Client"), st.Int("LastAt")});
+  }
+  if (rc != SQLITE_DONE) {
+    out.clear();
+    return store_.Failed();
+  }
+  return {};
 }
 
 StoreResult ActivityStore::ForClient(int recNum, std::vector<Activity>& out) {

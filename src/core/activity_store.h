@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/client_store.h"
@@ -97,6 +98,21 @@ class ActivityStore {
   // (FollowFlag "1", FollowDate, Action) with the entry that says how the follow-up changed
   // (FollowUpChangeText), all in one transaction.
   StoreResult AddWithFollowUp(Activity& a);
+  // Moves the follow-up of a client whose follow-up is on to another day, with the entry that
+  // says so (FollowUpChangeText), in one transaction. Moving it to the day it has changes
+  // nothing; a client whose follow-up is off is refused (SQLITE_NOTFOUND) and keeps its date.
+  StoreResult MoveFollowUp(int recNum, int day);
+  // The contacts logged from `from` (seconds since 1970 in UTC) on: when and of what kind
+  // (calls, meetings, e-mails and notes), in one query.
+  StoreResult ContactsSince(int64_t from, std::vector<std::pair<int64_t, ActivityKind>>& out);
+  // The moment of every client's newest contact or, without one, of its creation or import
+  // (0 when the history has neither), with its name: one query over all clients.
+  struct LastContact {
+    int recNum = 0;
+    std::string client;
+    int64_t at = 0;
+  };
+  StoreResult LastContacts(std::vector<LastContact>& out);
   // The client's entries, newest first.
   StoreResult ForClient(int recNum, std::vector<Activity>& out);
   // The client's newest contact: a call, meeting, e-mail, note or mail hand-over (not what

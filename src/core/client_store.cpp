@@ -65,6 +65,13 @@ constexpr const char* kDelete = "DELETE FROM Clients WHERE RecNum = ?";
 constexpr const char* kDeleteHistory = "DELETE FROM Activities WHERE RecNum = ?";
 constexpr const char* kSetFollowDate = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
 constexpr const char* kEmailQuery = "SELECT Email FROM Clients WHERE RecNum = ?";
+// Stored numbers are compared in SQL (a day is the number rounded, halves away from zero); a
+// text that only starts with a number is read by FollowDay below. No ORDER BY: sorting by name
+// in SQL would walk the whole index of names; the few rows found are sorted afterwards.
+constexpr const char* kFollowUpsInRange =
+    "SELECT RecNum, FollowDate, Client, Action FROM Clients WHERE FollowFlag = '1' AND "
+    "((typeof(FollowDate) IN ('integer', 'real') AND FollowDate >= ?1 - 0.5 AND "
+    "FollowDate < ?2 + 0.5) OR typeof(FollowDate) = 'text')";
 constexpr const char* kFollowDatesQuery = "SELECT FollowDate FROM Clients WHERE FollowFlag = ?";
 // Reading the schema forces SQLite to read the file's header, so a file that is not a
 // database is found at open time instead of at the first query.
@@ -803,6 +810,44 @@ bool ClientStore::ForEachFollowDate(const std::string& flag,
     Remember(rc);
     return false;
   }
+  return true;
+}
+
+bool ClientStore::ForEachFollowUpIn(int first, int last,
+                                    const std::function<void(const FollowUpEntry&)>& entry) {
+  if (db_ == nullptr) return false;
+  Statement st(db_, kFollowUpsInRange);
+  if (!st.ok()) {
+    Remember(st.prepareCode());
+    return false;
+  }
+  st.Bind(1, static_cast<int64_t>(first));
+  st.Bind(2, static_cast<int64_t>(last));
+  std::vector<FollowUpEntry> found;
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    FollowUpEntry e;
+    e.recNum = sqlite3_column_int(st.get(), 0);
+    e.day = FollowDay(ColumnText(st.get(), 1));
+    if (e.day < first || e.day > last) continue;
+    e.client = ColumnText(st.get(), 2);
+    e.action = ColumnText(st.get(), 3);
+    found.push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) {
+    Remember(rc);
+    return false;
+  }
+  // By day, then by name as the list's index compares them (ASCII letters without case).
+  auto lower = [](unsigned char ch) { return std::tolower(ch); };
+  std::sort(found.begin(), found.end(), [&](const FollowUpEntry& a, const FollowUpEntry& b) {
+    if (a.day != b.day) return a.day < b.day;
+    return std::lexicographical_compare(
+        a.client.begin(), a.client.end(), b.client.begin(), b.client.end(), [&](char x, char y) {
+          return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+        });
+  });
+  for (const FollowUpEntry& e : found) entry(e);
   return true;
 }
 

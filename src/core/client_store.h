@@ -61,6 +61,13 @@ struct ListRow {
   std::string mobile, fax, email, address, city, state, zip, action, notes;
 };
 
+// A client whose follow-up is on, as a calendar of follow-ups shows it.
+struct FollowUpEntry {
+  int recNum = 0;
+  int day = 0;  // as FollowDay reads the stored FollowDate
+  std::string client, action;
+};
+
 // What a store operation came to: SQLITE_OK, or the failing SQLite result code with the reason
 // in words as FailureReason gives it (SQLITE_NOTFOUND for a row that is not there,
 // SQLITE_MISUSE for a closed store, with the store's own text).
@@ -170,6 +177,12 @@ class ClientStore {
   // query fails.
   bool ForEachFollowDate(const std::string& flag,
                          const std::function<void(const std::string& followDate)>& date);
+
+  // Every client whose FollowFlag is exactly "1" and whose follow-up day (as FollowDay reads it)
+  // lies from first to last, both days included: one query over the range, not a read of every
+  // client. By day and then by name. False when the query fails.
+  bool ForEachFollowUpIn(int first, int last,
+                         const std::function<void(const FollowUpEntry&)>& entry);
 
   // Bulk inserts (the import): one prepared insert inside transactions committed in batches.
   // A refused row fails only its own statement. Returns SQLITE_OK or the error code.

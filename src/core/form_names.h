@@ -21,6 +21,9 @@ inline constexpr const char* kContactImport = "CI";  // import contacts from vCa
 inline constexpr const char* kVCardExport = "CV";    // export clients as vCards
 inline constexpr const char* kTrash = "DT";          // deleted clients
 inline constexpr const char* kPerson = "PE";         // one person at a client
+inline constexpr const char* kAgenda = "AG";         // the agenda of follow-ups
+inline constexpr const char* kAgendaDay = "AD";      // the follow-ups of one day of the agenda
+inline constexpr const char* kAgendaDate = "AS";     // the day a follow-up is snoozed to
 inline constexpr const char* kMsgBox = "DGMSGBOX1";  // the markup message box
 
 }  // namespace vt::form_name

@@ -56,7 +56,8 @@ constexpr int kContactImportColumns = 550;
 constexpr int kContactImportPreview = 560;
 constexpr int kContactImportRun = 570;
 constexpr int kVCardExport = 580;
-constexpr int kTrash = 590;   // the deleted clients window; its topic is also Undo Delete
+constexpr int kTrash = 590;  // the deleted clients window; its topic is also Undo Delete
+constexpr int kAgenda = 600;
 constexpr int kPeople = 620;  // the people page and the person dialog; its topic has the tags
 }  // namespace help_context
 

@@ -86,6 +86,8 @@ std::string DerivedAccessibleName(const ControlSpec& control, const std::string&
     case Ctl::StatusBar: return "Status";
     case Ctl::Picture: return "Picture";
     case Ctl::RichText: return "Text";
+    case Ctl::DayGrid: return "Calendar";
+    case Ctl::BarChart: return "Chart";
     default: return "Text box";
   }
 }

@@ -24,17 +24,20 @@ enum class Event : int {
   DoubleClick = 2,  // list rows (value = row)
   GotFocus = 3,
   LostFocus = 4,
-  Change = 6,             // content changed; report lists: header click (value = column);
-                          // drop-down lists: value = chosen index
-  Tooltip = 8,            // tooltip text requested; answer with SetTooltip
-  Key = 30,               // key press, value = key code (see namespace key); may be replaced
-  Creating = 85,          // a control is being created
-  Shown = 86,             // a form is shown for the first time (control 0)
-  Loaded = 87,            // a form has been created with all its controls (control 0)
-  RawMessage = 99,        // value = kRightButtonDown on a right mouse press over a list;
-                          // the row under the mouse is PressedRow()
-  DrawRow = 316,          // a list row is about to be drawn (value = row); see DrawTarget
-  SelectionChanged = 410  // list selection changed (value = current row or -1)
+  Change = 6,              // content changed; report lists: header click (value = column);
+                           // drop-down lists: value = chosen index
+  Tooltip = 8,             // tooltip text requested; answer with SetTooltip
+  Key = 30,                // key press, value = key code (see namespace key); may be replaced
+  Creating = 85,           // a control is being created
+  Shown = 86,              // a form is shown for the first time (control 0)
+  Loaded = 87,             // a form has been created with all its controls (control 0)
+  RawMessage = 99,         // value = kRightButtonDown on a right mouse press over a list;
+                           // the row under the mouse is PressedRow()
+  DrawRow = 316,           // a list row is about to be drawn (value = row); see DrawTarget
+  SelectionChanged = 410,  // list selection changed (value = current row or -1)
+  Drop = 420               // day grids: an item dropped on a cell (value = that cell); the
+                           // item dragged is GridHitOf
+
 };
 
 constexpr int kRightButtonDown = 516;
@@ -86,7 +89,9 @@ enum class Ctl {
   Frame,
   ProgressBar,
   Toolbar,  // see SetToolbar
-  StatusBar
+  StatusBar,
+  DayGrid,  // days in rows of a week, each with its items (see SetGridCells)
+  BarChart  // bars of one or more series (see SetChart)
 };
 
 // Style bits of a control.
@@ -208,6 +213,49 @@ struct DrawTarget {
   int id = 0;
   int row = -1;
   int column = -1;  // -1: the whole row
+};
+
+// A day grid (Ctl::DayGrid) shows cells left to right and top to bottom, as many a row as it
+// has column headers. Each cell shows its heading, its items and, below them, its "more" text.
+struct GridItem {
+  std::string text;
+  int32_t value = 0;
+  bool operator==(const GridItem&) const = default;
+};
+struct GridCell {
+  std::string heading;
+  std::vector<GridItem> items;
+  std::string more;            // "" for none
+  bool dim = false;            // drawn greyed (a day outside the period shown)
+  bool marked = false;         // drawn with a frame (today)
+  int backColor = -1;          // colour slot of the cell, -1 = default
+  std::string accessibleName;  // what a screen reader says of the cell
+  bool operator==(const GridCell&) const = default;
+};
+// Where the user clicked, pressed the right button or started a drag on a day grid: the cell
+// and the item in it (-1: the cell itself; items.size(): its "more" text).
+struct GridHit {
+  int cell = -1;
+  int item = -1;
+  bool operator==(const GridHit&) const = default;
+};
+
+// A bar chart (Ctl::BarChart): one bar a label, the series side by side or stacked.
+struct BarSeries {
+  std::string name;
+  int color = 0;  // colour slot
+  std::vector<double> values;
+  bool operator==(const BarSeries&) const = default;
+};
+struct ChartData {
+  std::string title;
+  std::vector<std::string> labels;
+  std::vector<BarSeries> series;
+  bool stacked = false;
+  int alertBar = -1;    // a bar drawn in alertColor (the past-due one), -1 for none
+  int alertColor = 0;   // colour slot
+  std::string summary;  // what a screen reader says of the chart
+  bool operator==(const ChartData&) const = default;
 };
 
 // The program side: the toolkit calls these two back (start-up is the program's main).
@@ -361,6 +409,26 @@ class Toolkit {
                              const std::string& description) = 0;
   virtual std::string AccessibleName(const std::string& form, int id) const = 0;
   virtual std::string AccessibleDescription(const std::string& form, int id) const = 0;
+
+  // ---- day grids (Ctl::DayGrid)
+  // Event::Click (value = cell) on a click on a cell; Event::RawMessage with kRightButtonDown
+  // on a right press; Event::Drop (value = the cell) when the user drags an item onto another
+  // cell; Event::Key for the keys, which the form answers by moving the focus it shows.
+  virtual void SetGridCells(const std::string& form, int id,
+                            const std::vector<std::string>& headers,
+                            const std::vector<GridCell>& cells) = 0;
+  // The cell and item of the last click, right press or drag.
+  virtual GridHit GridHitOf(const std::string& form, int id) const = 0;
+  // The keyboard focus the grid shows (cell -1 for none) and the cell a carried item would be
+  // put down on (-1 while nothing is carried); the grid's accessible name follows the focus.
+  virtual void SetGridFocus(const std::string& form, int id, GridHit focus, int target) = 0;
+
+  // ---- bar charts (Ctl::BarChart): Event::Click (value = bar) on a click on a bar.
+  virtual void SetChart(const std::string& form, int id, const ChartData& chart) = 0;
+  // Draws the charts one under another into a file for print: a PDF page when path ends in
+  // ".pdf", else a PNG picture. False when the file cannot be written.
+  virtual bool SaveCharts(const std::string& form, const std::vector<int>& ids,
+                          const std::string& path) = 0;
 
   // ---- pictures and rich text
   virtual bool SetPicture(const std::string& form, int id, const std::string& path) = 0;

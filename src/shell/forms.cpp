@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "about/about_form.h"
+#include "agenda/agenda_form.h"
 #include "backup/backup_form.h"
 #include "calendar/calendar_form.h"
 #include "contact/contact_form.h"
@@ -20,6 +25,41 @@
 namespace vt {
 
 void WireMailAndUpdate(Program& program);  // shell/mail_update_hooks.cpp
+
+namespace {
+
+// The agenda, handed the parts of the program it uses.
+void RegisterAgenda(Program& program) {
+  MainWindow& main = program.Module<MainWindow>();
+  auto openClient = [&main](int recNum, const std::string& parent) {
+    main.OpenClient(recNum, parent);
+  };
+  // The quick find is the list's one filter today; another joins here.
+  auto listFilter = [&main]() -> agenda::Keep {
+    if (!main.Filtered()) return nullptr;
+    std::vector<int> shown = main.ShownRecNums();
+    std::sort(shown.begin(), shown.end());
+    return [shown = std::move(shown)](int recNum) {
+      return std::binary_search(shown.begin(), shown.end(), recNum);
+    };
+  };
+  AgendaContext context{.tk = program.tk,
+                        .store = program.store,
+                        .history = program.history,
+                        .clock = program.clock,
+                        .messages = program,
+                        .openClient = openClient,
+                        .listFilter = listFilter,
+                        .showHelp = [&program](int help) { program.ShowHelpTopic(help); },
+                        .setHelpContext = [&program](int help) { program.helpContext = help; },
+                        .headingFont = font::kHeading,
+                        .pastDueColor = color::kPastDue};
+  program.AddModule(std::make_unique<AgendaForm>(std::move(context)),
+                    {AgendaForm::kForm, AgendaForm::kDayForm, AgendaForm::kDateForm});
+  main.hooks.agenda = [&program] { program.OpenForm(AgendaForm::kForm, MainWindow::kForm); };
+}
+
+}  // namespace
 
 void RegisterForms(Program& program) {
   if (!program.HasModule<MsgBox>())
@@ -49,6 +89,7 @@ void RegisterForms(Program& program) {
   program.AddModule(std::make_unique<ContactImportForm>(program), {ContactImportForm::kForm});
   program.AddModule(std::make_unique<VCardExportForm>(program), {VCardExportForm::kForm});
   program.AddModule(std::make_unique<TrashForm>(program), {TrashForm::kForm});
+  RegisterAgenda(program);
 }
 
 }  // namespace vt

@@ -41,9 +41,10 @@ constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
 constexpr double kFindWidth = 22;       // cells
 constexpr double kTagFilterWidth = 14;  // cells
 constexpr const char* kAllTags = "All clients";
+constexpr int kAgendaImage = 11;  // the calendar of the toolbar's picture strips
 // The window as designed, in cells: also its smallest size.
-constexpr double kDesignWidth = 71.5, kDesignHeight = 23;
-constexpr double kCellPixelsX = 8, kCellPixelsY = 16;  // a character cell in pixels
+constexpr double kDesignWidth = 77, kDesignHeight = 23;  // the toolbar and its find box fit
+constexpr double kCellPixelsX = 8, kCellPixelsY = 16;    // a character cell in pixels
 
 std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
   std::vector<PixelRect> out;
@@ -110,6 +111,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
        "&Tools",
        {{kMenuOptions, "&Options"},
         {kMenuScan, "&Scan for Past-Due Followups"},
+        {kMenuAgenda, "&Agenda"},
         {9115, "-"},
         {kMenuImport, "&Import Data from Ventaro 2"},
         {kMenuImportContacts, "Import &Contacts…"},
@@ -139,7 +141,7 @@ void MainWindow::Design(const std::string& form) {
       {.kind = Ctl::Toolbar, .id = kToolbar},
       {.kind = Ctl::ReportList,
        .id = kList,
-       .rect = {1.75, 3.375, 67.875, 17.375},
+       .rect = {1.75, 3.375, 73.375, 17.375},
        .style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight | style::kUserColumns,
        .font = font::kRegular},
       // The find box sits in the toolbar, so it follows the toolbar's buttons.
@@ -165,6 +167,7 @@ void MainWindow::Design(const std::string& form) {
                  {"Delete", 2},
                  {"Print", 3, true},
                  {"Email", 4},
+                 {"Agenda", kAgendaImage, true},
                  {"Options", 5, true},
                  {"Help", 6},
                  {"Exit", 7}});
@@ -262,6 +265,7 @@ void MainWindow::Events(const std::string& /*form*/, int id, Event code, int& va
         case kToolDelete: OnCommand(kMenuDelete); break;
         case kToolPrint: OnCommand(kMenuPrint); break;
         case kToolEmail: OnCommand(kMenuEmail); break;
+        case kToolAgenda: OnCommand(kMenuAgenda); break;
         case kToolOptions: OnCommand(kMenuOptions); break;
         case kToolHelp: OnCommand(kMenuHelpTopics); break;
         case kToolExit: OnCommand(kMenuExit); break;
@@ -341,15 +345,17 @@ void MainWindow::OnLoaded() {
   tk.AddAccelerator(kForm, "CTRL+E," + std::to_string(kMenuEdit));
   tk.AddAccelerator(kForm, "CTRL+P," + std::to_string(kMenuPrint));
   tk.AddAccelerator(kForm, "CTRL+Z," + std::to_string(kMenuUndoDelete));
+  tk.AddAccelerator(kForm, "CTRL+G," + std::to_string(kMenuAgenda));
   tk.SetEnabled(kForm, kMenuTrash, CommandAvailable(kMenuTrash));
   UpdateUndoState();
 
   // Commands whose forms are not part of this build stay visible but disabled.
-  for (int item : {kMenuOptions, kMenuScan, kMenuImport, kMenuImportContacts, kMenuExport,
-                   kMenuExportVCard, kMenuCalendarExport, kMenuBackup, kMenuRestore,
+  for (int item : {kMenuOptions, kMenuScan, kMenuAgenda, kMenuImport, kMenuImportContacts,
+                   kMenuExport, kMenuExportVCard, kMenuCalendarExport, kMenuBackup, kMenuRestore,
                    kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate, kMenuReportBug, kMenuAbout})
     tk.SetEnabled(kForm, item, CommandAvailable(item));
   tk.SetEnabled(kForm, kToolOptions, CommandAvailable(kMenuOptions));
+  tk.SetEnabled(kForm, kToolAgenda, CommandAvailable(kMenuAgenda));
   tk.SetEnabled(kForm, kToolHelp, CommandAvailable(kMenuHelpTopics));
   p_.helpContext = kMainHelpContext;
 }
@@ -426,6 +432,7 @@ bool MainWindow::CommandAvailable(int id) const {
     case kMenuEmail: return static_cast<bool>(hooks.emailSelected);
     case kMenuOptions: return p_.HasForm(kOptionsForm);
     case kMenuScan: return static_cast<bool>(hooks.scan);
+    case kMenuAgenda: return static_cast<bool>(hooks.agenda);
     case kMenuImport: return p_.HasForm(kImportForm);
     case kMenuExport: return p_.HasForm(kExportForm);
     case kMenuImportContacts: return p_.HasForm(form_name::kContactImport);
@@ -470,6 +477,10 @@ void MainWindow::OnCommand(int id) {
       break;
     case kMenuExit: RequestClose(); break;
     case kMenuOptions: OpenFormFromMain(kOptionsForm); break;
+    case kMenuAgenda:
+      if (hooks.agenda) hooks.agenda();
+      p_.helpContext = kMainHelpContext;
+      break;
     case kMenuScan:
       p_.settings.ScanDates = true;
       hooks.scan();
@@ -769,6 +780,7 @@ void MainWindow::DescribeForScreenReaders() {
       {kToolDelete, "Delete the selected clients"},
       {kToolPrint, "Print selected client information"},
       {kToolEmail, "Send an email to the selected clients"},
+      {kToolAgenda, "Show the follow-ups by month or week"},
       {kToolOptions, "Set program options"},
       {kToolHelp, "Get help on using the program"},
       {kToolExit, "Exit the program"}};
@@ -905,6 +917,7 @@ void MainWindow::OnTooltip(int id) {
     case kToolEmail:
       text = n > 1 ? "Send a bulk email to these selected clients" : "Send an email to this client";
       break;
+    case kToolAgenda: text = "Show the follow-ups by month or week (Ctrl+G)"; break;
     case kToolOptions: text = std::string("Set program options for ") + kProgramName; break;
     case kToolHelp: text = std::string("Get help on using ") + kProgramName; break;
     case kToolExit: text = std::string("Exit ") + kProgramName; break;
@@ -960,6 +973,35 @@ void MainWindow::EditSelectedClient(const std::string& form, int listId) {
   p_.currentList = {form, listId};
   p_.OpenForm(kContactForm, form);
   p_.helpContext = kMainHelpContext;
+}
+
+void MainWindow::OpenClient(int recNum, const std::string& parent) {
+  Toolkit& tk = p_.tk;
+  const int rows = tk.RowCount(kForm, kList);
+  for (int row = 0; row < rows; ++row) {
+    if (RecNumOf(tk.RowValue(kForm, kList, row)) != recNum) continue;
+    tk.SelectAll(kForm, kList, false);
+    tk.SelectRow(kForm, kList, row, true);
+    tk.SetCurrentRow(kForm, kList, row);
+    UpdateSelectionState();
+    ContactContext& c = p_.contact;
+    c.ListIndex = row;
+    c.IsExisting = true;
+    c.RecNum = recNum;
+    c.PrevRecNum = row > 0 ? RecNumOf(tk.RowValue(kForm, kList, row - 1)) : 0;
+    c.NextRecNum = row + 1 < rows ? RecNumOf(tk.RowValue(kForm, kList, row + 1)) : 0;
+    p_.currentList = {kForm, kList};
+    p_.OpenForm(kContactForm, parent);
+    return;
+  }
+  ContactContext& c = p_.contact;
+  c.ListIndex = -1;
+  c.IsExisting = true;
+  c.RecNum = recNum;
+  c.PrevRecNum = 0;
+  c.NextRecNum = 0;
+  p_.currentList = {kForm, kList};
+  p_.OpenForm(kContactForm, parent);
 }
 
 void MainWindow::NewClient() {

@@ -21,7 +21,8 @@ class MainWindow : public FormModule {
   // Controls.
   static constexpr int kToolbar = 50;
   static constexpr int kToolNew = 51, kToolEdit = 52, kToolDelete = 53, kToolPrint = 54,
-                       kToolEmail = 55, kToolOptions = 56, kToolHelp = 57, kToolExit = 58;
+                       kToolEmail = 55, kToolAgenda = 56, kToolOptions = 57, kToolHelp = 58,
+                       kToolExit = 59;
   static constexpr int kList = 100;
   static constexpr int kStatus = 110;
   static constexpr int kFind = 60;       // the quick find box at the right end of the toolbar
@@ -32,7 +33,8 @@ class MainWindow : public FormModule {
                        kMenuEmail = 9025, kMenuDelete = 9035, kMenuExit = 9045;
   static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110, kMenuImport = 9120,
                        kMenuExport = 9125, kMenuCalendarExport = 9127, kMenuBackup = 9135,
-                       kMenuRestore = 9140, kMenuImportContacts = 9122, kMenuExportVCard = 9128;
+                       kMenuRestore = 9140, kMenuImportContacts = 9122, kMenuExportVCard = 9128,
+                       kMenuAgenda = 9112;
   // Undo of the last delete and the window of deleted clients.
   static constexpr int kMenuUndoDelete = 9037, kMenuTrash = 9145;
   static constexpr int kMenuHelp = 9200, kMenuHelpTopics = 9205, kMenuHelpIndex = 9210,
@@ -69,6 +71,9 @@ class MainWindow : public FormModule {
   void ShowSortColumn(int column);
   // Opens the contact form for the first selected row of a list ("VT" or "SR").
   void EditSelectedClient(const std::string& form, int listId);
+  // Opens the contact form for a client over the form parent, as a double click on its row in
+  // the list does; a client the quick find hides opens on its own.
+  void OpenClient(int recNum, const std::string& parent);
   void NewClient();
   void DeleteSelectedClients();
   // RecNums of the selected rows (or all rows) of the main list, top to bottom. All rows are
@@ -101,6 +106,7 @@ class MainWindow : public FormModule {
     std::function<void()> scan;            // open the scan form
     std::function<void()> calendarExport;  // export follow-ups to a calendar file
     std::function<void()> reminders;       // follow-up reminders on first show
+    std::function<void()> agenda;          // the agenda of follow-ups
   };
   Hooks hooks;
 

@@ -144,6 +144,13 @@ struct HeadlessToolkit::Control {
   std::string picture;
   std::string accessibleName;  // derived when the control is added, unless set
   std::string accessibleDescription;
+  // Day grids and bar charts.
+  std::vector<std::string> gridHeaders;
+  std::vector<GridCell> gridCells;
+  GridHit gridHit;
+  GridHit gridFocus;
+  int gridTarget = -1;
+  ChartData chart;
 };
 
 struct HeadlessToolkit::Form {

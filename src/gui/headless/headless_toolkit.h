@@ -42,6 +42,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/toolkit.h"
@@ -116,6 +117,14 @@ class HeadlessToolkit : public Toolkit {
   void UserResize(const std::string& form, double width, double height);
   void PressAccelerator(const std::string& form, const std::string& keyName);
 
+  // Day grids: a click on an item of a cell (-1: the cell itself; the count of its items: its
+  // "more" text), a right press there, and a drag of an item onto another cell.
+  void ClickGridItem(const std::string& form, int id, int cell, int item);
+  void RightClickGridItem(const std::string& form, int id, int cell, int item);
+  void DragGridItem(const std::string& form, int id, int cell, int item, int toCell);
+  // A click on bar `bar` of a bar chart.
+  void ClickBar(const std::string& form, int id, int bar);
+
   // ---- the toolkit repainting lists
   void DrawRows(const std::string& form, int id);   // Event::DrawRow per row
   void DrawCells(const std::string& form, int id);  // Event::DrawRow per row and column
@@ -153,6 +162,15 @@ class HeadlessToolkit : public Toolkit {
   int FormBackColor(const std::string& form) const;
   std::string FormIcon(const std::string& form) const;
   const FontSpec& FontAt(int slot) const;
+  std::vector<std::string> GridHeaders(const std::string& form, int id) const;
+  std::vector<GridCell> GridCells(const std::string& form, int id) const;
+  GridHit GridFocus(const std::string& form, int id) const;
+  int GridTarget(const std::string& form, int id) const;  // -1 while nothing is carried
+  ChartData Chart(const std::string& form, int id) const;
+  // The files SaveCharts wrote, with the charts' ids.
+  const std::vector<std::pair<std::string, std::vector<int>>>& SavedCharts() const {
+    return savedCharts_;
+  }
   const std::vector<std::vector<MenuItem>>& PopupsShown() const { return popups_; }
   // The arrow in a report list's header: the column of the last sort (-1 before any).
   int SortIndicator(const std::string& form, int id, bool& descending) const;
@@ -265,6 +283,15 @@ class HeadlessToolkit : public Toolkit {
   void SetStatusText(const std::string& form, int id, int part, const std::string& text) override;
   std::string StatusText(const std::string& form, int id, int part) const override;
 
+  void SetGridCells(const std::string& form, int id, const std::vector<std::string>& headers,
+                    const std::vector<GridCell>& cells) override;
+  GridHit GridHitOf(const std::string& form, int id) const override;
+  void SetGridFocus(const std::string& form, int id, GridHit focus, int target) override;
+  void SetChart(const std::string& form, int id, const ChartData& chart) override;
+  // Writes a text of the charts (titles, labels and values), so that a test can read it back.
+  bool SaveCharts(const std::string& form, const std::vector<int>& ids,
+                  const std::string& path) override;
+
   bool SetPicture(const std::string& form, int id, const std::string& path) override;
   void PictureSize(const std::string& path, int& width, int& height) const override;
   bool LoadRichText(const std::string& form, int id, const std::string& path) override;
@@ -298,6 +325,8 @@ class HeadlessToolkit : public Toolkit {
   const Control* Source(const std::string& form, int id, const char* op) const;  // getters
   Control* UserTarget(const std::string& form, int id, const char* action);      // test actions
   Control* ListTarget(const std::string& form, int id, const char* action);
+  Control* GridControl(const std::string& form, int id, Ctl kind, const char* action);
+  bool CheckGridItem(const Control& c, int cell, int item, const char* action) const;
   bool CheckRow(const Control& c, int row, const char* action) const;
 
   void Fail(const std::string& message) const;
@@ -342,6 +371,7 @@ class HeadlessToolkit : public Toolkit {
   std::vector<std::vector<MenuItem>> popups_;
   std::vector<ShownFileDialog> fileDialogs_;
   std::vector<ShownMessage> messages_;
+  std::vector<std::pair<std::string, std::vector<int>>> savedCharts_;
   mutable std::vector<std::string> failures_;
   mutable std::vector<std::string> warnings_;
 

@@ -29,6 +29,7 @@
 
 #include "core/text_util.h"
 #include "gui/accessible_name.h"
+#include "gui/qt/qt_charts.h"
 #include "gui/qt/qt_report_model.h"
 #include "gui/qt/qt_toolkit_parts.h"
 #include "gui/rich_text.h"
@@ -266,6 +267,10 @@ QWidget* QtToolkit::CreateWidget(Form& form, Control& c) {
     case Ctl::ProgressBar: return NewProgressBar(parent);
     case Ctl::Toolbar: return NewToolbar(parent);
     case Ctl::StatusBar: return new qtk::StatusBarWidget(parent);
+    case Ctl::DayGrid:
+      return new qtk::DayGridWidget(parent, [this](int slot) { return SlotColor(slot); });
+    case Ctl::BarChart:
+      return new qtk::BarChartWidget(parent, [this](int slot) { return SlotColor(slot); });
   }
   return new QWidget(parent);
 }
@@ -380,6 +385,18 @@ void QtToolkit::ConnectSignals(Form& form, Control& c) {
         if (programmatic_ == 0) SendChange(f, ctl, 0);
       });
       break;
+    case Ctl::DayGrid: {
+      auto* grid = static_cast<qtk::DayGridWidget*>(w);
+      grid->clicked = click;
+      grid->dropped = [this, f, name, id](int to) {
+        if (!f->dead) Send(name, id, Event::Drop, to);
+      };
+      grid->rightPressed = [this, f, name, id] {
+        if (!f->dead) Send(name, id, Event::RawMessage, kRightButtonDown);
+      };
+      break;
+    }
+    case Ctl::BarChart: static_cast<qtk::BarChartWidget*>(w)->clicked = click; break;
     default: break;
   }
 }

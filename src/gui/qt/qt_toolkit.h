@@ -187,6 +187,15 @@ class QtToolkit : public QObject, public Toolkit {
   void SetStatusText(const std::string& form, int id, int part, const std::string& text) override;
   std::string StatusText(const std::string& form, int id, int part) const override;
 
+  // ---- day grids and bar charts
+  void SetGridCells(const std::string& form, int id, const std::vector<std::string>& headers,
+                    const std::vector<GridCell>& cells) override;
+  GridHit GridHitOf(const std::string& form, int id) const override;
+  void SetGridFocus(const std::string& form, int id, GridHit focus, int target) override;
+  void SetChart(const std::string& form, int id, const ChartData& chart) override;
+  bool SaveCharts(const std::string& form, const std::vector<int>& ids,
+                  const std::string& path) override;
+
   // ---- pictures and rich text
   bool SetPicture(const std::string& form, int id, const std::string& path) override;
   void PictureSize(const std::string& path, int& width, int& height) const override;
