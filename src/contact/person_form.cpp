@@ -9,9 +9,9 @@ namespace vt {
 
 namespace {
 
-constexpr double kWidth = 56, kHeight = 27.5;
-constexpr double kLabelX = 0.5, kLabelW = 10, kBoxX = 11, kHalfW = 15.5;
-constexpr double kLabel2X = 27, kLabel2W = 8.5, kBox2X = 36, kBoxW = 44.5, kLine = 1.3125;
+constexpr double kWidth = 58, kHeight = 28.5;
+constexpr double kLabelX = 0.5, kLabelW = 10.5, kBoxX = 11.5, kHalfW = 14.5;
+constexpr double kLabel2X = 26.5, kLabel2W = 11, kBox2X = 38, kBoxW = 45.5, kLine = 1.3125;
 constexpr double RowY(int row) { return 1 + row * 1.75; }
 constexpr CellRect Label(int row) { return {kLabelX, RowY(row) + 0.15, kLabelW, 1}; }
 constexpr CellRect Box(int row) { return {kBoxX, RowY(row), kHalfW, kLine}; }
@@ -24,45 +24,45 @@ constexpr unsigned kRight = style::kRightAligned;
 constexpr unsigned kLines = style::kMultiLine | style::kVScroll;
 constexpr int kRegular = font::kRegular;
 constexpr ControlRow kControls[] = {
-    {Ctl::Label, PF::kNameLabel, "&Name:", Label(0), kRight, kRegular},
+    {Ctl::Label, PF::kNameLabel, "Name:", Label(0), kRight, kRegular},
     {Ctl::TextBox, PF::kName, "", {kBoxX, RowY(0), kBoxW, kLine}, 0, kRegular},
-    {Ctl::Label, PF::kGivenLabel, "&Given name:", Label(1), kRight, kRegular},
+    {Ctl::Label, PF::kGivenLabel, "Given name:", Label(1), kRight, kRegular},
     {Ctl::TextBox, PF::kGiven, "", Box(1), 0, kRegular},
-    {Ctl::Label, PF::kFamilyLabel, "&Family name:", Label2(1), kRight, kRegular},
+    {Ctl::Label, PF::kFamilyLabel, "Family name:", Label2(1), kRight, kRegular},
     {Ctl::TextBox, PF::kFamily, "", Box2(1), 0, kRegular},
-    {Ctl::Label, PF::kPrefixLabel, "Prefi&x:", Label(2), kRight, kRegular},
+    {Ctl::Label, PF::kPrefixLabel, "Prefix:", Label(2), kRight, kRegular},
     {Ctl::TextBox, PF::kPrefix, "", Box(2), 0, kRegular},
-    {Ctl::Label, PF::kSuffixLabel, "S&uffix:", Label2(2), kRight, kRegular},
+    {Ctl::Label, PF::kSuffixLabel, "Suffix:", Label2(2), kRight, kRegular},
     {Ctl::TextBox, PF::kSuffix, "", Box2(2), 0, kRegular},
-    {Ctl::Label, PF::kTitleLabel, "&Title:", Label(3), kRight, kRegular},
+    {Ctl::Label, PF::kTitleLabel, "Title:", Label(3), kRight, kRegular},
     {Ctl::TextBox, PF::kTitleBox, "", Box(3), 0, kRegular},
-    {Ctl::Label, PF::kRoleLabel, "&Role:", Label2(3), kRight, kRegular},
+    {Ctl::Label, PF::kRoleLabel, "Role:", Label2(3), kRight, kRegular},
     {Ctl::TextBox, PF::kRole, "", Box2(3), 0, kRegular},
-    {Ctl::Label, PF::kDepartmentLabel, "&Department:", Label(4), kRight, kRegular},
+    {Ctl::Label, PF::kDepartmentLabel, "Department:", Label(4), kRight, kRegular},
     {Ctl::TextBox, PF::kDepartment, "", Box(4), 0, kRegular},
-    {Ctl::Label, PF::kBirthdayLabel, "&Birthday:", Label2(4), kRight, kRegular},
+    {Ctl::Label, PF::kBirthdayLabel, "Birthday:", Label2(4), kRight, kRegular},
     {Ctl::TextBox, PF::kBirthday, "", Box2(4), 0, kRegular},
     {Ctl::Label,
      PF::kPhonesLabel,
-     "&Phones:",
+     "Phones:",
      {kLabelX, kPhonesY + 0.15, kLabelW, 1},
      kRight,
      kRegular},
     {Ctl::TextBox, PF::kPhones, "", {kBoxX, kPhonesY, kBoxW, 4.25}, kLines, kRegular},
     {Ctl::Label,
      PF::kEmailsLabel,
-     "&E-mails:",
+     "E-mails:",
      {kLabelX, kEmailsY + 0.15, kLabelW, 1},
      kRight,
      kRegular},
     {Ctl::TextBox, PF::kEmails, "", {kBoxX, kEmailsY, kBoxW, 3.25}, kLines, kRegular},
-    {Ctl::Label, PF::kNoteLabel, "N&ote:", {kLabelX, kNoteY + 0.15, kLabelW, 1}, kRight, kRegular},
+    {Ctl::Label, PF::kNoteLabel, "Note:", {kLabelX, kNoteY + 0.15, kLabelW, 1}, kRight, kRegular},
     {Ctl::TextBox, PF::kNote, "", {kBoxX, kNoteY, kBoxW, 3.5}, kLines, kRegular},
     {Ctl::Label,
      PF::kHint,
-     "One number or address per line, its kind first: \"work: 555 1000 x12\", \"mobile: ...\", "
-     "\"home: ...\". Birthday as 1970-04-01, or --04-01 without the year.",
-     {kBoxX, kNoteY + 3.75, kBoxW, 2},
+     "Numbers and addresses one per line, kind first (\"work: 555 1000 x12\", \"mobile: ...\"). "
+     "Birthday: 1970-04-01, or --04-01.",
+     {kBoxX, kNoteY + 3.75, kBoxW, 2.5},
      style::kMultiLine,
      kRegular},
     {Ctl::Button, PF::kSave, "&Save", {kWidth - 22.5, kHeight - 2.25, 10.5, 1.5}, 0, kRegular},

@@ -38,12 +38,12 @@ constexpr const char* kDeleteNotSaved =
     "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDatabaseErrorTitle = "Database Error";
 constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
-constexpr double kFindWidth = 22;       // cells
+constexpr double kFindWidth = 18;       // cells
 constexpr double kTagFilterWidth = 14;  // cells
 constexpr const char* kAllTags = "All clients";
 constexpr int kAgendaImage = 11;  // the calendar of the toolbar's picture strips
 // The window as designed, in cells: also its smallest size.
-constexpr double kDesignWidth = 77, kDesignHeight = 23;  // the toolbar and its find box fit
+constexpr double kDesignWidth = 88, kDesignHeight = 23;  // the toolbar, find box and tag filter fit
 constexpr double kCellPixelsX = 8, kCellPixelsY = 16;    // a character cell in pixels
 
 std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
@@ -141,7 +141,7 @@ void MainWindow::Design(const std::string& form) {
       {.kind = Ctl::Toolbar, .id = kToolbar},
       {.kind = Ctl::ReportList,
        .id = kList,
-       .rect = {1.75, 3.375, 73.375, 17.375},
+       .rect = {1.75, 3.375, 84.375, 17.375},
        .style = style::kMultiSelect | style::kGrowWidth | style::kGrowHeight | style::kUserColumns,
        .font = font::kRegular},
       // The find box sits in the toolbar, so it follows the toolbar's buttons.

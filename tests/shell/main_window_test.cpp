@@ -251,7 +251,7 @@ TEST_F(MainWindowTest, ExitQuestionAndWindowPlace) {
     EXPECT_TRUE(h.Close(VT));
   });
   EXPECT_NE(Ini("VT", "LastCol"), "");
-  EXPECT_EQ(Ini("VT", "FormWid"), "77");
+  EXPECT_EQ(Ini("VT", "FormWid"), "88");
   EXPECT_EQ(Ini("VT", "FormHgt"), "23");
 
   SetIni("Options", "AsktoExit", "0");
@@ -265,13 +265,13 @@ TEST_F(MainWindowTest, TheWindowGrowsTheListTakesTheRoomAndTheSizeComesBackOnIts
     EXPECT_TRUE(h.FormFlags(VT) & form::kResizable);
     const CellRect list = h.ControlRect(VT, MW::kList);
     h.UserResize(VT, 60, 20);  // never below the design
-    EXPECT_DOUBLE_EQ(h.FormRect(VT).width, 77);
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).width, 88);
     EXPECT_DOUBLE_EQ(h.FormRect(VT).height, 23);
     h.UserResize(VT, 120, 40);
     const CellRect grown = h.ControlRect(VT, MW::kList);
     EXPECT_DOUBLE_EQ(grown.col, list.col);
     EXPECT_DOUBLE_EQ(grown.row, list.row);
-    EXPECT_DOUBLE_EQ(grown.width, list.width + 43);
+    EXPECT_DOUBLE_EQ(grown.width, list.width + 32);  // 120 - 88
     EXPECT_DOUBLE_EQ(grown.height, list.height + 17);
     h.MoveForm(VT, 140, 5);  // on the second screen
     h.Close(VT);
