@@ -1066,7 +1066,7 @@ void AddTags(std::string_view value, std::vector<std::string>& tags) {
 // BDAY as "YYYY-MM-DD" or "--MM-DD" where the card gives a date in the basic form ("19700401",
 // "--0401"); anything else (a time, a text) as written.
 std::string Birthday(std::string_view value) {
-  const std::string v = Trim(value);
+  std::string v = Trim(value);
   auto digits = [&](std::size_t from, std::size_t count) {
     return v.size() >= from + count &&
            std::all_of(v.begin() + static_cast<std::ptrdiff_t>(from),

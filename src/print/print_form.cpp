@@ -146,6 +146,7 @@ void PrintForm::PrintClients(bool selectedOnly) {
   request.userName = p_.settings.UserName;
   request.preview = p_.settings.Preview;
   request.history = &p_.history;
+  request.cards = &p_.cards;
 
   print::PrintEngine engine(*p_.services.printMeasurer, *p_.services.printOutput);
   print::PrintClients(engine, p_.store, p_.clock, p_, request);

@@ -198,8 +198,13 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
   // Style 2 prints each client's history after its notes.
   const bool withHistory = style == kStyleWithHistory && request.history != nullptr;
   std::vector<Activity> entries;
+  const bool withPeople =
+      style == kStyleWithHistory && request.cards != nullptr && request.cards->Ready();
+  ClientCard card;
   auto drawClient = [&](int recNum, const ClientRecord& client, bool anotherFollows) {
     page.history.clear();
+    page.people.clear();
+    if (withPeople && request.cards->Load(recNum, card).ok()) page.people = PeopleText(card);
     if (withHistory && request.history->ForClient(recNum, entries).ok())
       page.history = HistoryText(entries);
     draw(client, anotherFollows);
@@ -227,6 +232,21 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
         (void)request.history->Add(recNum, ActivityKind::Printed, text);
   }
   return true;
+}
+
+std::string PeopleText(const ClientCard& card) {
+  std::string text;
+  for (const Person& p : card.people) {
+    if (p.main) continue;
+    std::string line = DisplayName(p);
+    for (const std::string* detail : {&p.title, &p.department})
+      if (!detail->empty()) line += ", " + *detail;
+    for (const LabeledValue& v : p.phones)
+      line += "  " + v.label + " " + v.value + (v.ext.empty() ? "" : " x" + v.ext);
+    for (const LabeledValue& v : p.emails) line += "  " + v.value;
+    text += (text.empty() ? "People:\n" : "\n") + line;
+  }
+  return text;
 }
 
 std::string HistoryText(const std::vector<Activity>& entries) {

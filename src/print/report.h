@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/activity_store.h"
+#include "core/card_store.h"
 #include "core/client_store.h"
 #include "core/clock.h"
 #include "core/messages.h"
@@ -53,7 +54,13 @@ struct PrintRequest {
   // sent to the printer gets a "Printed" entry, at most one a day (a preview gets none).
   // None: neither happens.
   ActivityStore* history = nullptr;
+  // The clients' people: style 2 prints them after the notes. None: not printed.
+  CardStore* cards = nullptr;
 };
+
+// The people as style 2 prints them: a heading, then one line per person other than the
+// main contact (name, title, numbers, e-mail addresses).
+std::string PeopleText(const ClientCard& card);
 
 // The history as style 2 prints it: a heading, then one line per entry, newest first.
 std::string HistoryText(const std::vector<Activity>& entries);

@@ -24,6 +24,7 @@ class ReportPage {
   int pageNo = 0;  // number of the page being drawn; the title block counts it up
   // The history of the client being drawn (HistoryText), "" for none; style 2 prints it.
   std::string history;
+  std::string people;  // the client's other people, printed before the history
 
   // The title block at the top of every page; leaves y on the first line and the caption font.
   void TitleBlock();

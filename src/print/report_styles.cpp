@@ -124,6 +124,7 @@ class ClientPageLayout : public ReportLayout {
   static void Notes(ReportPage& page, const ClientRecord& c) {
     // The history follows the notes in the same flow, so it goes on over the same pages.
     std::string text = c[Field::Notes];
+    if (!page.people.empty()) text += (text.empty() ? "" : "\n\n") + page.people;
     if (!page.history.empty()) text += (text.empty() ? "" : "\n\n") + page.history;
     std::string_view rest = text;
     bool stuck = false;

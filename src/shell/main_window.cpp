@@ -710,6 +710,7 @@ void MainWindow::FillTagChoices() {
   std::vector<TagCount> tags;
   if (p_.store.CardsReady() && !p_.cards.Tags(tags).ok()) tags.clear();
   std::vector<std::string> choices;
+  choices.reserve(tags.size() + 1);
   for (const TagCount& t : tags) choices.push_back(t.tag);
   // A chosen tag no client has any more is still offered, so the choice stays what it was.
   if (!tagFilter_.empty() && std::none_of(choices.begin(), choices.end(), [&](const auto& t) {

@@ -464,6 +464,35 @@ TEST_F(ReportTest, Style2_HistoryFollowsTheNotesNewestFirst_OtherStylesLeaveItOu
   EXPECT_EQ(FindText(plain.pages[0], "History:"), nullptr);
 }
 
+// Style 2 prints the client's other people between the notes and the history.
+TEST_F(ReportTest, Style2_PeopleFollowTheNotes) {
+  const int a = AddNamed("Acme", {{Field::Notes, "Met at the fair."}, {Field::Contact, "Ann"}});
+  CardStore cards(store);
+  ClientCard card;
+  Person bob;
+  bob.fullName = "Bob Roe";
+  bob.title = "Owner";
+  bob.phones = {{"mobile", "555 7777", ""}, {"work", "555 1000", "12"}};
+  bob.emails = {{"work", "bob@acme.test", ""}};
+  Person main;
+  main.main = true;
+  main.title = "Buyer";
+  card.people = {main, bob};
+  ASSERT_TRUE(cards.Save(a, card).ok());
+  PrintRequest req;
+  req.style = kStyleWithHistory;
+  req.recNums = {a};
+  req.cards = &cards;
+  output.finished.clear();
+  ASSERT_TRUE(PrintClients(engine, store, clock, messages, req));
+  const Document& doc = output.finished.back().document;
+  EXPECT_NE(FindText(doc.pages[0], "People:"), nullptr);
+  EXPECT_NE(FindText(doc.pages[0],
+                     "Bob Roe, Owner  mobile 555 7777  work 555 1000 x12  bob@acme.test"),
+            nullptr);
+  EXPECT_EQ(PeopleText(ClientCard()), "");
+}
+
 // A "Printed" entry only for a report sent to the printer, at most one a day for each client; a
 // preview leaves the history as it was.
 TEST_F(ReportTest, PrintedEntry_OnlyForARealPrintAndOnceADay) {
