@@ -788,6 +788,31 @@ bool ClientStore::ForEachClient(const std::function<void(int recNum, const Clien
   return true;
 }
 
+std::string ClientStore::ForEachClientInFile(
+    const std::string& path, const std::function<void(int recNum, const ClientRecord&)>& row) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::string error;
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    Statement st(db, kAllQuery);
+    if (st.ok()) {
+      const RecordColumns cols(st);
+      ClientRecord rec;
+      while ((rc = st.Step()) == SQLITE_ROW) {
+        ReadRecord(st, cols, rec);
+        row(cols.recNum < 0 ? 0 : sqlite3_column_int(st.get(), cols.recNum), rec);
+      }
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else {
+      rc = st.prepareCode();
+    }
+  }
+  if (rc != SQLITE_OK) error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  sqlite3_close_v2(db);
+  return error;
+}
+
 bool ClientStore::ForEachFollowDate(const std::string& flag,
                                     const std::function<void(const std::string&)>& date) {
   if (db_ == nullptr) return false;

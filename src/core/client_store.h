@@ -166,6 +166,11 @@ class ClientStore {
   bool ForEachListRow(const std::function<void(const ListRow&)>& row);
   // "SELECT * FROM Clients" in table order; the callback gets RecNum and the record.
   bool ForEachClient(const std::function<void(int recNum, const ClientRecord&)>& row);
+  // "SELECT * FROM Clients" of the file at path, through a read-only connection of its own and
+  // in one read transaction: what a helper thread reads, as it never touches the store of the
+  // GUI thread. Empty when done, else what failed.
+  static std::string ForEachClientInFile(
+      const std::string& path, const std::function<void(int recNum, const ClientRecord&)>& row);
   // The stored FollowDate of every client whose FollowFlag is flag, as stored; false when the
   // query fails.
   bool ForEachFollowDate(const std::string& flag,
