@@ -202,6 +202,7 @@ int64_t Statement::Int(const char* column) const {
 ClientStore::~ClientStore() { Close(); }
 
 void ClientStore::Close() {
+  cached_.clear();
   insert_.reset();
   update_.reset();
   fill_.reset();
@@ -316,6 +317,12 @@ StoreResult ClientStore::Open(const std::string& path) {
 Statement& ClientStore::Prepared(std::unique_ptr<Statement>& slot, const char* sql) {
   if (!slot || !slot->ok()) slot = std::make_unique<Statement>(db_, sql);
   return *slot;
+}
+
+Statement& ClientStore::Cached(const char* sql) {
+  Statement& st = Prepared(cached_[sql], sql);
+  st.Reset();
+  return st;
 }
 
 // The database's own report of the call that failed last; the store's own messages ("not
@@ -612,7 +619,7 @@ int ClientStore::DeleteClient(int recNum, int64_t* batch, int64_t at) {
     int64_t number = batch != nullptr ? *batch : 0;
     if (number <= 0) number = NextTrashBatch(db_);
     if (at == 0) at = UtcSeconds(SystemClock().Now());
-    rc = number > 0 ? MoveClientToTrash(db_, recNum, number, at, CardsReady())
+    rc = number > 0 ? MoveClientToTrash(*this, recNum, number, at, CardsReady())
                     : (sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR);
     if (rc == SQLITE_OK && batch != nullptr) *batch = number;
     if (rc != SQLITE_OK) Remember(rc);

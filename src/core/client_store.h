@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/client_changes.h"
 #include "core/client_record.h"
@@ -199,6 +200,12 @@ class ClientStore {
   // "SELECT RecNum, Client FROM Clients"; false when it fails.
   bool ForEachClientName(const std::function<void(int recNum, const std::string& name)>& row);
 
+  // The statement of sql prepared once and kept until the store closes, reset and without
+  // bindings: for the operations that run the same few statements for each of many clients
+  // (the moves into the trash and back). sql is a constant of the program; a statement that
+  // could not be prepared is tried again at the next call.
+  Statement& Cached(const char* sql);
+
   // Copies a write-ahead log into the main file so the file alone is complete.
   void Checkpoint();
 
@@ -251,6 +258,7 @@ class ClientStore {
 
  private:
   Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
+  std::unordered_map<const char*, std::unique_ptr<Statement>> cached_;
   StoreResult ReadStatement();  // prepares load_ unless it is ready
   void Remember(int code);      // keeps the code and the database's message for LastError
   StoreResult FailOpen(sqlite3* db, int code);
@@ -284,6 +292,8 @@ class ClientStore {
   friend class ActivityStore;
   friend class TrashStore;
   friend class CardStore;
+  friend int MoveClientToTrash(ClientStore& store, int recNum, int64_t batch, int64_t at,
+                               bool cards);
   // Tests reach the database itself only through this (tests/support/store_access.h), to
   // damage or lock a file on purpose.
   friend struct StoreTestAccess;
