@@ -216,8 +216,10 @@ StoreResult CardStore::Load(int recNum, ClientCard& out) {
       const auto at = std::find(positions.begin(), positions.end(), position);
       if (at == positions.end()) continue;  // its person is gone
       Person& p = out.people[static_cast<size_t>(at - positions.begin())];
-      if (kind == kKindPhone) p.phones.push_back(std::move(v));
-      if (kind == kKindEmail) p.emails.push_back(std::move(v));
+      if (kind == kKindPhone)
+        p.phones.push_back(std::move(v));
+      else if (kind == kKindEmail)
+        p.emails.push_back(std::move(v));
       continue;
     }
     if (kind == kKindWebsite) {
