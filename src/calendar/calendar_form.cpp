@@ -89,7 +89,15 @@ std::string HomeFolder() {
 }  // namespace
 
 CalendarForms::CalendarForms(Program& program)
-    : p_(program), settings_(LoadCalendarSettings(program.paths.IniPath)) {
+    : p_(program),
+      settings_(LoadCalendarSettings(program.paths.IniPath)),
+      writer_([alive = std::weak_ptr<bool>(alive_), send = program.handoff.sender(),
+               this](const std::string& error) {
+        // On the helper thread: the outcome is told on the GUI thread, while the module lives.
+        send([alive, this, error] {
+          if (auto a = alive.lock(); a && *a) FeedWritten(error);
+        });
+      }) {
   // Opening the store counts as a change too, so the file follows the clients from the start,
   // whatever happened to them while the program was not running.
   changes_ = p_.store.Subscribe([this](const ClientChanges&) { ClientsChanged(); });
@@ -246,12 +254,17 @@ void CalendarForms::ClientsChanged() {
   });
 }
 
-std::string CalendarForms::WriteFeed(bool force) {
-  if (!settings_.KeepFeed || (!force && !writeOwed_)) return "";
+void CalendarForms::WriteFeed(bool force) {
+  if (!settings_.KeepFeed || (!force && !writeOwed_)) return;
   // A batch still open (an import between commits) notifies again once it is committed.
-  if (!p_.store.IsOpen() || p_.store.InBatch()) return "";
+  if (!p_.store.IsOpen() || p_.store.InBatch()) return;
   writeOwed_ = false;
-  std::string error = ExportFollowUps(p_.store, FollowUpFilter{}, p_.clock.Now(), FeedPath());
+  // The helper thread reads the committed clients through a connection of its own: the store
+  // belongs to this thread, and reading all of it here is what held the window.
+  writer_.Request({p_.store.path(), FeedPath(), p_.clock.Now()});
+}
+
+void CalendarForms::FeedWritten(const std::string& error) {
   if (error.empty()) {
     failureShown_ = false;
   } else if (!failureShown_) {
@@ -264,7 +277,6 @@ std::string CalendarForms::WriteFeed(bool force) {
                          "Tools, Options, Calendar.",
                      "Calendar File Not Updated");
   }
-  return error;
 }
 
 void CalendarForms::ApplySettings(const CalendarSettings& settings) {

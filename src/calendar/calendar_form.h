@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar/calendar_settings.h"
+#include "calendar/feed_writer.h"
 #include "calendar/followup_feed.h"
 #include "calendar/reminders.h"
 #include "core/client_store.h"
@@ -42,9 +43,12 @@ class CalendarForms : public FormModule {
   // ---- the calendar file
   // The clients changed: the file is rewritten once the program gets back to its event loop.
   void ClientsChanged();
-  // Rewrites the file now when it is kept (and a rewrite is owed, unless force). Returns "" or
-  // the message of the failure.
-  std::string WriteFeed(bool force);
+  // Has the file rewritten on the helper thread when it is kept (and a rewrite is owed, unless
+  // force); a failure is told on the GUI thread once the write is done.
+  void WriteFeed(bool force);
+  // Blocks until the file is written (tests and benchmarks); what the write came to is told
+  // at the next turn of the event loop.
+  void WaitForFeed() { writer_.Wait(); }
   std::string FeedPath() const;
 
   // ---- reminders
@@ -66,6 +70,7 @@ class CalendarForms : public FormModule {
   void OnExport();
   void ShowChoices();
   int PickerDay(int id) const;
+  void FeedWritten(const std::string& error);
 
   Program& p_;
   CalendarSettings settings_;
@@ -77,6 +82,9 @@ class CalendarForms : public FormModule {
   bool failureShown_ = false;  // the last rewrite failed and said so
   // Dropped with the module: a notification clicked after it is gone does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Builds and writes the file on its own thread; declared after alive_, so it finishes its
+  // last write before alive_ goes.
+  FeedWriter writer_;
   // Every change of the clients rewrites the file (once for a burst of them); opening the store
   // counts as a change too, so the file follows the clients from the start.
   ClientStore::Subscription changes_;

@@ -32,18 +32,23 @@ bool Wanted(const FollowUpFilter& filter, const std::set<int>& clients, int recN
 
 }  // namespace
 
-CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& filter) {
-  CollectedFollowUps out;
-  const std::set<int> clients(filter.recNums.begin(), filter.recNums.end());
-  out.ok = store.IsOpen() && store.ForEachClient([&](int recNum, const ClientRecord& rec) {
+namespace {
+
+// Keeps the clients of the filter, as a pass over the Clients table hands them over.
+class FollowUpCollector {
+ public:
+  explicit FollowUpCollector(const FollowUpFilter& filter)
+      : filter_(filter), clients_(filter.recNums.begin(), filter.recNums.end()) {}
+
+  void Add(int recNum, const ClientRecord& rec) {
     if (!rec.FollowUpOn()) return;
     const int day = FollowDay(rec[Field::FollowDate]);
     if (day <= 0) {
-      if (filter.kind != FollowUpFilter::Kind::Days && Wanted(filter, clients, recNum, day))
-        ++out.undated;
+      if (filter_.kind != FollowUpFilter::Kind::Days && Wanted(filter_, clients_, recNum, day))
+        ++out_.undated;
       return;
     }
-    if (!Wanted(filter, clients, recNum, day)) return;
+    if (!Wanted(filter_, clients_, recNum, day)) return;
     CalendarEntry e;
     e.recNum = recNum;
     e.day = day;
@@ -54,20 +59,58 @@ CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& fi
     e.mobile = rec[Field::Mobile];
     e.email = rec[Field::Email];
     e.action = rec[Field::Action];
-    out.entries.push_back(std::move(e));
-  });
-  if (!out.ok) {
-    out.entries.clear();
-    out.undated = 0;
-    out.error = store.IsOpen() ? store.LastError() : "The client database is not open.";
-    return out;
+    out_.entries.push_back(std::move(e));
   }
-  std::stable_sort(out.entries.begin(), out.entries.end(),
-                   [](const CalendarEntry& a, const CalendarEntry& b) {
-                     if (a.day != b.day) return a.day < b.day;
-                     return ToLowerAscii(a.client) < ToLowerAscii(b.client);
-                   });
-  return out;
+
+  // The entries in calendar order, or the failure.
+  CollectedFollowUps Finish(bool ok, const std::string& error) {
+    if (!ok) {
+      out_ = CollectedFollowUps();
+      out_.ok = false;
+      out_.error = error;
+      return std::move(out_);
+    }
+    std::stable_sort(out_.entries.begin(), out_.entries.end(),
+                     [](const CalendarEntry& a, const CalendarEntry& b) {
+                       if (a.day != b.day) return a.day < b.day;
+                       return ToLowerAscii(a.client) < ToLowerAscii(b.client);
+                     });
+    return std::move(out_);
+  }
+
+ private:
+  const FollowUpFilter& filter_;
+  const std::set<int> clients_;
+  CollectedFollowUps out_;
+};
+
+std::string WriteCollected(const CollectedFollowUps& found, const LocalTime& now,
+                           const std::string& path) {
+  if (!found.ok) return "The follow-ups could not be read: " + found.error;
+  const int error =
+      WriteFileAtomically(path, WriteIcalendar(found.entries, FollowUpCalendarHeader(now)));
+  if (error != 0)
+    return "The calendar file " + path + " could not be written: " + std::strerror(error) + ".";
+  return "";
+}
+
+}  // namespace
+
+CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& filter) {
+  FollowUpCollector collector(filter);
+  const bool ok = store.IsOpen() && store.ForEachClient([&](int recNum, const ClientRecord& rec) {
+    collector.Add(recNum, rec);
+  });
+  return collector.Finish(ok,
+                          store.IsOpen() ? store.LastError() : "The client database is not open.");
+}
+
+CollectedFollowUps CollectFollowUpsFromFile(const std::string& clientsPath,
+                                            const FollowUpFilter& filter) {
+  FollowUpCollector collector(filter);
+  const std::string error = ClientStore::ForEachClientInFile(
+      clientsPath, [&](int recNum, const ClientRecord& rec) { collector.Add(recNum, rec); });
+  return collector.Finish(error.empty(), error);
 }
 
 std::string UtcStamp(const LocalTime& local) {
@@ -93,15 +136,15 @@ std::string DefaultFeedPath(const Paths& paths) {
 
 std::string ExportFollowUps(ClientStore& store, const FollowUpFilter& filter, const LocalTime& now,
                             const std::string& path, int* events, int* undated) {
-  CollectedFollowUps found = CollectFollowUps(store, filter);
+  const CollectedFollowUps found = CollectFollowUps(store, filter);
   if (events) *events = static_cast<int>(found.entries.size());
   if (undated) *undated = found.undated;
-  if (!found.ok) return "The follow-ups could not be read: " + found.error;
-  const int error =
-      WriteFileAtomically(path, WriteIcalendar(found.entries, FollowUpCalendarHeader(now)));
-  if (error != 0)
-    return "The calendar file " + path + " could not be written: " + std::strerror(error) + ".";
-  return "";
+  return WriteCollected(found, now, path);
+}
+
+std::string WriteFollowUpFile(const std::string& clientsPath, const LocalTime& now,
+                              const std::string& path) {
+  return WriteCollected(CollectFollowUpsFromFile(clientsPath, FollowUpFilter{}), now, path);
 }
 
 }  // namespace vt

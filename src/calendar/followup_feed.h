@@ -30,6 +30,10 @@ struct CollectedFollowUps {
 // Every client of the filter whose follow-up is on (FollowFlag exactly "1", as the scan reads
 // it) with a follow-up date.
 CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& filter);
+// The same, read from the client database at clientsPath through a read-only connection of its
+// own (ClientStore::ForEachClientInFile): callable from a helper thread.
+CollectedFollowUps CollectFollowUpsFromFile(const std::string& clientsPath,
+                                            const FollowUpFilter& filter);
 
 // The header of the program's calendars; stamp is the DTSTAMP for the local time now.
 CalendarHeader FollowUpCalendarHeader(const LocalTime& now);
@@ -45,5 +49,10 @@ std::string DefaultFeedPath(const Paths& paths);
 // says what failed; events is set to the number of events written.
 std::string ExportFollowUps(ClientStore& store, const FollowUpFilter& filter, const LocalTime& now,
                             const std::string& path, int* events = nullptr, int* undated = nullptr);
+// The calendar file of every follow-up of the client database at clientsPath, written to path;
+// "" or the message of the failure. Touches neither the store nor any form: it runs on the
+// helper thread of FeedWriter.
+std::string WriteFollowUpFile(const std::string& clientsPath, const LocalTime& now,
+                              const std::string& path);
 
 }  // namespace vt

@@ -125,14 +125,16 @@ constexpr std::string_view kKindAddress = "adr";
 constexpr std::string_view kKindTag = "tag";
 
 // Runs each statement with ?1 and ?2 bound; SQLite result code.
+// The statements are the store's cached ones: a delete of many clients runs them for each.
 template <size_t N>
-int RunAll(sqlite3* db, const char* const (&sqls)[N], int64_t first, int64_t second) {
+int RunAll(ClientStore& store, const char* const (&sqls)[N], int64_t first, int64_t second) {
   for (const char* sql : sqls) {
-    Statement st(db, sql);
+    Statement& st = store.Cached(sql);
     if (!st.ok()) return st.prepareCode();
     st.Bind(1, first);
     if (sqlite3_bind_parameter_count(st.get()) >= 2) st.Bind(2, second);
     const int rc = st.Step();
+    st.Reset();
     if (rc != SQLITE_DONE) return rc;
   }
   return SQLITE_OK;
@@ -147,19 +149,21 @@ std::string Column(const Statement& st, int index) {
 
 }  // namespace
 
-int MoveCardToTrash(sqlite3* db, int recNum, int64_t entry) {
-  return RunAll(db, kMoveToTrash, entry, recNum);
+int MoveCardToTrash(ClientStore& store, int recNum, int64_t entry) {
+  return RunAll(store, kMoveToTrash, entry, recNum);
 }
 
-int RestoreCardFromTrash(sqlite3* db, int64_t entry, int recNum) {
-  const int rc = RunAll(db, kRestoreFromTrash, entry, recNum);
-  return rc != SQLITE_OK ? rc : RemoveTrashedCards(db, entry);
+int RestoreCardFromTrash(ClientStore& store, int64_t entry, int recNum) {
+  const int rc = RunAll(store, kRestoreFromTrash, entry, recNum);
+  return rc != SQLITE_OK ? rc : RemoveTrashedCards(store, entry);
 }
 
-int RemoveTrashedCards(sqlite3* db, int64_t entry) { return RunAll(db, kRemoveEntry, entry, 0); }
+int RemoveTrashedCards(ClientStore& store, int64_t entry) {
+  return RunAll(store, kRemoveEntry, entry, 0);
+}
 
-int RemoveTrashedCardsBefore(sqlite3* db, int64_t before) {
-  return RunAll(db, kRemoveBefore, before, 0);
+int RemoveTrashedCardsBefore(ClientStore& store, int64_t before) {
+  return RunAll(store, kRemoveBefore, before, 0);
 }
 
 StoreResult CardStore::NotReady() const {
@@ -243,7 +247,7 @@ StoreResult CardStore::Write(int recNum, const ClientCard& card) {
     if (rc == SQLITE_DONE) return {SQLITE_NOTFOUND, "the client was not found in the database"};
     if (rc != SQLITE_ROW) return store_.Failed();
   }
-  if (const int rc = RunAll(db, kClearCard, recNum, 0); rc != SQLITE_OK) return store_.Failed();
+  if (const int rc = RunAll(store_, kClearCard, recNum, 0); rc != SQLITE_OK) return store_.Failed();
   if (card.Empty()) return {};
   Statement head(db, kInsertCard);
   if (!head.ok()) return store_.Failed();

@@ -27,10 +27,10 @@ namespace vt {
 extern const char* const kCreateCardTables[9];
 
 // Moves the card rows of a client to the trash entry, and back; removes those of entries.
-int MoveCardToTrash(sqlite3* db, int recNum, int64_t entry);
-int RestoreCardFromTrash(sqlite3* db, int64_t entry, int recNum);
-int RemoveTrashedCards(sqlite3* db, int64_t entry);  // entry 0: every entry
-int RemoveTrashedCardsBefore(sqlite3* db, int64_t before);
+int MoveCardToTrash(ClientStore& store, int recNum, int64_t entry);
+int RestoreCardFromTrash(ClientStore& store, int64_t entry, int recNum);
+int RemoveTrashedCards(ClientStore& store, int64_t entry);  // entry 0: every entry
+int RemoveTrashedCardsBefore(ClientStore& store, int64_t before);
 
 struct TagCount {
   std::string tag;

@@ -209,6 +209,7 @@ int64_t Statement::Int(const char* column) const {
 ClientStore::~ClientStore() { Close(); }
 
 void ClientStore::Close() {
+  cached_.clear();
   insert_.reset();
   update_.reset();
   fill_.reset();
@@ -323,6 +324,12 @@ StoreResult ClientStore::Open(const std::string& path) {
 Statement& ClientStore::Prepared(std::unique_ptr<Statement>& slot, const char* sql) {
   if (!slot || !slot->ok()) slot = std::make_unique<Statement>(db_, sql);
   return *slot;
+}
+
+Statement& ClientStore::Cached(const char* sql) {
+  Statement& st = Prepared(cached_[sql], sql);
+  st.Reset();
+  return st;
 }
 
 // The database's own report of the call that failed last; the store's own messages ("not
@@ -619,7 +626,7 @@ int ClientStore::DeleteClient(int recNum, int64_t* batch, int64_t at) {
     int64_t number = batch != nullptr ? *batch : 0;
     if (number <= 0) number = NextTrashBatch(db_);
     if (at == 0) at = UtcSeconds(SystemClock().Now());
-    rc = number > 0 ? MoveClientToTrash(db_, recNum, number, at, CardsReady())
+    rc = number > 0 ? MoveClientToTrash(*this, recNum, number, at, CardsReady())
                     : (sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR);
     if (rc == SQLITE_OK && batch != nullptr) *batch = number;
     if (rc != SQLITE_OK) Remember(rc);
@@ -793,6 +800,31 @@ bool ClientStore::ForEachClient(const std::function<void(int recNum, const Clien
     return false;
   }
   return true;
+}
+
+std::string ClientStore::ForEachClientInFile(
+    const std::string& path, const std::function<void(int recNum, const ClientRecord&)>& row) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::string error;
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    Statement st(db, kAllQuery);
+    if (st.ok()) {
+      const RecordColumns cols(st);
+      ClientRecord rec;
+      while ((rc = st.Step()) == SQLITE_ROW) {
+        ReadRecord(st, cols, rec);
+        row(cols.recNum < 0 ? 0 : sqlite3_column_int(st.get(), cols.recNum), rec);
+      }
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else {
+      rc = st.prepareCode();
+    }
+  }
+  if (rc != SQLITE_OK) error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  sqlite3_close_v2(db);
+  return error;
 }
 
 bool ClientStore::ForEachFollowDate(const std::string& flag,

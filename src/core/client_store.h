@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/client_changes.h"
 #include "core/client_record.h"
@@ -173,6 +174,11 @@ class ClientStore {
   bool ForEachListRow(const std::function<void(const ListRow&)>& row);
   // "SELECT * FROM Clients" in table order; the callback gets RecNum and the record.
   bool ForEachClient(const std::function<void(int recNum, const ClientRecord&)>& row);
+  // "SELECT * FROM Clients" of the file at path, through a read-only connection of its own and
+  // in one read transaction: what a helper thread reads, as it never touches the store of the
+  // GUI thread. Empty when done, else what failed.
+  static std::string ForEachClientInFile(
+      const std::string& path, const std::function<void(int recNum, const ClientRecord&)>& row);
   // The stored FollowDate of every client whose FollowFlag is flag, as stored; false when the
   // query fails.
   bool ForEachFollowDate(const std::string& flag,
@@ -206,6 +212,12 @@ class ClientStore {
   [[nodiscard]] int FillEmptyFieldsQuietly(int recNum, const ClientRecord& rec);
   // "SELECT RecNum, Client FROM Clients"; false when it fails.
   bool ForEachClientName(const std::function<void(int recNum, const std::string& name)>& row);
+
+  // The statement of sql prepared once and kept until the store closes, reset and without
+  // bindings: for the operations that run the same few statements for each of many clients
+  // (the moves into the trash and back). sql is a constant of the program; a statement that
+  // could not be prepared is tried again at the next call.
+  Statement& Cached(const char* sql);
 
   // Copies a write-ahead log into the main file so the file alone is complete.
   void Checkpoint();
@@ -259,6 +271,7 @@ class ClientStore {
 
  private:
   Statement& Prepared(std::unique_ptr<Statement>& slot, const char* sql);
+  std::unordered_map<const char*, std::unique_ptr<Statement>> cached_;
   StoreResult ReadStatement();  // prepares load_ unless it is ready
   void Remember(int code);      // keeps the code and the database's message for LastError
   StoreResult FailOpen(sqlite3* db, int code);
@@ -292,6 +305,8 @@ class ClientStore {
   friend class ActivityStore;
   friend class TrashStore;
   friend class CardStore;
+  friend int MoveClientToTrash(ClientStore& store, int recNum, int64_t batch, int64_t at,
+                               bool cards);
   // Tests reach the database itself only through this (tests/support/store_access.h), to
   // damage or lock a file on purpose.
   friend struct StoreTestAccess;

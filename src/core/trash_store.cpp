@@ -80,22 +80,27 @@ constexpr int kMaxRenames = 1000;
 constexpr int64_t kSecondsPerDay = 86400;
 
 // Runs sql with the numbers bound in order; SQLite result code, SQLITE_OK when done.
-int Run(sqlite3* db, const char* sql, std::initializer_list<int64_t> numbers) {
-  Statement st(db, sql);
+// The statements are the store's cached ones: a delete or an undo of many clients runs the
+// same few for each.
+int Run(ClientStore& store, const char* sql, std::initializer_list<int64_t> numbers) {
+  Statement& st = store.Cached(sql);
   if (!st.ok()) return st.prepareCode();
   int i = 1;
   for (int64_t n : numbers) st.Bind(i++, n);
   const int rc = st.Step();
+  st.Reset();
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 // Whether the query with one bound value finds a row; SQLITE_ROW / SQLITE_DONE, or the error.
 template <class Value>
-int Exists(sqlite3* db, const char* sql, const Value& value) {
-  Statement st(db, sql);
+int Exists(ClientStore& store, const char* sql, const Value& value) {
+  Statement& st = store.Cached(sql);
   if (!st.ok()) return st.prepareCode();
   st.Bind(1, value);
-  return st.Step();
+  const int rc = st.Step();
+  st.Reset();
+  return rc;
 }
 
 }  // namespace
@@ -132,18 +137,19 @@ std::string RenamedNotice(const std::vector<RestoredClient>& restored) {
          " came back under a new name:" + lines;
 }
 
-int MoveClientToTrash(sqlite3* db, int recNum, int64_t batch, int64_t at, bool cards) {
-  int rc = Run(db, kMoveClient, {batch, at, recNum});
+int MoveClientToTrash(ClientStore& store, int recNum, int64_t batch, int64_t at, bool cards) {
+  sqlite3* db = store.handle();
+  int rc = Run(store, kMoveClient, {batch, at, recNum});
   if (rc != SQLITE_OK) return rc;
   if (sqlite3_changes(db) == 1) {
     const int64_t entry = sqlite3_last_insert_rowid(db);
-    rc = Run(db, kMoveHistory, {entry, recNum});
-    if (rc == SQLITE_OK && cards) rc = MoveCardToTrash(db, recNum, entry);
+    rc = Run(store, kMoveHistory, {entry, recNum});
+    if (rc == SQLITE_OK && cards) rc = MoveCardToTrash(store, recNum, entry);
     if (rc != SQLITE_OK) return rc;
   }
-  rc = Run(db, kDeleteHistory, {recNum});
+  rc = Run(store, kDeleteHistory, {recNum});
   if (rc != SQLITE_OK) return rc;
-  return Run(db, kDeleteClient, {recNum});
+  return Run(store, kDeleteClient, {recNum});
 }
 
 int64_t NextTrashBatch(sqlite3* db) {
@@ -210,7 +216,7 @@ StoreResult TrashStore::RestoreOne(int64_t entry, bool ownNumberOnly, RestoredCl
   const std::string oldName = st.Text("Client");
   st = Statement();
 
-  int rc = Exists(db, kNumberUsed, static_cast<int64_t>(oldNumber));
+  int rc = Exists(store_, kNumberUsed, static_cast<int64_t>(oldNumber));
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return store_.Failed();
   const bool numberFree = rc == SQLITE_DONE;
   if (!numberFree && ownNumberOnly) {
@@ -222,7 +228,7 @@ StoreResult TrashStore::RestoreOne(int64_t entry, bool ownNumberOnly, RestoredCl
   std::string name = oldName;
   if (hasName) {
     for (int n = 1;; ++n) {
-      rc = Exists(db, kNameUsed, name);
+      rc = Exists(store_, kNameUsed, name);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) return store_.Failed();
       if (n > kMaxRenames) return {SQLITE_CONSTRAINT, "no free name was found for " + oldName};
@@ -246,10 +252,10 @@ StoreResult TrashStore::RestoreOne(int64_t entry, bool ownNumberOnly, RestoredCl
     insert.BindNull(3);
   if (insert.Step() != SQLITE_DONE) return store_.Failed();
   restored.recNum = static_cast<int>(sqlite3_last_insert_rowid(db));
-  if (Run(db, kRestoreHistory, {entry, restored.recNum}) != SQLITE_OK ||
-      (store_.CardsReady() && RestoreCardFromTrash(db, entry, restored.recNum) != SQLITE_OK) ||
-      Run(db, kRemoveEntryHistory, {entry}) != SQLITE_OK ||
-      Run(db, kRemoveEntry, {entry}) != SQLITE_OK)
+  if (Run(store_, kRestoreHistory, {entry, restored.recNum}) != SQLITE_OK ||
+      (store_.CardsReady() && RestoreCardFromTrash(store_, entry, restored.recNum) != SQLITE_OK) ||
+      Run(store_, kRemoveEntryHistory, {entry}) != SQLITE_OK ||
+      Run(store_, kRemoveEntry, {entry}) != SQLITE_OK)
     return store_.Failed();
   return {};
 }
@@ -314,11 +320,11 @@ int TrashStore::CountBatch(int64_t batch) {
 
 StoreResult TrashStore::DeletePermanently(const std::vector<int64_t>& entries) {
   if (!Ready()) return NotReady();
-  return InTransaction([&](sqlite3* db) -> StoreResult {
+  return InTransaction([&](sqlite3*) -> StoreResult {
     for (int64_t entry : entries) {
-      if (Run(db, kRemoveEntryHistory, {entry}) != SQLITE_OK ||
-          (store_.CardsReady() && RemoveTrashedCards(db, entry) != SQLITE_OK) ||
-          Run(db, kRemoveEntry, {entry}) != SQLITE_OK)
+      if (Run(store_, kRemoveEntryHistory, {entry}) != SQLITE_OK ||
+          (store_.CardsReady() && RemoveTrashedCards(store_, entry) != SQLITE_OK) ||
+          Run(store_, kRemoveEntry, {entry}) != SQLITE_OK)
         return store_.Failed();
     }
     return {};
@@ -327,10 +333,10 @@ StoreResult TrashStore::DeletePermanently(const std::vector<int64_t>& entries) {
 
 StoreResult TrashStore::Empty() {
   if (!Ready()) return NotReady();
-  return InTransaction([&](sqlite3* db) -> StoreResult {
-    if (Run(db, kRemoveAllHistory, {}) != SQLITE_OK ||
-        (store_.CardsReady() && RemoveTrashedCards(db, 0) != SQLITE_OK) ||
-        Run(db, kRemoveAll, {}) != SQLITE_OK)
+  return InTransaction([&](sqlite3*) -> StoreResult {
+    if (Run(store_, kRemoveAllHistory, {}) != SQLITE_OK ||
+        (store_.CardsReady() && RemoveTrashedCards(store_, 0) != SQLITE_OK) ||
+        Run(store_, kRemoveAll, {}) != SQLITE_OK)
       return store_.Failed();
     return {};
   });
@@ -342,9 +348,9 @@ StoreResult TrashStore::RemoveExpired(int keepDays, int* removed) {
   const int64_t before = Now() - static_cast<int64_t>(keepDays) * kSecondsPerDay;
   int count = 0;
   StoreResult result = InTransaction([&](sqlite3* db) -> StoreResult {
-    if (Run(db, kRemoveHistoryBefore, {before}) != SQLITE_OK ||
-        (store_.CardsReady() && RemoveTrashedCardsBefore(db, before) != SQLITE_OK) ||
-        Run(db, kRemoveBefore, {before}) != SQLITE_OK)
+    if (Run(store_, kRemoveHistoryBefore, {before}) != SQLITE_OK ||
+        (store_.CardsReady() && RemoveTrashedCardsBefore(store_, before) != SQLITE_OK) ||
+        Run(store_, kRemoveBefore, {before}) != SQLITE_OK)
       return store_.Failed();
     count = sqlite3_changes(db);
     return {};

@@ -42,7 +42,7 @@ int TrashKeepDays(const std::string& iniPath);
 // Moves client recNum with its history (and, with cards, its people and card data) into the
 // trash under batch, stamped at. Runs inside the caller's transaction; SQLITE_OK also when
 // there is no such client (nothing moves then).
-int MoveClientToTrash(sqlite3* db, int recNum, int64_t batch, int64_t at, bool cards);
+int MoveClientToTrash(ClientStore& store, int recNum, int64_t batch, int64_t at, bool cards);
 // The next unused batch number (1 for an empty trash); -1 when the query fails.
 int64_t NextTrashBatch(sqlite3* db);
 

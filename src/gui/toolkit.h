@@ -355,6 +355,11 @@ class Toolkit {
   virtual int NextSelected(const std::string& form, int id, int after) const = 0;
   virtual void SelectRow(const std::string& form, int id, int row, bool selected) = 0;
   virtual void SelectAll(const std::string& form, int id, bool selected) = 0;
+  // Every selected row, ascending, read in one pass (a loop of NextSelected for many rows).
+  virtual std::vector<int> SelectedRows(const std::string& form, int id) const = 0;
+  // Makes exactly these rows (in any order) the selection of a multi-selection list, in one
+  // pass; rows out of range are left out. A program change: no SelectionChanged is sent.
+  virtual void SetSelectedRows(const std::string& form, int id, const std::vector<int>& rows) = 0;
   // Current row of a drop-down or single-selection list (-1 for none).
   virtual int CurrentRow(const std::string& form, int id) const = 0;
   virtual void SetCurrentRow(const std::string& form, int id, int row) = 0;

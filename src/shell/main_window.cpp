@@ -872,8 +872,9 @@ std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {
   std::vector<int> out;
   const Toolkit& tk = p_.tk;
   if (selectedOnly) {
-    for (int r = tk.NextSelected(kForm, kList, -1); r >= 0; r = tk.NextSelected(kForm, kList, r))
-      out.push_back(RecNumOf(tk.RowValue(kForm, kList, r)));
+    const std::vector<int> rows = tk.SelectedRows(kForm, kList);
+    out.reserve(rows.size());
+    for (int r : rows) out.push_back(RecNumOf(tk.RowValue(kForm, kList, r)));
   } else if (Filtered()) {
     // All clients means all of them, also those the find hides: in the store's Client order.
     out.reserve(clients_.size());
@@ -1073,14 +1074,21 @@ void MainWindow::UndoDelete() {
     return;
   }
   undoBatch_ = 0;
-  // The clients that came back are the selection, as they were before the delete.
+  // The clients that came back are the selection, as they were before the delete: their rows
+  // are found in one pass over the list and selected at once.
+  std::vector<int> recNums;
+  recNums.reserve(restored.size());
+  for (const RestoredClient& r : restored) recNums.push_back(r.recNum);
+  std::sort(recNums.begin(), recNums.end());
   Toolkit& tk = p_.tk;
-  tk.SelectAll(kForm, kList, false);
-  for (int row = 0; row < tk.RowCount(kForm, kList); ++row) {
-    const int recNum = RecNumOf(tk.RowValue(kForm, kList, row));
-    for (const RestoredClient& r : restored)
-      if (r.recNum == recNum) tk.SelectRow(kForm, kList, row, true);
-  }
+  std::vector<int> rows;
+  rows.reserve(recNums.size());
+  const int count = tk.RowCount(kForm, kList);
+  for (int row = 0; row < count; ++row)
+    if (std::binary_search(recNums.begin(), recNums.end(),
+                           RecNumOf(tk.RowValue(kForm, kList, row))))
+      rows.push_back(row);
+  tk.SetSelectedRows(kForm, kList, rows);
   UpdateSelectionState();
   if (const std::string notice = RenamedNotice(restored); !notice.empty())
     p_.PlainBox(notice, "Undo Delete");

@@ -77,6 +77,14 @@ class CalendarTest : public ::testing::Test, public ProgramFixture {
     SetIni("Calendar", "FeedPath", path);
   }
 
+  // Lets the event loop hand the change to the calendar file, waits for the helper thread to
+  // write it and lets the event loop take its outcome.
+  void Settle(HeadlessToolkit& h) {
+    h.DoEvents();
+    program->Module<CF>().WaitForFeed();
+    h.DoEvents();
+  }
+
   // Selects the main list rows of these clients.
   void SelectClients(HeadlessToolkit& h, const std::vector<std::string>& names) {
     std::vector<int> rows;
@@ -177,7 +185,7 @@ TEST_F(CalendarTest, CalendarFileFollowsEveryChangeOfTheClients) {
   std::filesystem::create_directories(folder.Path() / "feed");
   KeepFeed(feed);
   RunMain([&](HeadlessToolkit& h) {
-    h.DoEvents();  // opening the store wrote the file
+    Settle(h);  // opening the store wrote the file
     EXPECT_EQ(Count(ReadFile(feed), "BEGIN:VEVENT"), 3);
     ClientStore& store = program->store;
 
@@ -186,13 +194,13 @@ TEST_F(CalendarTest, CalendarFileFollowsEveryChangeOfTheClients) {
     ASSERT_TRUE(store.ReadClient(recNums[4], rec));
     rec[Field::FollowFlag] = "1";
     ASSERT_TRUE(store.SaveClient(rec, true, recNums[4]).saved);
-    h.DoEvents();
+    Settle(h);
     EXPECT_NE(ReadFile(feed).find("Follow up: Unflagged"), std::string::npos);
 
     // Roll forward: one transaction, one rewrite, the dates moved to today.
     const RollOutcome rolled = RollFollowDates(store, {recNums[0], recNums[4]}, Today());
     ASSERT_TRUE(rolled.ok);
-    h.DoEvents();
+    Settle(h);
     EXPECT_EQ(Count(ReadFile(feed), "DTSTART;VALUE=DATE:" + FormatDay(Today()).substr(0, 4) +
                                         FormatDay(Today()).substr(5, 2) +
                                         FormatDay(Today()).substr(8, 2)),
@@ -202,23 +210,23 @@ TEST_F(CalendarTest, CalendarFileFollowsEveryChangeOfTheClients) {
     SelectClients(h, {"Next Week Ltd"});
     AnswerMsgBox(h, 1);
     h.Click(VT, MW::kMenuDelete);
-    h.DoEvents();
+    Settle(h);
     EXPECT_EQ(ReadFile(feed).find("Next Week"), std::string::npos);
 
     // An import in batches: nothing written while the batch is open, once at its commit.
     ASSERT_EQ(store.BeginBatch(), 0);
     ASSERT_EQ(store.InsertQuietly(MakeClient("Imported", "", "", Today() + 2, "1")), SQLITE_OK);
-    h.DoEvents();
+    Settle(h);
     EXPECT_EQ(ReadFile(feed).find("Imported"), std::string::npos);
     ASSERT_EQ(store.CommitBatch(), 0);
-    h.DoEvents();
+    Settle(h);
     EXPECT_NE(ReadFile(feed).find("Follow up: Imported"), std::string::npos);
 
     // A restore puts a new file in place and opens it.
     store.Close();
     std::filesystem::remove(program->paths.ClientsPath());
     ASSERT_TRUE(store.Open(program->paths.ClientsPath()));
-    h.DoEvents();
+    Settle(h);
     EXPECT_EQ(Count(ReadFile(feed), "BEGIN:VEVENT"), 0);
     h.Close(VT);
   });
@@ -234,7 +242,7 @@ TEST_F(CalendarTest, CalendarFileFollowsEveryChangeOfTheClients) {
 TEST_F(CalendarTest, CalendarFileOffWritesNothing) {
   SeedClients();
   RunMain([&](HeadlessToolkit& h) {
-    h.DoEvents();
+    Settle(h);
     h.Close(VT);
   });
   EXPECT_FALSE(std::filesystem::exists(folder.File("followups.ics")));
@@ -244,11 +252,11 @@ TEST_F(CalendarTest, CalendarFileThatCannotBeWrittenIsSaidOnce) {
   SeedClients();
   KeepFeed(folder.File("missing/followups.ics"));
   RunMain([&](HeadlessToolkit& h) {
-    h.DoEvents();
+    Settle(h);
     ClientRecord rec;
     ASSERT_TRUE(program->store.ReadClient(recNums[0], rec));
     ASSERT_TRUE(program->store.SaveClient(rec, true, recNums[0]).saved);
-    h.DoEvents();
+    Settle(h);
     int said = 0;
     for (const auto& m : h.MessageBoxes()) said += m.title == "Calendar File Not Updated";
     EXPECT_EQ(said, 1);
@@ -444,6 +452,7 @@ TEST_F(CalendarTest, OptionsPageSavesTheCalendarChoices) {
     });
     h.Click(VT, MW::kMenuOptions);
     // Saved, and the file is written at once.
+    Settle(h);
     EXPECT_EQ(Count(ReadFile(feed), "BEGIN:VEVENT"), 3);
     h.Close(VT);
   });

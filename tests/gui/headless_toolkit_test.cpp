@@ -333,6 +333,11 @@ TEST(HeadlessLists, RowClicksSelectAndReportInOrder) {
     EXPECT_EQ(t.RowValues("VT", kList), (std::vector<int32_t>{-1, 2, 3}));
     EXPECT_EQ(t.Selection("VT", kList), (std::vector<int>{1, 2}));
     EXPECT_EQ(t.Cell("VT", kList, 0, 1), "555-1");
+    // The program's bulk selection: any order, rows out of range left out, no event.
+    t.SetSelectedRows("VT", kList, {2, 7, 0, -1});
+    EXPECT_EQ(t.SelectedRows("VT", kList), (std::vector<int>{0, 2}));
+    t.SetSelectedRows("VT", kList, {});
+    EXPECT_TRUE(t.SelectedRows("VT", kList).empty());
     t.Close("VT");
   });
   tk.RunForm(Spec("VT"));

@@ -487,9 +487,9 @@ TEST_F(ReportTest, Style2_PeopleFollowTheNotes) {
   ASSERT_TRUE(PrintClients(engine, store, clock, messages, req));
   const Document& doc = output.finished.back().document;
   EXPECT_NE(FindText(doc.pages[0], "People:"), nullptr);
-  EXPECT_NE(FindText(doc.pages[0],
-                     "Bob Roe, Owner  mobile 555 7777  work 555 1000 x12  bob@acme.test"),
-            nullptr);
+  EXPECT_NE(
+      FindText(doc.pages[0], "Bob Roe, Owner  mobile 555 7777  work 555 1000 x12  bob@acme.test"),
+      nullptr);
   EXPECT_EQ(PeopleText(ClientCard()), "");
 }
 

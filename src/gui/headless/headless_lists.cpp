@@ -223,6 +223,27 @@ void HeadlessToolkit::SelectAll(const std::string& form, int id, bool selected) 
   for (Row& r : c->rows) r.selected = selected;
 }
 
+std::vector<int> HeadlessToolkit::SelectedRows(const std::string& form, int id) const {
+  std::vector<int> out;
+  if (const Control* c = Source(form, id, "SelectedRows"))
+    for (size_t i = 0; i < c->rows.size(); ++i)
+      if (c->rows[i].selected) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+void HeadlessToolkit::SetSelectedRows(const std::string& form, int id,
+                                      const std::vector<int>& rows) {
+  Control* c = Target(form, id, "SetSelectedRows");
+  if (!c) return;
+  if (rows.size() > 1 && !(c->desc.style & style::kMultiSelect)) {
+    Warn("SetSelectedRows of several rows on single-selection list " + Where(form, id));
+    return;
+  }
+  for (Row& r : c->rows) r.selected = false;
+  for (int r : rows)
+    if (r >= 0 && r < static_cast<int>(c->rows.size())) c->rows[r].selected = true;
+}
+
 std::vector<int> HeadlessToolkit::Selection(const std::string& form, int id) const {
   std::vector<int> out;
   if (const Control* c = Source(form, id, "Selection"))

@@ -280,6 +280,7 @@ QWidget* QtToolkit::CreateReportList(Form& form, Control& c) {
   auto* view = new QTableView(form.client);
   c.model = new qtk::ReportModel(view);
   view->setModel(c.model);
+  c.model->WatchSelection(view->selectionModel());
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode((st & style::kMultiSelect) ? QAbstractItemView::ExtendedSelection
                                                     : QAbstractItemView::SingleSelection);

@@ -173,8 +173,7 @@ int QtToolkit::SelectedCount(const std::string& form, int id) const {
   if (c->model) {
     c->model->Sync();
     int n = 0;
-    for (const auto& [top, bottom] : SelectedIntervals(TableOf(c->widget)->selectionModel()))
-      n += bottom - top + 1;
+    for (const auto& [top, bottom] : c->model->SelectedSpans()) n += bottom - top + 1;
     return n;
   }
   if (auto* list = ListOf(c->widget)) return static_cast<int>(list->selectedItems().size());
@@ -187,11 +186,11 @@ int QtToolkit::NextSelected(const std::string& form, int id, int after) const {
   if (!c) return -1;
   if (c->model) {
     c->model->Sync();
-    for (const auto& [top, bottom] : SelectedIntervals(TableOf(c->widget)->selectionModel())) {
-      if (bottom <= after) continue;
-      return std::max(top, after + 1);
-    }
-    return -1;
+    // The intervals are kept between calls, so a loop over the selection is one pass.
+    const auto& spans = c->model->SelectedSpans();
+    const auto next = std::upper_bound(spans.begin(), spans.end(), after,
+                                       [](int row, const auto& span) { return row < span.second; });
+    return next == spans.end() ? -1 : std::max(next->first, after + 1);
   }
   if (auto* list = ListOf(c->widget)) {
     for (int i = std::max(0, after + 1); i < list->count(); ++i)
@@ -258,6 +257,54 @@ void QtToolkit::SelectAll(const std::string& form, int id, bool selected) {
   } else if (auto* combo = ComboOf(c->widget)) {
     if (!selected) combo->setCurrentIndex(-1);
   }
+}
+
+std::vector<int> QtToolkit::SelectedRows(const std::string& form, int id) const {
+  std::vector<int> out;
+  Control* c = Find(form, id);
+  if (!c) return out;
+  if (c->model) {
+    c->model->Sync();
+    for (const auto& [top, bottom] : c->model->SelectedSpans())
+      for (int r = top; r <= bottom; ++r) out.push_back(r);
+    return out;
+  }
+  for (int r = NextSelected(form, id, -1); r >= 0; r = NextSelected(form, id, r)) out.push_back(r);
+  return out;
+}
+
+void QtToolkit::SetSelectedRows(const std::string& form, int id, const std::vector<int>& rows) {
+  Control* c = Find(form, id);
+  if (!c) return;
+  if (!c->model) {
+    SelectAll(form, id, false);
+    for (int r : rows) SelectRow(form, id, r, true);
+    return;
+  }
+  ProgramChange guard(programmatic_);
+  c->model->Sync();
+  auto* view = TableOf(c->widget);
+  std::vector<int> sorted;
+  sorted.reserve(rows.size());
+  for (int r : rows)
+    if (r >= 0 && r < c->model->Rows()) sorted.push_back(r);
+  std::sort(sorted.begin(), sorted.end());
+  if (sorted.size() > 1 && view->selectionMode() == QAbstractItemView::SingleSelection)
+    sorted.resize(1);
+  // Runs of neighbouring rows become one range each: one change of the selection in all.
+  QItemSelection selection;
+  const int lastColumn = std::max(0, c->model->ColumnCount() - 1);
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] <= sorted[j] + 1) ++j;
+    selection.append(
+        QItemSelectionRange(c->model->index(sorted[i], 0), c->model->index(sorted[j], lastColumn)));
+    i = j + 1;
+  }
+  QItemSelectionModel* model = view->selectionModel();
+  model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (!sorted.empty() && !model->currentIndex().isValid())
+    model->setCurrentIndex(c->model->index(sorted.front(), 0), QItemSelectionModel::NoUpdate);
 }
 
 int QtToolkit::CurrentRow(const std::string& form, int id) const {

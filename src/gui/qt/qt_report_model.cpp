@@ -20,7 +20,44 @@ QCollator ListCollator() {
   return collator;
 }
 
-ReportModel::ReportModel(QObject* parent) : QAbstractTableModel(parent) {}
+std::vector<std::pair<int, int>> SelectedIntervals(const QItemSelectionModel* model) {
+  std::vector<std::pair<int, int>> spans;
+  if (!model) return spans;
+  for (const QItemSelectionRange& range : model->selection())
+    if (range.isValid()) spans.emplace_back(range.top(), range.bottom());
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& s : spans) {
+    if (!merged.empty() && s.first <= merged.back().second + 1)
+      merged.back().second = std::max(merged.back().second, s.second);
+    else
+      merged.push_back(s);
+  }
+  return merged;
+}
+
+ReportModel::ReportModel(QObject* parent) : QAbstractTableModel(parent) {
+  // Anything that moves, adds or takes rows may move the selection with them.
+  const auto forget = [this] { spansKnown_ = false; };
+  connect(this, &QAbstractItemModel::modelReset, this, forget);
+  connect(this, &QAbstractItemModel::rowsInserted, this, forget);
+  connect(this, &QAbstractItemModel::rowsRemoved, this, forget);
+  connect(this, &QAbstractItemModel::layoutChanged, this, forget);
+}
+
+void ReportModel::WatchSelection(QItemSelectionModel* selection) {
+  selection_ = selection;
+  spansKnown_ = false;
+  connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { spansKnown_ = false; });
+}
+
+const std::vector<std::pair<int, int>>& ReportModel::SelectedSpans() {
+  if (!spansKnown_) {
+    spans_ = SelectedIntervals(selection_);
+    spansKnown_ = true;
+  }
+  return spans_;
+}
 
 void ReportModel::SetColumns(const QStringList& captions) {
   beginResetModel();

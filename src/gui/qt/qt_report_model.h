@@ -5,14 +5,19 @@
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QColor>
+#include <QItemSelectionModel>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vt::qtk {
+
+// The rows of a selection, merged into ascending, disjoint intervals.
+std::vector<std::pair<int, int>> SelectedIntervals(const QItemSelectionModel* model);
 
 // How lists sort texts: in the user's language, without regard to case, numbers by value.
 QCollator ListCollator();
@@ -54,6 +59,13 @@ class ReportModel : public QAbstractTableModel {
   // Brings the view up to date with the rows while suspended (for selection operations).
   void Sync();
 
+  // ---- the view's selection
+  // The selection model of the view that shows these rows; its selected intervals are kept
+  // from one question to the next until the selection or the rows change.
+  void WatchSelection(QItemSelectionModel* selection);
+  // SelectedIntervals of the watched selection (call Sync first).
+  const std::vector<std::pair<int, int>>& SelectedSpans();
+
   // ---- QAbstractTableModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -77,6 +89,9 @@ class ReportModel : public QAbstractTableModel {
   int viewRows_ = 0;
   bool suspended_ = false;
   bool needsReset_ = false;
+  QItemSelectionModel* selection_ = nullptr;
+  std::vector<std::pair<int, int>> spans_;
+  bool spansKnown_ = false;
 };
 
 }  // namespace vt::qtk

@@ -154,6 +154,8 @@ class QtToolkit : public QObject, public Toolkit {
   int NextSelected(const std::string& form, int id, int after) const override;
   void SelectRow(const std::string& form, int id, int row, bool selected) override;
   void SelectAll(const std::string& form, int id, bool selected) override;
+  std::vector<int> SelectedRows(const std::string& form, int id) const override;
+  void SetSelectedRows(const std::string& form, int id, const std::vector<int>& rows) override;
   int CurrentRow(const std::string& form, int id) const override;
   void SetCurrentRow(const std::string& form, int id, int row) override;
   void SortRows(const std::string& form, int id, int column, bool descending) override;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/qt/qt_report_model.h"
 #include "gui/qt/qt_toolkit.h"
 #include "gui/qt/qt_util.h"
 #include "gui/qt/qt_widgets.h"
@@ -66,23 +67,6 @@ class ProgramChange {
  private:
   int& counter_;
 };
-
-// The rows of a selection, merged into ascending, disjoint intervals.
-inline std::vector<std::pair<int, int>> SelectedIntervals(const QItemSelectionModel* model) {
-  std::vector<std::pair<int, int>> spans;
-  if (!model) return spans;
-  for (const QItemSelectionRange& range : model->selection())
-    if (range.isValid()) spans.emplace_back(range.top(), range.bottom());
-  std::sort(spans.begin(), spans.end());
-  std::vector<std::pair<int, int>> merged;
-  for (const auto& s : spans) {
-    if (!merged.empty() && s.first <= merged.back().second + 1)
-      merged.back().second = std::max(merged.back().second, s.second);
-    else
-      merged.push_back(s);
-  }
-  return merged;
-}
 
 }  // namespace qtk
 

@@ -162,6 +162,59 @@ TEST_F(QtToolkitTest, ReportList_FillSortSelectAndColours) {
   EXPECT_EQ(handler.Count(Event::SelectionChanged), 0);  // program-side selection is silent
 }
 
+// The selection read and set in one pass, and the intervals kept between questions following
+// every change: the program's, the user's, rows taken away and a sort.
+TEST_F(QtToolkitTest, ReportList_BulkSelectionFollowsEveryChange) {
+  std::vector<std::vector<int>> seen;
+  std::vector<int> chain, counts;
+  handler.design = [&](const std::string& form) {
+    ControlSpec list;
+    list.kind = Ctl::ReportList;
+    list.id = kList;
+    list.rect = {1, 1, 38, 15};
+    list.style = style::kMultiSelect;
+    tk->AddControl(form, list);
+    tk->SetColumns(form, kList, {{"Client", 20}});
+    for (int i = 0; i < 10; ++i) tk->AddRow(form, kList, "Client " + std::to_string(i), i);
+  };
+  handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+    if (code != Event::Shown) return;
+    auto look = [&] {
+      seen.push_back(tk->SelectedRows(form, kList));
+      counts.push_back(tk->SelectedCount(form, kList));
+    };
+    tk->SetSelectedRows(form, kList, {7, 2, 3, 9, 42, -1});
+    look();
+    for (int r = tk->NextSelected(form, kList, -1); r >= 0; r = tk->NextSelected(form, kList, r))
+      chain.push_back(r);
+    auto* view = static_cast<QTableView*>(tk->ControlWidget(form, kList));
+    view->selectionModel()->select(view->model()->index(5, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    look();                         // the user's change: 2 3 5 7 9
+    tk->RemoveRow(form, kList, 3);  // 2 4 6 8
+    look();
+    tk->SortRows(form, kList, 0, true);  // Client 9 first: rows 9-r
+    look();
+    tk->SelectRow(form, kList, 0, false);
+    look();
+    tk->SetSelectedRows(form, kList, {});
+    look();
+    tk->CloseForm(form);
+  };
+  tk->RunForm(Dialog("BS"));
+  using Rows = std::vector<int>;
+  EXPECT_EQ(chain, (Rows{2, 3, 7, 9}));
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0], (Rows{2, 3, 7, 9}));
+  EXPECT_EQ(seen[1], (Rows{2, 3, 5, 7, 9}));
+  EXPECT_EQ(seen[2], (Rows{2, 4, 6, 8}));
+  EXPECT_EQ(seen[3], (Rows{0, 2, 4, 6}));  // Client 9, 7, 5, 2 of the rows left
+  EXPECT_EQ(seen[4], (Rows{2, 4, 6}));
+  EXPECT_EQ(seen[5], Rows{});
+  EXPECT_EQ(counts, (Rows{4, 5, 4, 4, 3, 0}));
+  EXPECT_EQ(handler.Count(Event::SelectionChanged), 1);  // the user's change alone
+}
+
 TEST_F(QtToolkitTest, ReportList_MouseAndHeaderReachTheProgram) {
   int rows = 0, selectedAfterRightPress = -1, pressedRow = -2, pressedBelow = -2;
   handler.design = [&](const std::string& form) {
