@@ -34,7 +34,7 @@ void RegisterAgenda(Program& program) {
   auto openClient = [&main](int recNum, const std::string& parent) {
     main.OpenClient(recNum, parent);
   };
-  // The quick find is the list's one filter today; another joins here.
+  // The quick find and the tag filter: the agenda keeps to the clients the list shows.
   auto listFilter = [&main]() -> agenda::Keep {
     if (!main.Filtered()) return nullptr;
     std::vector<int> shown = main.ShownRecNums();
