@@ -395,9 +395,9 @@ void AgendaForm::OnGridMenu() {
     case kMenuDate: {
       dateStart_ = std::max(d.day, today);
       dateChosen_ = 0;
-      FormSpec spec = Spec(kDateForm);
-      spec.parent = kForm;
-      tk.RunForm(spec);
+      FormSpec desc = Spec(kDateForm);
+      desc.parent = kForm;
+      tk.RunForm(desc);
       if (dateChosen_ > 0) Move(recNum, dateChosen_);
       break;
     }
@@ -415,10 +415,10 @@ void AgendaForm::Move(int recNum, int day) {
 
 void AgendaForm::OpenDay(int cell) {
   dayShown_ = cells_[static_cast<size_t>(cell)].day;
-  FormSpec spec = Spec(kDayForm);
-  spec.parent = kForm;
-  spec.title = "Follow-ups of " + agenda::LongDayName(dayShown_);
-  c_.tk.RunForm(spec);
+  FormSpec desc = Spec(kDayForm);
+  desc.parent = kForm;
+  desc.title = "Follow-ups of " + agenda::LongDayName(dayShown_);
+  c_.tk.RunForm(desc);
 }
 
 // ---------------------------------------------------------------- the charts
