@@ -65,9 +65,13 @@ constexpr const char* kGiveUid =
 constexpr const char* kFindUid =
     "SELECT RecNum FROM Cards WHERE Uid = ?1 UNION ALL "
     "SELECT RecNum FROM People WHERE Uid = ?1 LIMIT 1";
+// Each tag once (ignoring case), in order: one step through the index per tag, so the cost
+// follows the number of tags, not the number of clients that have them.
 constexpr const char* kTags =
-    "SELECT Value, count(DISTINCT RecNum) FROM CardValues WHERE Kind = 'tag' "
-    "GROUP BY Value COLLATE NOCASE ORDER BY Value COLLATE NOCASE";
+    "WITH RECURSIVE t(v) AS (SELECT (SELECT Value FROM CardValues WHERE Kind = 'tag' "
+    "ORDER BY Value COLLATE NOCASE LIMIT 1) UNION ALL SELECT (SELECT Value FROM CardValues "
+    "WHERE Kind = 'tag' AND Value > t.v COLLATE NOCASE ORDER BY Value COLLATE NOCASE LIMIT 1) "
+    "FROM t WHERE t.v IS NOT NULL) SELECT v FROM t WHERE v IS NOT NULL";
 constexpr const char* kTagged =
     "SELECT DISTINCT RecNum FROM CardValues WHERE Kind = 'tag' AND Value = ? COLLATE NOCASE "
     "ORDER BY RecNum";
@@ -329,14 +333,13 @@ StoreResult CardStore::Save(int recNum, const ClientCard& card) {
   return {};
 }
 
-StoreResult CardStore::Tags(std::vector<TagCount>& out) {
+StoreResult CardStore::Tags(std::vector<std::string>& out) {
   out.clear();
   if (!Ready()) return NotReady();
   Statement st(store_.handle(), kTags);
   if (!st.ok()) return store_.Failed();
   int rc;
-  while ((rc = st.Step()) == SQLITE_ROW)
-    out.push_back({Column(st, 0), sqlite3_column_int(st.get(), 1)});
+  while ((rc = st.Step()) == SQLITE_ROW) out.push_back(Column(st, 0));
   if (rc != SQLITE_DONE) return store_.Failed();
   return {};
 }

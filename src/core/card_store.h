@@ -32,11 +32,6 @@ int RestoreCardFromTrash(ClientStore& store, int64_t entry, int recNum);
 int RemoveTrashedCards(ClientStore& store, int64_t entry);  // entry 0: every entry
 int RemoveTrashedCardsBefore(ClientStore& store, int64_t before);
 
-struct TagCount {
-  std::string tag;
-  int clients = 0;
-};
-
 class CardStore {
  public:
   explicit CardStore(ClientStore& store) : store_(store) {}
@@ -47,8 +42,9 @@ class CardStore {
   // Puts card in place of what the client had, in one transaction (or inside the open
   // batch), and tells it as a change of the client. A card with data but no UID gets one.
   StoreResult Save(int recNum, const ClientCard& card);
-  // Every tag in use, sorted without regard to case, with the number of clients that have it.
-  StoreResult Tags(std::vector<TagCount>& out);
+  // Every tag in use, each once, sorted without regard to case. Quick at any number of clients
+  // (the main window asks after every change).
+  StoreResult Tags(std::vector<std::string>& out);
   // The clients with the tag (compared without regard to case), in RecNum order.
   StoreResult Tagged(const std::string& tag, std::vector<int>& recNums);
   // Quick find's texts (FindText) of every client that has any, and of one client.

@@ -707,11 +707,8 @@ void MainWindow::OnFindChanged() {
 
 void MainWindow::FillTagChoices() {
   Toolkit& tk = p_.tk;
-  std::vector<TagCount> tags;
-  if (p_.store.CardsReady() && !p_.cards.Tags(tags).ok()) tags.clear();
   std::vector<std::string> choices;
-  choices.reserve(tags.size() + 1);
-  for (const TagCount& t : tags) choices.push_back(t.tag);
+  if (p_.store.CardsReady() && !p_.cards.Tags(choices).ok()) choices.clear();
   // A chosen tag no client has any more is still offered, so the choice stays what it was.
   if (!tagFilter_.empty() && std::none_of(choices.begin(), choices.end(), [&](const auto& t) {
         return EqualsNoCase(t, tagFilter_);

@@ -9,6 +9,7 @@
 #include "core/activity_store.h"
 #include "core/address_book.h"
 #include "core/clock.h"
+#include "core/text_util.h"
 #include "core/trash_store.h"
 #include "support/store_access.h"
 #include "support/temp_folder.h"
@@ -237,11 +238,11 @@ TEST_F(CardStoreTest, TagsFindTheirClientsAndQuickFindTextsHoldThePeople) {
   other.tags = {"gold"};
   ASSERT_TRUE(cards.Save(beta, other).ok());
 
-  std::vector<TagCount> tags;
+  std::vector<std::string> tags;
   ASSERT_TRUE(cards.Tags(tags).ok());
-  ASSERT_EQ(tags.size(), 2u);
-  EXPECT_EQ(tags[0].clients, 2);  // "Gold" and "gold" are one tag
-  EXPECT_EQ(tags[1].tag, "Trade show");
+  ASSERT_EQ(tags.size(), 2u);  // "Gold" and "gold" are one tag
+  EXPECT_TRUE(EqualsNoCase(tags[0], "gold"));
+  EXPECT_EQ(tags[1], "Trade show");
   std::vector<int> tagged;
   ASSERT_TRUE(cards.Tagged("GOLD", tagged).ok());
   EXPECT_EQ(tagged, (std::vector<int>{acme, beta}));
