@@ -6,10 +6,12 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins
   libsqlite3-dev sqlite3 zlib1g-dev libminizip-dev libutf8proc-dev libssl-dev libcurl4-openssl-dev
+  libexpat1-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core xdg-utils
   xvfb xauth zip unzip
   python3-icalendar dbus
+  radicale python3-requests gnome-keyring
 )
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-dev); fi
 missing=()
