@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/card_store.h"
+#include "core/sync_store.h"
 #include "core/day_serial.h"
 #include "core/trash_store.h"
 
@@ -58,6 +59,7 @@ constexpr KindName kKinds[] = {
     {ActivityKind::FollowUp, "followup", "Follow-up"},
     {ActivityKind::Mailed, "mailed", "Mailed"},
     {ActivityKind::Printed, "printed", "Printed"},
+    {ActivityKind::Synced, "sync", "Sync"},
     {ActivityKind::Call, "call", "Call"},
     {ActivityKind::Meeting, "meeting", "Meeting"},
     {ActivityKind::Email, "email", "E-mail"},
@@ -185,10 +187,16 @@ int UpgradeSchema(sqlite3* db, std::string* why) {
         why);
     if (rc != SQLITE_OK) return rc;
   }
-  if (version < kCardsSchemaVersion)
-    return UpgradeTo(
+  if (version < kCardsSchemaVersion) {
+    const int rc = UpgradeTo(
         db, kCardsSchemaVersion,
         std::vector<const char*>(std::begin(kCreateCardTables), std::end(kCreateCardTables)), why);
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (version < kSyncSchemaVersion)
+    return UpgradeTo(
+        db, kSyncSchemaVersion,
+        std::vector<const char*>(std::begin(kCreateSyncTables), std::end(kCreateSyncTables)), why);
   return SQLITE_OK;
 }
 

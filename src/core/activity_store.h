@@ -33,7 +33,9 @@ inline constexpr int kHistorySchemaVersion = 1;
 inline constexpr int kTrashSchemaVersion = 2;
 // Version 3 the people, tags and other card data of the clients (core/card_store.h).
 inline constexpr int kCardsSchemaVersion = 3;
-inline constexpr int kSchemaVersion = kCardsSchemaVersion;
+// Version 4 what the sync with a server remembers (core/sync_store.h).
+inline constexpr int kSyncSchemaVersion = 4;
+inline constexpr int kSchemaVersion = kSyncSchemaVersion;
 
 enum class ActivityKind {
   // written by the program itself
@@ -42,6 +44,7 @@ enum class ActivityKind {
   FollowUp,
   Mailed,
   Printed,
+  Synced,  // what a sync with a server changed or left out
   // logged by the user
   Call,
   Meeting,

@@ -217,6 +217,7 @@ void ClientStore::Close() {
   historyReady_ = false;
   trashReady_ = false;
   cardsReady_ = false;
+  syncReady_ = false;
   pending_ = ClientChanges();  // an open batch is rolled back below; an open brings its own notice
   if (db_ != nullptr) {
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -304,6 +305,7 @@ StoreResult ClientStore::Open(const std::string& path) {
   historyReady_ = version >= kHistorySchemaVersion;
   trashReady_ = version >= kTrashSchemaVersion;
   cardsReady_ = version >= kCardsSchemaVersion;
+  syncReady_ = version >= kSyncSchemaVersion;
   struct stat info {};
   fileIdentity_ = ::stat(path.c_str(), &info) == 0
                       ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)

@@ -130,6 +130,7 @@ class ClientStore {
   bool TrashReady() const { return db_ != nullptr && trashReady_; }
   // Whether the open file keeps people, tags and the other card data (core/card_store.h).
   bool CardsReady() const { return db_ != nullptr && cardsReady_; }
+  bool SyncReady() const { return db_ != nullptr && syncReady_; }
   // The open file as the file system knows it ("device:inode"): a value kept from before tells
   // whether another file has been put in its place since (a restore from a backup), as opposed
   // to the same file opened again (after a backup).
@@ -295,16 +296,19 @@ class ClientStore {
   bool upgradeNoticed_ = false;   // openNotes() has told of a failed upgrade once
   bool historyReady_ = false;     // the open file holds the history of contacts
   bool trashReady_ = false;       // the open file has the trash
+  bool syncReady_ = false;        // the open file has the sync tables
   bool cardsReady_ = false;       // the open file has the card tables (its schema is current)
   std::string fileIdentity_;
   OpenNotes notes_;
 
-  // The history of contacts (activity_store.h) and the trash (trash_store.h) are the other
+  // The history of contacts (activity_store.h), the trash (trash_store.h), the cards and the
+  // sync state are the other
   // parts of the store layer that work on the same database, inside the same transactions.
   sqlite3* handle() const { return db_; }
   friend class ActivityStore;
   friend class TrashStore;
   friend class CardStore;
+  friend class SyncStore;
   friend int MoveClientToTrash(ClientStore& store, int recNum, int64_t batch, int64_t at,
                                bool cards);
   // Tests reach the database itself only through this (tests/support/store_access.h), to
