@@ -24,6 +24,7 @@ inline constexpr const char* kPerson = "PE";         // one person at a client
 inline constexpr const char* kAgenda = "AG";         // the agenda of follow-ups
 inline constexpr const char* kAgendaDay = "AD";      // the follow-ups of one day of the agenda
 inline constexpr const char* kAgendaDate = "AS";     // the day a follow-up is snoozed to
+inline constexpr const char* kSync = "SY";           // the sync account
 inline constexpr const char* kMsgBox = "DGMSGBOX1";  // the markup message box
 
 }  // namespace vt::form_name

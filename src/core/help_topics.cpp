@@ -17,7 +17,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::array<HelpContextInfo, 30> kContexts = {{
+constexpr std::array<HelpContextInfo, 31> kContexts = {{
     {help_context::kMainWindow, "Main window"},
     {help_context::kContactExisting, "Contact Information, existing client"},
     {help_context::kContactNew, "Contact Information, new client"},
@@ -47,6 +47,7 @@ constexpr std::array<HelpContextInfo, 30> kContexts = {{
     {help_context::kVCardExport, "Export Contacts to vCard"},
     {help_context::kTrash, "Deleted Clients"},
     {help_context::kPeople, "People and Tags"},
+    {help_context::kSync, "Sync"},
     {help_context::kAgenda, "Agenda"},
 }};
 

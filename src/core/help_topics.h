@@ -59,6 +59,7 @@ constexpr int kVCardExport = 580;
 constexpr int kTrash = 590;  // the deleted clients window; its topic is also Undo Delete
 constexpr int kAgenda = 600;
 constexpr int kPeople = 620;  // the people page and the person dialog; its topic has the tags
+constexpr int kSync = 630;
 }  // namespace help_context
 
 struct HelpContextInfo {

@@ -116,6 +116,8 @@ constexpr unsigned kGrowHeight = 1u << 14;
 // Report list: the user drags columns to a new order and widths (widths can always be dragged),
 // and a right press on the header raises Event::RawMessage with kHeaderRightButtonDown.
 constexpr unsigned kUserColumns = 1u << 15;
+// Text box: what is typed is not shown (a password); its text is never read out.
+constexpr unsigned kPassword = 1u << 16;
 }  // namespace style
 
 // Looks of owner-drawn buttons.

@@ -20,6 +20,7 @@
 #include "print/print_form.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "sync/sync_form.h"
 #include "trash/trash_form.h"
 
 namespace vt {
@@ -59,6 +60,26 @@ void RegisterAgenda(Program& program) {
   main.hooks.agenda = [&program] { program.OpenForm(AgendaForm::kForm, MainWindow::kForm); };
 }
 
+// The sync account and the sync running behind the main window.
+void RegisterSync(Program& program) {
+  MainWindow& main = program.Module<MainWindow>();
+  SyncContext context{.tk = program.tk,
+                      .store = program.store,
+                      .clock = program.clock,
+                      .messages = program,
+                      .iniPath = program.paths.IniPath,
+                      .showHelp = [&program](int help) { program.ShowHelpTopic(help); },
+                      .setHelpContext = [&program](int help) { program.helpContext = help; },
+                      .caFile = {},
+                      .useSecretService = true};
+  auto form = std::make_unique<SyncForm>(std::move(context));
+  SyncForm& sync = *form;
+  program.AddModule(std::move(form), {SyncForm::kForm});
+  sync.onStatusText = [&main](const std::string& text) { main.ShowSyncStatus(text); };
+  main.hooks.sync = [&program] { program.OpenForm(SyncForm::kForm, MainWindow::kForm); };
+  main.hooks.syncStart = [&sync] { sync.Start(); };
+}
+
 }  // namespace
 
 void RegisterForms(Program& program) {
@@ -90,6 +111,7 @@ void RegisterForms(Program& program) {
   program.AddModule(std::make_unique<VCardExportForm>(program), {VCardExportForm::kForm});
   program.AddModule(std::make_unique<TrashForm>(program), {TrashForm::kForm});
   RegisterAgenda(program);
+  RegisterSync(program);
 }
 
 }  // namespace vt

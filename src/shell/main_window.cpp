@@ -42,6 +42,11 @@ constexpr double kFindWidth = 18;       // cells
 constexpr double kTagFilterWidth = 14;  // cells
 constexpr const char* kAllTags = "All clients";
 constexpr int kAgendaImage = 11;  // the calendar of the toolbar's picture strips
+// Parts of the status bar in percent: clients, selected, past due, sort, version; and the sync's
+// state after the version while an account is set.
+const std::vector<int> kStatusParts = {18, 18, 19, 20, 25};
+const std::vector<int> kStatusPartsWithSync = {14, 12, 14, 16, 18, 26};
+constexpr int kVersionPart = 4, kSyncPart = 5;
 // The window as designed, in cells: also its smallest size.
 constexpr double kDesignWidth = 88, kDesignHeight = 23;  // the toolbar, find box and tag filter fit
 constexpr double kCellPixelsX = 8, kCellPixelsY = 16;    // a character cell in pixels
@@ -112,6 +117,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
        {{kMenuOptions, "&Options"},
         {kMenuScan, "&Scan for Past-Due Followups"},
         {kMenuAgenda, "&Agenda"},
+        {kMenuSync, "S&ync…"},
         {9115, "-"},
         {kMenuImport, "&Import Data from Ventaro 2"},
         {kMenuImportContacts, "Import &Contacts…"},
@@ -320,8 +326,8 @@ void MainWindow::OnLoaded() {
   RemoveExpiredDeletedClients(p_);
   ApplyUserTitle();
   tk.SetFormIcon(kForm, p_.paths.ImagesFolder + "Ventaro.png");
-  tk.SetStatusParts(kForm, kStatus, {18, 18, 19, 20, 25});
-  tk.SetStatusText(kForm, kStatus, 4,
+  tk.SetStatusParts(kForm, kStatus, kStatusParts);
+  tk.SetStatusText(kForm, kStatus, kVersionPart,
                    std::string("\t") + kVersion + " - " + NormalizeDayText(kBuildDate));
 
   RestoreWindowPlace();
@@ -350,7 +356,7 @@ void MainWindow::OnLoaded() {
   UpdateUndoState();
 
   // Commands whose forms are not part of this build stay visible but disabled.
-  for (int item : {kMenuOptions, kMenuScan, kMenuAgenda, kMenuImport, kMenuImportContacts,
+  for (int item : {kMenuOptions, kMenuScan, kMenuAgenda, kMenuSync, kMenuImport, kMenuImportContacts,
                    kMenuExport, kMenuExportVCard, kMenuCalendarExport, kMenuBackup, kMenuRestore,
                    kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate, kMenuReportBug, kMenuAbout})
     tk.SetEnabled(kForm, item, CommandAvailable(item));
@@ -420,7 +426,21 @@ void MainWindow::OnStarted() {
   if (p_.settings.EnableBackup && hooks.backupReminder) hooks.backupReminder();
   if (p_.settings.AutoUpdate && hooks.autoUpdateCheck) hooks.autoUpdateCheck();
   if (hooks.reminders) hooks.reminders();
+  if (hooks.syncStart) hooks.syncStart();
   p_.tk.SetFocus(kForm, kList);
+}
+
+void MainWindow::ShowSyncStatus(const std::string& text) {
+  Toolkit& tk = p_.tk;
+  if (!tk.FormExists(kForm)) return;
+  if (text.empty() != syncShown_) {
+    // The sync's part is there only while an account is set.
+    tk.SetStatusParts(kForm, kStatus, text.empty() ? kStatusParts : kStatusPartsWithSync);
+    syncShown_ = !text.empty();
+    tk.SetStatusText(kForm, kStatus, kVersionPart,
+                     std::string("\t") + kVersion + " - " + NormalizeDayText(kBuildDate));
+  }
+  if (!text.empty()) tk.SetStatusText(kForm, kStatus, kSyncPart, "\t" + text);
 }
 
 bool MainWindow::CommandAvailable(int id) const {
@@ -433,6 +453,7 @@ bool MainWindow::CommandAvailable(int id) const {
     case kMenuOptions: return p_.HasForm(kOptionsForm);
     case kMenuScan: return static_cast<bool>(hooks.scan);
     case kMenuAgenda: return static_cast<bool>(hooks.agenda);
+    case kMenuSync: return static_cast<bool>(hooks.sync);
     case kMenuImport: return p_.HasForm(kImportForm);
     case kMenuExport: return p_.HasForm(kExportForm);
     case kMenuImportContacts: return p_.HasForm(form_name::kContactImport);
@@ -479,6 +500,10 @@ void MainWindow::OnCommand(int id) {
     case kMenuOptions: OpenFormFromMain(kOptionsForm); break;
     case kMenuAgenda:
       if (hooks.agenda) hooks.agenda();
+      p_.helpContext = kMainHelpContext;
+      break;
+    case kMenuSync:
+      if (hooks.sync) hooks.sync();
       p_.helpContext = kMainHelpContext;
       break;
     case kMenuScan:

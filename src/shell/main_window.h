@@ -34,7 +34,7 @@ class MainWindow : public FormModule {
   static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110, kMenuImport = 9120,
                        kMenuExport = 9125, kMenuCalendarExport = 9127, kMenuBackup = 9135,
                        kMenuRestore = 9140, kMenuImportContacts = 9122, kMenuExportVCard = 9128,
-                       kMenuAgenda = 9112;
+                       kMenuAgenda = 9112, kMenuSync = 9114;
   // Undo of the last delete and the window of deleted clients.
   static constexpr int kMenuUndoDelete = 9037, kMenuTrash = 9145;
   static constexpr int kMenuHelp = 9200, kMenuHelpTopics = 9205, kMenuHelpIndex = 9210,
@@ -87,6 +87,8 @@ class MainWindow : public FormModule {
   void UndoDelete();
   // Undo Delete is offered while the clients of the last delete are all still in the trash.
   void UpdateUndoState();
+  // The state of the sync in the status bar; "" hides it (no account).
+  void ShowSyncStatus(const std::string& text);
 
   int sortColumn() const { return sortColumn_; }
   int sortOrder() const { return sortOrder_; }
@@ -107,6 +109,8 @@ class MainWindow : public FormModule {
     std::function<void()> calendarExport;  // export follow-ups to a calendar file
     std::function<void()> reminders;       // follow-up reminders on first show
     std::function<void()> agenda;          // the agenda of follow-ups
+    std::function<void()> sync;            // the sync account
+    std::function<void()> syncStart;       // the background sync, once the list is shown
   };
   Hooks hooks;
 
@@ -165,6 +169,7 @@ class MainWindow : public FormModule {
   int sortOrder_ = 0;  // 0 ascending, 255 descending
   int pastDueCount_ = 0;
   bool started_ = false;
+  bool syncShown_ = false;  // the status bar has the sync's part
   int64_t undoBatch_ = 0;  // the trash batch of the last delete; 0 when there is nothing to undo
   std::string undoFile_;   // the store's FileIdentity when it was made
   int undoClients_ = 0;    // how many clients it moved

@@ -79,6 +79,7 @@ QWidget* NewTextBox(QWidget* parent, unsigned st) {
   edit->setReadOnly((st & style::kReadOnly) != 0);
   edit->setAlignment(Horizontal(st) | Qt::AlignVCenter);
   if (st & style::kUpperCase) edit->setValidator(new UpperCaseValidator(edit));
+  if (st & style::kPassword) edit->setEchoMode(QLineEdit::Password);
   return edit;
 }
 
