@@ -76,8 +76,8 @@ Answer ReadAnswer(Response response) {
   Answer a;
   a.response = std::move(response);
   if (a.response.status != 207) {
-    a.error = a.response.Ok() ? "The server did not answer with a WebDAV listing."
-                              : Describe(a.response);
+    a.error =
+        a.response.Ok() ? "The server did not answer with a WebDAV listing." : Describe(a.response);
     return a;
   }
   a.ms = ParseMultistatus(a.response.body);
@@ -121,9 +121,8 @@ void ListHome(Client& client, const std::string& home, Discovery& d) {
       d.addressBooks.push_back(info);
     } else if (r.calendar) {
       info.kind = CollectionKind::Calendar;
-      info.events = r.components.empty() ||
-                    std::find(r.components.begin(), r.components.end(), "VEVENT") !=
-                        r.components.end();
+      info.events = r.components.empty() || std::find(r.components.begin(), r.components.end(),
+                                                      "VEVENT") != r.components.end();
       d.calendars.push_back(info);
     }
   }
@@ -157,16 +156,16 @@ struct Listed {
 void Fetch(Client& client, const std::string& collectionUrl, CollectionKind kind,
            const std::vector<Listed>& wanted, Changes& changes) {
   const bool cards = kind == CollectionKind::AddressBook;
-  const std::string ns =
-      cards ? "urn:ietf:params:xml:ns:carddav" : "urn:ietf:params:xml:ns:caldav";
+  const std::string ns = cards ? "urn:ietf:params:xml:ns:carddav" : "urn:ietf:params:xml:ns:caldav";
   const std::string report = cards ? "addressbook-multiget" : "calendar-multiget";
   const std::string data = cards ? "address-data" : "calendar-data";
   for (std::size_t start = 0; start < wanted.size(); start += kMultigetBatch) {
     const std::size_t end = std::min(wanted.size(), start + kMultigetBatch);
     std::string body = R"(<?xml version="1.0" encoding="utf-8"?><c:)" + report +
-                       R"( xmlns:d="DAV:" xmlns:c=")" + ns + R"("><d:prop><d:getetag/><c:)" +
-                       data + "/></d:prop>";
-    for (std::size_t i = start; i < end; ++i) body += "<d:href>" + XmlEscape(wanted[i].href) + "</d:href>";
+                       R"( xmlns:d="DAV:" xmlns:c=")" + ns + R"("><d:prop><d:getetag/><c:)" + data +
+                       "/></d:prop>";
+    for (std::size_t i = start; i < end; ++i)
+      body += "<d:href>" + XmlEscape(wanted[i].href) + "</d:href>";
     body += "</c:" + report + ">";
     Answer a = ReadAnswer(client.Report(collectionUrl, 1, body));
     if (!a.error.empty()) {
@@ -182,8 +181,8 @@ void Fetch(Client& client, const std::string& collectionUrl, CollectionKind kind
         if (r.status == 404) {
           changes.removed.push_back(wanted[i].url);
         } else if (r.status >= 200 && r.status < 300 && !r.data.empty()) {
-          changes.changed.push_back({wanted[i].url, r.etag.empty() ? wanted[i].etag : r.etag,
-                                     r.data});
+          changes.changed.push_back(
+              {wanted[i].url, r.etag.empty() ? wanted[i].etag : r.etag, r.data});
         } else {
           answered.erase(wanted[i].url);
         }
@@ -197,8 +196,8 @@ void Fetch(Client& client, const std::string& collectionUrl, CollectionKind kind
       if (r.status == 404) {
         changes.removed.push_back(wanted[i].url);
       } else if (r.Ok()) {
-        changes.changed.push_back({wanted[i].url, r.etag.empty() ? wanted[i].etag : r.etag,
-                                   r.body});
+        changes.changed.push_back(
+            {wanted[i].url, r.etag.empty() ? wanted[i].etag : r.etag, r.body});
       } else {
         changes.error = Describe(r);
         return;
@@ -221,8 +220,8 @@ std::string KnownSpelling(const std::map<std::string, std::string>& known, const
 
 // From a complete listing: what differs from `known`, and what of it is gone.
 void CompareWithKnown(const std::vector<Listed>& listed,
-                      const std::map<std::string, std::string>& known,
-                      std::vector<Listed>& wanted, Changes& changes) {
+                      const std::map<std::string, std::string>& known, std::vector<Listed>& wanted,
+                      Changes& changes) {
   std::set<std::string> seen;
   for (const Listed& l : listed) {
     std::string etag;
@@ -353,7 +352,8 @@ CreateResult CreateCollection(Client& client, const std::string& homeUrl,
 }
 
 Changes FetchChanges(Client& client, const std::string& collectionUrl, CollectionKind kind,
-                     const std::string& syncToken, const std::map<std::string, std::string>& known) {
+                     const std::string& syncToken,
+                     const std::map<std::string, std::string>& known) {
   Changes changes;
   const std::string body = R"(<?xml version="1.0" encoding="utf-8"?>)"
                            R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)" +
@@ -401,7 +401,8 @@ Changes FetchChanges(Client& client, const std::string& collectionUrl, Collectio
         changes.newToken = r.syncToken;
         continue;
       }
-      if (r.status >= 200 && r.status < 300 && !r.collection) listed.push_back({url, r.href, r.etag});
+      if (r.status >= 200 && r.status < 300 && !r.collection)
+        listed.push_back({url, r.href, r.etag});
     }
     changes.full = true;
     CompareWithKnown(listed, known, wanted, changes);

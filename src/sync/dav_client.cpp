@@ -97,6 +97,15 @@ std::string WithoutSecret(std::string text, const std::string& secret) {
   return text;
 }
 
+// libcurl may put the user name and password it sent into the effective URL.
+std::string WithoutUserInfo(const std::string& url) {
+  const Url u = ParseUrl(url);
+  if (!u) return url;
+  curl_url_set(u.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0);
+  return Part(u.get(), CURLUPART_URL);
+}
+
 }  // namespace
 
 std::string Describe(const Response& r) {
@@ -212,8 +221,7 @@ Response Client::Send(const Request& request) {
   }
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(policy_.connectTimeoutSeconds));
   curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(policy_.requestTimeoutSeconds));
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(policy_.maxAnswerBytes));
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(policy_.maxAnswerBytes));
   if (!credentials_.user.empty() || !credentials_.password.empty()) {
     // libcurl sends these to the host of the request only, never to one a redirect leads to.
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -248,7 +256,7 @@ Response Client::Send(const Request& request) {
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   char* effective = nullptr;
   curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
-  r.effectiveUrl = effective != nullptr ? effective : request.url;
+  r.effectiveUrl = WithoutUserInfo(effective != nullptr ? effective : request.url);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   if (rc == CURLE_OK) {
@@ -291,28 +299,26 @@ Response Client::Send(const Request& request) {
     case CURLE_COULDNT_RESOLVE_HOST:
       r.error = "The server's name could not be found: " + detail;
       break;
-    case CURLE_COULDNT_CONNECT:
-      r.error = "The server could not be reached: " + detail;
-      break;
-    default:
-      r.error = "The connection to the server failed: " + detail;
-      break;
+    case CURLE_COULDNT_CONNECT: r.error = "The server could not be reached: " + detail; break;
+    default: r.error = "The connection to the server failed: " + detail; break;
   }
   return r;
 }
 
 Response Client::Propfind(const std::string& url, int depth, const std::string& body) {
-  return Send({"PROPFIND",
-               url,
-               {{"Depth", std::to_string(depth)}, {"Content-Type", "application/xml; charset=utf-8"}},
-               body});
+  return Send(
+      {"PROPFIND",
+       url,
+       {{"Depth", std::to_string(depth)}, {"Content-Type", "application/xml; charset=utf-8"}},
+       body});
 }
 
 Response Client::Report(const std::string& url, int depth, const std::string& body) {
-  return Send({"REPORT",
-               url,
-               {{"Depth", std::to_string(depth)}, {"Content-Type", "application/xml; charset=utf-8"}},
-               body});
+  return Send(
+      {"REPORT",
+       url,
+       {{"Depth", std::to_string(depth)}, {"Content-Type", "application/xml; charset=utf-8"}},
+       body});
 }
 
 Response Client::Get(const std::string& url) { return Send({"GET", url, {}, {}}); }

@@ -174,8 +174,7 @@ class Reader {
           result_.resources.push_back(std::move(current_));
         }
         break;
-      default:
-        break;
+      default: break;
     }
     text_.clear();
   }
