@@ -45,7 +45,7 @@ CreateResult CreateCollection(Client& client, const std::string& homeUrl,
                               const std::string& displayName, CollectionKind kind);
 
 struct RemoteItem {
-  std::string url;   // absolute
+  std::string url;  // absolute
   std::string etag;
   std::string data;  // the vCard or iCalendar text
 };
@@ -54,9 +54,9 @@ struct Changes {
   std::string error;     // empty on success
   bool full = false;     // a full listing: every resource not in `changed` or `unchanged` is gone
   std::string newToken;  // to keep for the next call (empty when the server has none)
-  std::vector<RemoteItem> changed;     // new or changed since the token / known ETags, with data
-  std::vector<std::string> removed;    // URLs removed since the token (and, for a full
-                                       // listing, known URLs not listed)
+  std::vector<RemoteItem> changed;   // new or changed since the token / known ETags, with data
+  std::vector<std::string> removed;  // URLs removed since the token (and, for a full
+                                     // listing, known URLs not listed)
 };
 
 constexpr int kMultigetBatch = 200;  // resources asked for in one multiget
@@ -68,8 +68,8 @@ Changes FetchChanges(Client& client, const std::string& collectionUrl, Collectio
 
 struct WriteResult {
   int status = 0;
-  std::string error;  // empty on success
-  std::string etag;   // the new ETag (asked for when the server does not send it)
+  std::string error;      // empty on success
+  std::string etag;       // the new ETag (asked for when the server does not send it)
   bool conflict = false;  // 412: changed (or created) on the server meanwhile
 };
 // Creates with If-None-Match: * when etag is empty, else replaces with If-Match.

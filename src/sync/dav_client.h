@@ -21,7 +21,7 @@ struct Credentials {
 };
 
 struct ConnectionPolicy {
-  bool allowPlainHttp = false;   // plain HTTP to a host that is not a loopback host
+  bool allowPlainHttp = false;  // plain HTTP to a host that is not a loopback host
   int connectTimeoutSeconds = 20;
   int requestTimeoutSeconds = 120;  // the whole request, answer included
   std::size_t maxAnswerBytes = 256U << 20U;
@@ -36,16 +36,17 @@ struct Request {
 };
 
 struct Response {
-  int status = 0;           // the HTTP status; 0 when no answer came (see error)
-  std::string etag;         // the ETag header, as sent (quotes kept)
-  std::string location;     // the Location header, if any
+  int status = 0;        // the HTTP status; 0 when no answer came (see error)
+  std::string etag;      // the ETag header, as sent (quotes kept)
+  std::string location;  // the Location header, if any
   std::string contentType;
   std::string body;
   std::string effectiveUrl;  // the URL answered, after redirects
   std::string error;         // why no answer came, in words (no secret in it)
   bool timedOut = false;
   bool cancelled = false;
-  bool refused = false;  // refused by the policy (plain HTTP, a redirect to HTTP, a bad certificate)
+  bool refused =
+      false;  // refused by the policy (plain HTTP, a redirect to HTTP, a bad certificate)
 
   bool Ok() const { return status >= 200 && status < 300; }
 };

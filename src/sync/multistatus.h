@@ -9,20 +9,20 @@
 namespace vt::dav {
 
 struct Resource {
-  std::string href;       // as sent, percent-encoding kept
-  int status = 0;         // the response's own status (404 in a sync report: removed), or
-                          // the status of the propstat that carried the properties
-  std::string etag;       // DAV:getetag
-  std::string data;       // CARDDAV:address-data or CALDAV:calendar-data
+  std::string href;  // as sent, percent-encoding kept
+  int status = 0;    // the response's own status (404 in a sync report: removed), or
+                     // the status of the propstat that carried the properties
+  std::string etag;  // DAV:getetag
+  std::string data;  // CARDDAV:address-data or CALDAV:calendar-data
   std::string displayName;
   bool collection = false;
-  bool addressBook = false;  // resourcetype CARDDAV:addressbook
-  bool calendar = false;     // resourcetype CALDAV:calendar
+  bool addressBook = false;             // resourcetype CARDDAV:addressbook
+  bool calendar = false;                // resourcetype CALDAV:calendar
   std::vector<std::string> components;  // CALDAV:supported-calendar-component-set (VEVENT...)
-  std::string principal;         // DAV:current-user-principal/DAV:href
-  std::string addressBookHome;   // CARDDAV:addressbook-home-set/DAV:href
-  std::string calendarHome;      // CALDAV:calendar-home-set/DAV:href
-  std::string syncToken;         // DAV:sync-token as a property of a collection
+  std::string principal;                // DAV:current-user-principal/DAV:href
+  std::string addressBookHome;          // CARDDAV:addressbook-home-set/DAV:href
+  std::string calendarHome;             // CALDAV:calendar-home-set/DAV:href
+  std::string syncToken;                // DAV:sync-token as a property of a collection
 };
 
 struct Multistatus {

@@ -114,7 +114,7 @@ std::string Sha256OfFile(const fs::path& file) {
 }
 
 bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log,
-              std::uint64_t maxBytes, const DownloadPace& pace) {
+              std::uint64_t maxBytes, const DownloadPace& pace, const std::string& caFile) {
   const std::string lower = ToLowerAscii(url);
   const bool https = StartsWith(lower, "https://");
   if (!https && !StartsWith(lower, "http://")) {
@@ -145,6 +145,10 @@ bool Download(const std::string& url, const fs::path& file, std::string& sha256,
   // Only web addresses, and an https download never continues over plain http.
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, https ? "https" : "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+  if (!caFile.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
   // A stated size above the limit is refused before the body comes; the write callback holds

@@ -98,7 +98,7 @@ bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFold
     const std::string& a = raw[i];
     const bool takesValue = a == "--folder" || a == "--version" || a == "--signature" ||
                             (test.allowed && (a == "--test-public-key" || a == "--test-max-bytes" ||
-                                              a == "--test-pace"));
+                                              a == "--test-pace" || a == "--test-ca-file"));
     if (!takesValue) {
       if (StartsWith(a, "--")) {
         error = "unknown option " + a + "; " + usage;
@@ -127,6 +127,8 @@ bool ParseArguments(const std::vector<std::string>& raw, const fs::path& ownFold
         error = "--test-public-key needs 64 hexadecimal digits";
         return false;
       }
+    } else if (a == "--test-ca-file") {
+      out.caFile = value;
     } else if (a == "--test-pace") {
       // <base seconds>,<bytes a second>
       const std::size_t comma = value.find(',');

@@ -73,7 +73,7 @@ int Update(const Arguments& args, const fs::path& staging, bool waitForProgram, 
   const fs::path archive = staging / "release.zip";
   const fs::path fresh = staging / "new";
   std::string sha;
-  if (!Download(args.url, archive, sha, log, args.maxArchiveBytes, args.pace))
+  if (!Download(args.url, archive, sha, log, args.maxArchiveBytes, args.pace, args.caFile))
     return StopRequested() ? kStopped : kDownloadFailed;
   if (sha != args.sha256) {
     log.Line("The archive's SHA-256 " + sha + " does not match " + args.sha256 +

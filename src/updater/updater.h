@@ -82,6 +82,7 @@ struct Arguments {
   std::string publicKey;      // the key the signature must verify with (raw bytes)
   std::uint64_t maxArchiveBytes = kMaxArchiveBytes;
   DownloadPace pace;
+  std::string caFile;  // a certificate authority trusted instead of the system's (tests only)
   // The version in the program folder: this Updater's own, as they are shipped together.
   std::string installedVersion = kVersion;
 };
@@ -106,9 +107,11 @@ void RequestStop();
 
 // Downloads url (http or https; redirects limited, an https download stays https) into file
 // while computing its SHA-256 (lower-case hex). More than maxBytes is refused; a download that
-// takes longer than pace allows for its size, or that StopRequested, is given up.
+// takes longer than pace allows for its size, or that StopRequested, is given up. caFile, when
+// given, is the only certificate authority an https server's certificate may come from.
 bool Download(const std::string& url, const fs::path& file, std::string& sha256, Log& log,
-              std::uint64_t maxBytes = kMaxArchiveBytes, const DownloadPace& pace = {});
+              std::uint64_t maxBytes = kMaxArchiveBytes, const DownloadPace& pace = {},
+              const std::string& caFile = "");
 std::string Sha256OfFile(const fs::path& file);
 
 // Unpacks archive into target (an empty folder). Refuses, before or while writing, an entry

@@ -17,6 +17,7 @@
 #include "core/process_launcher.h"
 #include "core/version.h"
 #include "support/temp_folder.h"
+#include "support/tls_server.h"
 
 namespace vt {
 namespace {
@@ -288,6 +289,33 @@ TEST_F(UpdaterTest, FailedDownloadsChangeNothing) {
     EXPECT_EQ(Unchanged(), before);
     ExpectNothingLeftBeside();
   }
+}
+
+TEST_F(UpdaterTest, HttpsDownloadsTrustOnlyTheGivenAuthorityAndStayHttps) {
+  const test::TestCertificates certs;
+  const std::string zip = MakeZip(work, Release());
+  const std::string sha = Sha256(zip, work);
+  WriteFile(work.Path() / "Ventaro-3.0.039.zip", zip);
+  const test::HttpsServer selfSigned(certs.selfSignedCert(), certs.selfSignedKey(), work.Str());
+  const test::HttpsServer signedByCa(certs.serverCert(), certs.serverKey(), work.Str());
+  const std::vector<std::string> trustCa{"--test-ca-file", certs.caFile()};
+  const auto before = Unchanged();
+  const struct {
+    std::string url;
+    std::vector<std::string> extra;
+  } refused[] = {
+      {selfSigned.url("/Ventaro-3.0.039.zip"), trustCa},
+      {signedByCa.url("/Ventaro-3.0.039.zip"), {}},  // the system does not know the test CA
+      {signedByCa.redirectToHttp(), trustCa},        // an https download never goes on over http
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(Run(Signed(c.url, sha, "0"), c.extra), 2);
+    EXPECT_EQ(Unchanged(), before);
+    ExpectNothingLeftBeside();
+  }
+  EXPECT_EQ(Run(Signed(signedByCa.url("/Ventaro-3.0.039.zip"), sha, "0"), trustCa), 0);
+  EXPECT_EQ(ReadFile(program / "ventaro"), Script("new"));
 }
 
 TEST_F(UpdaterTest, UnusableArgumentsAreRefused) {

@@ -1,0 +1,182 @@
+#include "sync/dav_client.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "about/update_test_support.h"
+#include "sync/collection.h"
+
+namespace vt::dav {
+namespace {
+
+using nettest::LoopbackServer;
+
+TEST(DavUrlTest, ResolveAndPath) {
+  const struct {
+    const char* base;
+    const char* href;
+    const char* resolved;
+  } resolves[] = {
+      {"https://h:8443/dav/a/", "/dav/a/b.vcf", "https://h:8443/dav/a/b.vcf"},
+      {"https://h/dav/a/", "b%20c.vcf", "https://h/dav/a/b%20c.vcf"},
+      {"https://h/dav/a/", "../c/", "https://h/dav/c/"},
+      {"https://h/dav/a/", "https://other.example/x/", "https://other.example/x/"},
+      {"http://127.0.0.1:5232/", "/alice/", "http://127.0.0.1:5232/alice/"},
+      {"not a url", "/a", ""},
+  };
+  for (const auto& c : resolves) EXPECT_EQ(ResolveUrl(c.base, c.href), c.resolved) << c.href;
+
+  const struct {
+    const char* url;
+    const char* path;
+  } paths[] = {
+      {"/dav/a%20b/", "/dav/a b/"},
+      {"https://h/dav/x%2By.vcf?q=1", "/dav/x+y.vcf"},
+      {"https://h", "/"},
+      {"caf%C3%A9.vcf", "/café.vcf"},
+  };
+  for (const auto& c : paths) EXPECT_EQ(UrlPath(c.url), c.path) << c.url;
+}
+
+TEST(DavUrlTest, OnlyEncryptedOrLoopbackAddressesAreAllowed) {
+  ConnectionPolicy strict;
+  ConnectionPolicy plain;
+  plain.allowPlainHttp = true;
+  const struct {
+    const char* url;
+    bool loopback;
+    bool strictAllows;
+    bool plainAllows;
+  } cases[] = {
+      {"https://dav.example.com/", false, true, true},
+      {"http://dav.example.com/", false, false, true},
+      {"http://localhost:5232/", true, true, true},
+      {"http://LOCALHOST/", true, true, true},
+      {"http://127.0.0.1:5232/a/", true, true, true},
+      {"http://alice@127.0.0.1/", true, true, true},
+      {"http://[::1]:8080/", true, true, true},
+      {"http://127.0.0.1.example.com/", false, false, true},
+      {"http://localhost.example.com/", false, false, true},
+      {"ftp://127.0.0.1/", true, false, false},
+      {"file:///etc/passwd", false, false, false},
+      {"example.com", false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsLoopbackUrl(c.url), c.loopback) << c.url;
+    EXPECT_EQ(UrlAllowed(c.url, strict), c.strictAllows) << c.url;
+    EXPECT_EQ(UrlAllowed(c.url, plain), c.plainAllows) << c.url;
+  }
+  // Refused before any connection is made.
+  Client client({"alice", "secret"}, strict);
+  const Response r = client.Get("http://dav.example.com/");
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(Describe(r).empty());
+}
+
+std::string Answer(const std::string& statusLine, const std::string& body,
+                   const std::string& type = "application/xml") {
+  return "HTTP/1.0 " + statusLine + "\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string Url(const LoopbackServer& s, const std::string& path = "/") {
+  return "http://127.0.0.1:" + std::to_string(s.port()) + path;
+}
+
+TEST(DavClientTest, MisbehavingServersGiveAnErrorText) {
+  ConnectionPolicy quick;
+  quick.connectTimeoutSeconds = 2;
+  quick.requestTimeoutSeconds = 1;
+  const std::string password = "pw-7f3a";
+  {
+    LoopbackServer server([](const std::string&) { return Answer("503 Busy", "later"); });
+    Client client({"alice", password}, quick);
+    const Response r = client.Propfind(Url(server), 0, "<x/>");
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(Describe(r), "The server failed (HTTP 503).");
+    const Discovery d = Discover(client, Url(server));
+    EXPECT_FALSE(d.error.empty());
+  }
+  {
+    auto server = LoopbackServer::Silent();
+    Client client({"alice", password}, quick);
+    const Response r = client.Get(Url(*server));
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(Describe(r), "The server did not answer in time.");
+    EXPECT_EQ(FetchChanges(client, Url(*server, "/c/"), CollectionKind::AddressBook, "t", {}).error,
+              "The server did not answer in time.");
+  }
+  {
+    // Cut after a part of the promised answer.
+    LoopbackServer server([](const std::string&) {
+      return std::string(
+          "HTTP/1.0 207 Multi-Status\r\nContent-Length: 5000\r\n\r\n<d:multistatus xmlns:d=");
+    });
+    Client client({"alice", password}, quick);
+    const Response r = client.Propfind(Url(server), 1, "<x/>");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(Describe(r).empty());
+    EXPECT_EQ(Describe(r).find(password), std::string::npos);
+  }
+  {
+    LoopbackServer server([](const std::string&) {
+      return Answer("207 Multi-Status", R"(<d:multistatus xmlns:d="DAV:"><d:response>)");
+    });
+    Client client({"alice", password}, quick);
+    const Changes c = FetchChanges(client, Url(server, "/c/"), CollectionKind::Calendar, "", {});
+    EXPECT_NE(c.error.find("not well-formed"), std::string::npos) << c.error;
+    EXPECT_TRUE(c.changed.empty() && c.removed.empty());
+    const Discovery d = Discover(client, Url(server));
+    EXPECT_FALSE(d.error.empty());
+  }
+  {
+    LoopbackServer server(
+        [](const std::string&) { return Answer("200 OK", std::string(5000, 'x'), "text/plain"); });
+    ConnectionPolicy small = quick;
+    small.maxAnswerBytes = 1000;
+    Client client({}, small);
+    const Response r = client.Get(Url(server));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Describe(r), "The server's answer is larger than 1000 bytes.");
+  }
+}
+
+TEST(DavClientTest, CancelFlagEndsAWaitingRequest) {
+  auto server = LoopbackServer::Silent();
+  std::atomic<bool> cancel{false};
+  ConnectionPolicy patient;
+  patient.requestTimeoutSeconds = 60;
+  Client client({}, patient, &cancel);
+  std::thread stopper([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const Response r = client.Get(Url(*server));
+  stopper.join();
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(Describe(r), "The sync was stopped.");
+}
+
+TEST(DavClientTest, WritesAreNotSentOnByARedirect) {
+  LoopbackServer target([](const std::string&) { return Answer("201 Created", ""); });
+  const std::string to = Url(target, "/elsewhere");
+  LoopbackServer server([&to](const std::string&) {
+    return "HTTP/1.0 301 Moved\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n";
+  });
+  Client client({"alice", "pw"}, ConnectionPolicy());
+  const Response put = client.Put(Url(server, "/a.vcf"), "BEGIN:VCARD", "text/vcard", "");
+  EXPECT_EQ(put.status, 301);
+  EXPECT_EQ(put.location, to);
+  EXPECT_TRUE(target.requests().empty());
+  // A PROPFIND follows, keeping its method, and the password stays with the first server.
+  client.Propfind(Url(server, "/a/"), 0, "<x/>");
+  ASSERT_EQ(target.requests().size(), 1U);
+  EXPECT_EQ(target.requests()[0].rfind("PROPFIND /elsewhere", 0), 0U) << target.requests()[0];
+  EXPECT_EQ(target.requests()[0].find("Authorization"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt::dav
