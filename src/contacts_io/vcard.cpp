@@ -52,7 +52,7 @@ constexpr std::array<std::string_view, 20> kKept = {"FN",
                                                     kDateProperty,
                                                     kActionProperty};
 constexpr std::array<std::string_view, 4> kRewritten = {"REV", "PRODID", "X-ABSHOWAS",
-                                                        "X-VENTARO-CLIENT"};
+                                                        kClientOfProperty};
 
 // A type word worth keeping: printable ASCII only (parameters are not decoded, so anything
 // else is noise that could not be shown).
@@ -1522,6 +1522,7 @@ std::string WriteVCard(const ClientRecord& rec, VCardVersion version, const Clie
     for (const LabeledValue& v : p.phones) w.Phone(v);
     for (const LabeledValue& v : p.emails) w.Email(v);
     w.Text("NOTE", p.note);
+    w.Text(kClientOfProperty, card.uid);
     w.Kept(p.kept);
     w.End();
   }

@@ -114,6 +114,9 @@ ImportedContact CardToContact(const VCard& card, std::size_t maxFieldBytes);
 // ("jane.doe@example.com" gives "Jane Doe", "info@" gives "Info"); "" when nothing is left.
 std::string NameFromEmail(std::string_view address);
 
+// On the card of one of a client's other people: the UID of the client's own card.
+inline constexpr const char* kClientOfProperty = "X-VENTARO-CLIENT";
+
 enum class VCardVersion { V4, V3 };
 
 // The card of the client (its row, with the main contact's details from card), then one card

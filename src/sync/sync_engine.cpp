@@ -303,6 +303,12 @@ struct Engine::Impl {
       out.cancelled = true;
       return false;
     }
+    // The cards of a client's other people after the clients' own, so that they find their
+    // client when both are new here.
+    std::stable_partition(changes.changed.begin(), changes.changed.end(),
+                          [](const dav::RemoteItem& i) {
+                            return FirstValue(i.data, kClientOfProperty).empty();
+                          });
     const std::size_t total = changes.changed.size() + changes.removed.size();
     std::size_t done = 0;
     for (std::size_t at = 0; at < changes.changed.size(); at += kApplySlice) {
@@ -421,14 +427,31 @@ struct Engine::Impl {
       item.collection = url;
       item.uid = parsed.uid.empty() ? NewUid() : parsed.uid;
       int recNum = 0;
+      int owner = 0;
+      const std::string clientOf = FirstValue(remote.data, kClientOfProperty);
       if (!parsed.uid.empty() && cards.FindUid(parsed.uid, recNum).ok() && recNum > 0) {
         ClientCard card;
         Check(cards.Load(recNum, card));
         item.recNum = recNum;
         if (card.uid != parsed.uid) item.person = parsed.uid;
+      } else if (!clientOf.empty() && cards.FindUid(clientOf, owner).ok() && owner > 0) {
+        JoinPerson(owner, parsed, item);  // one of the other people of a client
+        item.href = remote.url;
+        item.etag = remote.etag;
+        Check(state.Put(item));
+        ++out.received;
+        return;
       } else if (const int named = ClientByName(parsed.contact.record[Field::Client]);
                  named > 0 && !LinkedCard(url, named)) {
-        item.recNum = named;  // the same client on both sides before their first sync
+        // The same client on both sides before their first sync: it takes the server's UID,
+        // so that both computers name it alike from now on.
+        item.recNum = named;
+        ClientCard card;
+        Check(cards.Load(named, card));
+        if (!parsed.uid.empty() && card.uid != parsed.uid) {
+          card.uid = parsed.uid;
+          Check(cards.Save(named, card));
+        }
       } else if (named > 0 && !parsed.contact.record[Field::Contact].empty()) {
         JoinPerson(named, parsed, item);
         item.href = remote.url;
@@ -445,6 +468,7 @@ struct Engine::Impl {
         return;
       }
     }
+    if (found && item.href == remote.url && item.etag == remote.etag) return;  // ours already
     item.href = remote.url;
     item.etag = remote.etag;
     if (item.person.empty())
@@ -608,6 +632,7 @@ struct Engine::Impl {
     bool found = false;
     Check(state.ByHref(url, remote.url, item, found));
     if (!found) Check(state.ByUid(url, uid, item, found));
+    if (found && item.href == remote.url && item.etag == remote.etag) return;  // ours already
     if (!found) {
       if (!uid.starts_with(kEventUidPrefix)) return;  // not one of ours: left alone
       int recNum = 0;
