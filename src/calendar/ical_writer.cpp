@@ -65,7 +65,7 @@ std::string WriteIcalendar(const std::vector<CalendarEntry>& entries,
   for (const CalendarEntry& e : entries) {
     if (e.day <= 0) continue;  // an all-day event needs its day
     AddLine(out, "BEGIN", "VEVENT");
-    AddLine(out, "UID", e.uid.empty() ? FollowUpUid(e.recNum) : e.uid);
+    AddLine(out, "UID", FollowUpUid(e.recNum));
     AddLine(out, "DTSTAMP", header.stamp);
     AddLine(out, "DTSTART;VALUE=DATE", DateValue(e.day));
     AddLine(out, "DTEND;VALUE=DATE", DateValue(e.day + 1));

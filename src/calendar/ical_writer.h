@@ -14,7 +14,6 @@ namespace vt {
 // One follow-up as the calendar shows it.
 struct CalendarEntry {
   int recNum = 0;  // makes the UID: the same client gives the same UID in every export
-  std::string uid;  // the UID instead, when given (the event of a synced client)
   int day = 0;     // DaySerial of the follow-up date (not 0)
   std::string client, contact, phone, ext, mobile, email, action;
 };

@@ -239,7 +239,6 @@ struct Engine::Impl {
     if (!rec.FollowUpOn() || day <= 0) return {};
     CalendarEntry e;
     e.recNum = recNum;
-    e.uid = EventUid(cardUid);
     e.day = day;
     e.client = rec[Field::Client];
     e.contact = rec[Field::Contact];
@@ -250,7 +249,14 @@ struct Engine::Impl {
     e.action = rec[Field::Action];
     CalendarHeader header = FollowUpCalendarHeader(clock.Now());
     header.name.clear();
-    return WriteIcalendar({e}, header);
+    // The calendar file names the event by the client's number; a synced one by its card, the
+    // same on every computer.
+    std::string text = WriteIcalendar({e}, header);
+    const std::string numbered = FoldIcalLine("UID:" + FollowUpUid(recNum));
+    const std::size_t at = text.find(numbered);
+    if (at != std::string::npos)
+      text.replace(at, numbered.size(), FoldIcalLine("UID:" + EscapeIcalText(EventUid(cardUid))));
+    return text;
   }
 
   std::vector<Resource> ResourcesOf(int recNum, const ClientRecord& rec, const ClientCard& card) {

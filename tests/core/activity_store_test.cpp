@@ -80,7 +80,11 @@ TEST_F(ActivityStoreTest, NewDatabaseHasTheTableItsIndexAndTheVersion) {
                 "Activities", "ActivitiesByClient", "CardValues", "CardValuesByClient",
                 "CardValuesByKind", "Cards", "Clients", "DeletedActivities",
                 "DeletedActivitiesByEntry", "DeletedCardValues", "DeletedCards", "DeletedClients",
-                "DeletedClientsByBatch", "DeletedPeople", "People", "PeopleByClient"}));
+                "DeletedClientsByBatch", "DeletedPeople", "People", "PeopleByClient", "SyncCardAdded",
+                "SyncCardChanged", "SyncCardRemoved", "SyncClientAdded", "SyncClientChanged",
+                "SyncClientRemoved", "SyncCollections", "SyncDirty", "SyncItems",
+                "SyncItemsByClient", "SyncItemsByHref", "SyncPersonAdded", "SyncPersonRemoved",
+                "SyncValueAdded", "SyncValueRemoved"}));
   // The index serves the history of one client in time order.
   Statement plan(test::StoreHandle(store),
                  "EXPLAIN QUERY PLAN SELECT * FROM Activities WHERE RecNum = 1 ORDER BY At DESC");

@@ -60,7 +60,7 @@ TEST(HelpGuide, EveryContextNumberOpensItsOwnTopic) {
     EXPECT_FALSE(topic.keywords.empty()) << info.context << " is in no index entry";
     EXPECT_GT(topic.text.size(), 400u) << info.context << " says too little";
   }
-  EXPECT_EQ(seen.size(), 30u);
+  EXPECT_EQ(seen.size(), 31u);
   EXPECT_EQ(guide.Topics()[guide.FindContext(help_context::kContactNew)].id, "contact-new");
   EXPECT_EQ(guide.Topics()[guide.FindContext(help_context::kOptionsUser)].id, "options-user");
 }
@@ -315,7 +315,7 @@ TEST(HelpContextTable, NamesEveryScreenOnce) {
     EXPECT_TRUE(numbers.insert(info.context).second) << info.context;
     EXPECT_EQ(HelpContextScreen(info.context), info.screen);
   }
-  EXPECT_EQ(numbers.size(), 30u);
+  EXPECT_EQ(numbers.size(), 31u);
   EXPECT_EQ(HelpContextScreen(help_context::kPrint), "Print Clients");
   EXPECT_TRUE(HelpContextScreen(12345).empty());
 }
