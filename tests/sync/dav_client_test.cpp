@@ -143,6 +143,21 @@ TEST(DavClientTest, MisbehavingServersGiveAnErrorText) {
   }
 }
 
+TEST(DavClientTest, ABareHostNameIsTriedOverHttps) {
+  auto server = LoopbackServer::Silent();
+  ConnectionPolicy quick;
+  quick.requestTimeoutSeconds = 1;
+  Client client({"alice", "pw"}, quick);
+  const Discovery d = Discover(client, "127.0.0.1:" + std::to_string(server->port()));
+  EXPECT_FALSE(d.error.empty());
+  // What came was the start of a TLS handshake, not a plain request (recorded by the server
+  // once the client gave up).
+  for (int i = 0; i < 100 && server->requests().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(server->requests().empty());
+  EXPECT_EQ(server->requests()[0][0], '\x16');
+}
+
 TEST(DavClientTest, CancelFlagEndsAWaitingRequest) {
   auto server = LoopbackServer::Silent();
   std::atomic<bool> cancel{false};
