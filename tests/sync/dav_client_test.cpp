@@ -158,6 +158,27 @@ TEST(DavClientTest, ABareHostNameIsTriedOverHttps) {
   EXPECT_EQ(server->requests()[0][0], '\x16');
 }
 
+TEST(DavClientTest, AWriteAnsweredWithoutETagAsksForIt) {
+  LoopbackServer server([](const std::string& request) {
+    if (request.rfind("PUT ", 0) == 0) return Answer("201 Created", "");
+    return Answer("207 Multi-Status",
+                  R"(<multistatus xmlns="DAV:"><response><href>/c/a.ics</href><propstat><prop>)"
+                  R"(<getetag>"asked"</getetag></prop><status>HTTP/1.1 200 OK</status>)"
+                  R"(</propstat></response></multistatus>)");
+  });
+  Client client({}, ConnectionPolicy());
+  const WriteResult w =
+      PutItem(client, Url(server, "/c/a.ics"), "BEGIN:VCALENDAR", CollectionKind::Calendar, "");
+  EXPECT_EQ(w.error, "");
+  EXPECT_EQ(w.etag, "\"asked\"");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2U);
+  EXPECT_NE(requests[0].find("If-None-Match: *"), std::string::npos);
+  EXPECT_NE(requests[0].find("Content-Type: text/calendar; charset=utf-8"), std::string::npos);
+  EXPECT_EQ(requests[1].rfind("PROPFIND /c/a.ics", 0), 0U);
+  EXPECT_NE(requests[1].find("Depth: 0"), std::string::npos);
+}
+
 TEST(DavClientTest, CancelFlagEndsAWaitingRequest) {
   auto server = LoopbackServer::Silent();
   std::atomic<bool> cancel{false};
