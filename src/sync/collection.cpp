@@ -10,6 +10,9 @@ namespace vt::dav {
 namespace {
 
 constexpr const char* kXmlType = "application/xml; charset=utf-8";
+// A sync report's status for the collection itself when it sent only a part of the changes.
+constexpr int kTruncatedStatus = 507;
+constexpr int kMaxSyncRounds = 100;  // parts asked for in one call; the token keeps the place
 
 constexpr const char* kPrincipalQuery =
     R"(<?xml version="1.0" encoding="utf-8"?>)"
@@ -49,6 +52,15 @@ std::string XmlEscape(const std::string& s) {
     }
   }
   return out;
+}
+
+// A sync-collection report of what changed since token ("" for everything).
+std::string SyncQuery(const std::string& token) {
+  return R"(<?xml version="1.0" encoding="utf-8"?>)"
+         R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)" +
+         XmlEscape(token) +
+         R"(</d:sync-token><d:sync-level>1</d:sync-level>)"
+         R"(<d:prop><d:getetag/></d:prop></d:sync-collection>)";
 }
 
 std::string WithSlash(std::string url) {
@@ -363,29 +375,46 @@ Changes FetchChanges(Client& client, const std::string& collectionUrl, Collectio
                      const std::map<std::string, std::string>& known) {
   Changes changes;
   const KnownIndex index(known);
-  const std::string body = R"(<?xml version="1.0" encoding="utf-8"?>)"
-                           R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)" +
-                           XmlEscape(syncToken) +
-                           R"(</d:sync-token><d:sync-level>1</d:sync-level>)"
-                           R"(<d:prop><d:getetag/></d:prop></d:sync-collection>)";
-  Answer sync = ReadAnswer(client.Report(collectionUrl, 0, body));
+  Answer sync = ReadAnswer(client.Report(collectionUrl, 0, SyncQuery(syncToken)));
   if (!sync.error.empty() && Fatal(sync.response)) {
     changes.error = sync.error;
     return changes;
   }
   std::vector<Listed> wanted;
   if (sync.error.empty()) {
-    std::vector<Listed> listed;
-    for (const Resource& r : sync.ms.resources) {
-      const std::string url = ResolveUrl(sync.response.effectiveUrl, r.href);
-      if (url.empty() || SamePath(url, collectionUrl)) continue;
-      if (r.status == 404) {
-        changes.removed.push_back(index.Spelling(url));
-      } else if (r.status >= 200 && r.status < 300 && !r.collection) {
-        listed.push_back({url, r.href, r.etag});
+    // By path, the last word on each resource: there (true) with its ETag, or removed.
+    std::map<std::string, std::pair<bool, Listed>> latest;
+    for (int round = 1;; ++round) {
+      bool truncated = false;
+      for (const Resource& r : sync.ms.resources) {
+        const std::string url = ResolveUrl(sync.response.effectiveUrl, r.href);
+        if (url.empty()) continue;
+        if (SamePath(url, collectionUrl)) {
+          truncated = truncated || r.status == kTruncatedStatus;
+          continue;
+        }
+        if (r.status == 404)
+          latest[PathKey(url)] = {false, {url, r.href, ""}};
+        else if (r.status >= 200 && r.status < 300 && !r.collection)
+          latest[PathKey(url)] = {true, {url, r.href, r.etag}};
+      }
+      changes.newToken = sync.ms.syncToken;
+      // A part of the changes: the rest come with the token given for this part.
+      if (!truncated || changes.newToken.empty() || round == kMaxSyncRounds) break;
+      sync = ReadAnswer(client.Report(collectionUrl, 0, SyncQuery(changes.newToken)));
+      if (!sync.error.empty()) {
+        Changes failed;
+        failed.error = sync.error;
+        return failed;
       }
     }
-    changes.newToken = sync.ms.syncToken;
+    std::vector<Listed> listed;
+    for (const auto& [path, entry] : latest) {
+      if (entry.first)
+        listed.push_back(entry.second);
+      else
+        changes.removed.push_back(index.Spelling(entry.second.url));
+    }
     if (syncToken.empty()) {
       // A first report lists everything there is.
       changes.full = true;

@@ -179,6 +179,49 @@ TEST(DavClientTest, AWriteAnsweredWithoutETagAsksForIt) {
   EXPECT_NE(requests[1].find("Depth: 0"), std::string::npos);
 }
 
+TEST(DavClientTest, ChangesSentInPartsAreAllFetched) {
+  std::atomic<int> calls{0};
+  const auto response = [](const std::string& body) {
+    return R"(<d:multistatus xmlns:d="DAV:" xmlns:a="urn:ietf:params:xml:ns:carddav">)" + body +
+           "</d:multistatus>";
+  };
+  const auto item = [](const std::string& name, const std::string& more = "") {
+    return "<d:response><d:href>/c/" + name + "</d:href><d:propstat><d:prop><d:getetag>\"" + name +
+           "\"</d:getetag>" + more +
+           "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+  };
+  LoopbackServer server([&](const std::string&) {
+    switch (++calls) {
+      case 1:  // the first part, with the collection marked as cut short
+        return Answer(
+            "207 Multi-Status",
+            response(item("1.vcf") + "<d:response><d:href>/c/</d:href><d:status>HTTP/1.1 507 "
+                                     "Insufficient Storage</d:status></d:response>"
+                                     "<d:sync-token>t1</d:sync-token>"));
+      case 2:
+        return Answer("207 Multi-Status",
+                      response(item("2.vcf") +
+                               "<d:response><d:href>/c/gone.vcf</d:href><d:status>HTTP/1.1 404 "
+                               "Not Found</d:status></d:response><d:sync-token>t2</d:sync-token>"));
+      default:
+        return Answer("207 Multi-Status",
+                      response(item("1.vcf", "<a:address-data>card 1</a:address-data>") +
+                               item("2.vcf", "<a:address-data>card 2</a:address-data>")));
+    }
+  });
+  Client client({}, ConnectionPolicy());
+  const Changes c = FetchChanges(client, Url(server, "/c/"), CollectionKind::AddressBook, "t0", {});
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(c.full);
+  EXPECT_EQ(c.newToken, "t2");
+  ASSERT_EQ(c.changed.size(), 2U);
+  EXPECT_EQ(c.changed[0].url, Url(server, "/c/1.vcf"));
+  EXPECT_EQ(c.changed[0].data, "card 1");
+  EXPECT_EQ(c.changed[1].etag, "\"2.vcf\"");
+  EXPECT_EQ(c.removed, std::vector<std::string>{Url(server, "/c/gone.vcf")});
+}
+
 TEST(DavClientTest, CancelFlagEndsAWaitingRequest) {
   auto server = LoopbackServer::Silent();
   std::atomic<bool> cancel{false};
