@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "about/update_test_support.h"
+#include "support/child_process.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 #include "sync/collection.h"
 
 namespace vt::dav {
@@ -220,6 +223,38 @@ TEST(DavClientTest, ChangesSentInPartsAreAllFetched) {
   EXPECT_EQ(c.changed[0].data, "card 1");
   EXPECT_EQ(c.changed[1].etag, "\"2.vcf\"");
   EXPECT_EQ(c.removed, std::vector<std::string>{Url(server, "/c/gone.vcf")});
+}
+
+TEST(DavClientTest, PlainHttpIsNotFollowedAwayFromThisComputer) {
+  // A plain HTTP server at another address (127.0.0.2 is not taken for this computer).
+  test::TempFolder folder;
+  const int port = test::FreeLoopbackPort();
+  const pid_t pid =
+      test::StartProgram({"python3", "-m", "http.server", "--bind", "127.0.0.2",
+                          std::to_string(port), "--directory", folder.Path().string()},
+                         folder.File("log"));
+  ASSERT_GT(pid, 0);
+  struct Stop {
+    pid_t pid;
+    ~Stop() { test::StopProgram(pid); }
+  } stop{pid};
+  Client client({"alice", "pw"}, ConnectionPolicy());
+  const std::string away = "http://127.0.0.2:" + std::to_string(port) + "/";
+  ConnectionPolicy plain;
+  plain.allowPlainHttp = true;
+  for (int i = 0; i < 100 && !Client({}, plain).Get(away).Ok(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(Client({}, plain).Get(away).Ok()) << test::ReadFile(folder.File("log"));
+
+  LoopbackServer server([&away](const std::string&) {
+    return "HTTP/1.0 302 Found\r\nLocation: " + away + "\r\nContent-Length: 0\r\n\r\n";
+  });
+  const Response r = client.Get(Url(server));
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.body.empty());
+  EXPECT_EQ(Describe(r),
+            "The server sent the request on to an address without encryption; refused.");
 }
 
 TEST(DavClientTest, CancelFlagEndsAWaitingRequest) {
