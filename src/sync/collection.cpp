@@ -10,6 +10,9 @@ namespace vt::dav {
 namespace {
 
 constexpr const char* kXmlType = "application/xml; charset=utf-8";
+// A sync report's status for the collection itself when it sent only a part of the changes.
+constexpr int kTruncatedStatus = 507;
+constexpr int kMaxSyncRounds = 100;  // parts asked for in one call; the token keeps the place
 
 constexpr const char* kPrincipalQuery =
     R"(<?xml version="1.0" encoding="utf-8"?>)"
@@ -51,19 +54,28 @@ std::string XmlEscape(const std::string& s) {
   return out;
 }
 
+// A sync-collection report of what changed since token ("" for everything).
+std::string SyncQuery(const std::string& token) {
+  return R"(<?xml version="1.0" encoding="utf-8"?>)"
+         R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)" +
+         XmlEscape(token) +
+         R"(</d:sync-token><d:sync-level>1</d:sync-level>)"
+         R"(<d:prop><d:getetag/></d:prop></d:sync-collection>)";
+}
+
 std::string WithSlash(std::string url) {
   if (!url.empty() && url.back() != '/') url += '/';
   return url;
 }
 
-// Two URLs name the same resource (a collection with or without its final slash).
-bool SamePath(const std::string& a, const std::string& b) {
-  std::string pa = UrlPath(a);
-  std::string pb = UrlPath(b);
-  while (pa.size() > 1 && pa.back() == '/') pa.pop_back();
-  while (pb.size() > 1 && pb.back() == '/') pb.pop_back();
-  return pa == pb;
+// What names a resource on one server: the decoded path, a collection's final slash left out.
+std::string PathKey(const std::string& url) {
+  std::string path = UrlPath(url);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
+
+bool SamePath(const std::string& a, const std::string& b) { return PathKey(a) == PathKey(b); }
 
 // A multistatus answer read, or the reason it could not be had.
 struct Answer {
@@ -172,22 +184,21 @@ void Fetch(Client& client, const std::string& collectionUrl, CollectionKind kind
       changes.error = a.error;
       return;
     }
+    std::map<std::string, std::size_t> asked;  // path → index in wanted
+    for (std::size_t i = start; i < end; ++i) asked.emplace(PathKey(wanted[i].url), i);
     std::set<std::string> answered;
     for (const Resource& r : a.ms.resources) {
-      const std::string url = ResolveUrl(a.response.effectiveUrl, r.href);
-      for (std::size_t i = start; i < end; ++i) {
-        if (!SamePath(wanted[i].url, url)) continue;
-        answered.insert(wanted[i].url);
-        if (r.status == 404) {
-          changes.removed.push_back(wanted[i].url);
-        } else if (r.status >= 200 && r.status < 300 && !r.data.empty()) {
-          changes.changed.push_back(
-              {wanted[i].url, r.etag.empty() ? wanted[i].etag : r.etag, r.data});
-        } else {
-          answered.erase(wanted[i].url);
-        }
-        break;
+      const auto it = asked.find(PathKey(ResolveUrl(a.response.effectiveUrl, r.href)));
+      if (it == asked.end() || answered.count(wanted[it->second].url) != 0) continue;
+      const Listed& w = wanted[it->second];
+      if (r.status == 404) {
+        changes.removed.push_back(w.url);
+      } else if (r.status >= 200 && r.status < 300 && !r.data.empty()) {
+        changes.changed.push_back({w.url, r.etag.empty() ? w.etag : r.etag, r.data});
+      } else {
+        continue;
       }
+      answered.insert(w.url);
     }
     // A server that leaves some out of a multiget is asked for them one by one.
     for (std::size_t i = start; i < end; ++i) {
@@ -206,33 +217,41 @@ void Fetch(Client& client, const std::string& collectionUrl, CollectionKind kind
   }
 }
 
-// The known URL for a listed one (the caller's spelling), or the listed one.
-std::string KnownSpelling(const std::map<std::string, std::string>& known, const std::string& url,
-                          std::string* etag) {
-  for (const auto& [k, e] : known) {
-    if (SamePath(k, url)) {
-      if (etag != nullptr) *etag = e;
-      return k;
-    }
+// The caller's resources by path, to match the server's spelling of a URL with the caller's.
+class KnownIndex {
+ public:
+  explicit KnownIndex(const std::map<std::string, std::string>& known) : known_(known) {
+    for (auto it = known.begin(); it != known.end(); ++it) byPath_.emplace(PathKey(it->first), it);
   }
-  return url;
-}
+  // The caller's entry for url, or null.
+  const std::pair<const std::string, std::string>* Find(const std::string& url) const {
+    const auto it = byPath_.find(PathKey(url));
+    return it == byPath_.end() ? nullptr : &*it->second;
+  }
+  // The caller's spelling of url, or url when the caller does not hold it.
+  std::string Spelling(const std::string& url) const {
+    const auto* entry = Find(url);
+    return entry != nullptr ? entry->first : url;
+  }
+  const std::map<std::string, std::string>& known() const { return known_; }
 
-// From a complete listing: what differs from `known`, and what of it is gone.
-void CompareWithKnown(const std::vector<Listed>& listed,
-                      const std::map<std::string, std::string>& known, std::vector<Listed>& wanted,
-                      Changes& changes) {
+ private:
+  const std::map<std::string, std::string>& known_;
+  std::map<std::string, std::map<std::string, std::string>::const_iterator> byPath_;
+};
+
+// From a complete listing: what differs from what the caller holds, and what of that is gone.
+void CompareWithKnown(const std::vector<Listed>& listed, const KnownIndex& known,
+                      std::vector<Listed>& wanted, Changes& changes) {
   std::set<std::string> seen;
   for (const Listed& l : listed) {
-    std::string etag;
-    bool isKnown = false;
     Listed item = l;
-    item.url = KnownSpelling(known, l.url, &etag);
-    isKnown = known.count(item.url) != 0;
+    const auto* entry = known.Find(l.url);
+    if (entry != nullptr) item.url = entry->first;
     seen.insert(item.url);
-    if (!isKnown || etag != l.etag || l.etag.empty()) wanted.push_back(item);
+    if (entry == nullptr || entry->second != l.etag || l.etag.empty()) wanted.push_back(item);
   }
-  for (const auto& entry : known)
+  for (const auto& entry : known.known())
     if (seen.count(entry.first) == 0) changes.removed.push_back(entry.first);
 }
 
@@ -355,35 +374,53 @@ Changes FetchChanges(Client& client, const std::string& collectionUrl, Collectio
                      const std::string& syncToken,
                      const std::map<std::string, std::string>& known) {
   Changes changes;
-  const std::string body = R"(<?xml version="1.0" encoding="utf-8"?>)"
-                           R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>)" +
-                           XmlEscape(syncToken) +
-                           R"(</d:sync-token><d:sync-level>1</d:sync-level>)"
-                           R"(<d:prop><d:getetag/></d:prop></d:sync-collection>)";
-  Answer sync = ReadAnswer(client.Report(collectionUrl, 0, body));
+  const KnownIndex index(known);
+  Answer sync = ReadAnswer(client.Report(collectionUrl, 0, SyncQuery(syncToken)));
   if (!sync.error.empty() && Fatal(sync.response)) {
     changes.error = sync.error;
     return changes;
   }
   std::vector<Listed> wanted;
   if (sync.error.empty()) {
-    std::vector<Listed> listed;
-    for (const Resource& r : sync.ms.resources) {
-      const std::string url = ResolveUrl(sync.response.effectiveUrl, r.href);
-      if (url.empty() || SamePath(url, collectionUrl)) continue;
-      if (r.status == 404) {
-        changes.removed.push_back(KnownSpelling(known, url, nullptr));
-      } else if (r.status >= 200 && r.status < 300 && !r.collection) {
-        listed.push_back({url, r.href, r.etag});
+    // By path, the last word on each resource: there (true) with its ETag, or removed.
+    std::map<std::string, std::pair<bool, Listed>> latest;
+    for (int round = 1;; ++round) {
+      bool truncated = false;
+      for (const Resource& r : sync.ms.resources) {
+        const std::string url = ResolveUrl(sync.response.effectiveUrl, r.href);
+        if (url.empty()) continue;
+        if (SamePath(url, collectionUrl)) {
+          truncated = truncated || r.status == kTruncatedStatus;
+          continue;
+        }
+        if (r.status == 404)
+          latest[PathKey(url)] = {false, {url, r.href, ""}};
+        else if (r.status >= 200 && r.status < 300 && !r.collection)
+          latest[PathKey(url)] = {true, {url, r.href, r.etag}};
+      }
+      changes.newToken = sync.ms.syncToken;
+      // A part of the changes: the rest come with the token given for this part.
+      if (!truncated || changes.newToken.empty() || round == kMaxSyncRounds) break;
+      sync = ReadAnswer(client.Report(collectionUrl, 0, SyncQuery(changes.newToken)));
+      if (!sync.error.empty()) {
+        Changes failed;
+        failed.error = sync.error;
+        return failed;
       }
     }
-    changes.newToken = sync.ms.syncToken;
+    std::vector<Listed> listed;
+    for (const auto& [path, entry] : latest) {
+      if (entry.first)
+        listed.push_back(entry.second);
+      else
+        changes.removed.push_back(index.Spelling(entry.second.url));
+    }
     if (syncToken.empty()) {
       // A first report lists everything there is.
       changes.full = true;
-      CompareWithKnown(listed, known, wanted, changes);
+      CompareWithKnown(listed, index, wanted, changes);
     } else {
-      for (Listed& l : listed) l.url = KnownSpelling(known, l.url, nullptr);
+      for (Listed& l : listed) l.url = index.Spelling(l.url);
       wanted = std::move(listed);
     }
   } else {
@@ -405,7 +442,7 @@ Changes FetchChanges(Client& client, const std::string& collectionUrl, Collectio
         listed.push_back({url, r.href, r.etag});
     }
     changes.full = true;
-    CompareWithKnown(listed, known, wanted, changes);
+    CompareWithKnown(listed, index, wanted, changes);
   }
   Fetch(client, collectionUrl, kind, wanted, changes);
   if (!changes.error.empty()) {

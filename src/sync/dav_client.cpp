@@ -11,6 +11,8 @@ namespace {
 
 constexpr long kMaxRedirects = 5;
 constexpr const char* kUserAgent = "Ventaro Sync";
+constexpr const char* kToPlainHttp =
+    "The server sent the request on to an address without encryption; refused.";
 
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -259,6 +261,13 @@ Response Client::Send(const Request& request) {
   r.effectiveUrl = WithoutUserInfo(effective != nullptr ? effective : request.url);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+  if (rc == CURLE_OK && !UrlAllowed(r.effectiveUrl, policy_)) {
+    // Sent on from this computer to plain HTTP elsewhere: the answer is not used.
+    r.body.clear();
+    r.refused = true;
+    r.error = kToPlainHttp;
+    return r;
+  }
   if (rc == CURLE_OK) {
     r.status = static_cast<int>(status);
     return r;
@@ -280,7 +289,7 @@ Response Client::Send(const Request& request) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       // The start address passed the policy, so this is a redirect it does not allow.
       r.refused = true;
-      r.error = "The server sent the request on to an address without encryption; refused.";
+      r.error = kToPlainHttp;
       break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:

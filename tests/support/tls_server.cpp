@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/files.h"
-#include "support/radicale_server.h"
 
 namespace vt::test {
 namespace {

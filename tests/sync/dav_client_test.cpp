@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "about/update_test_support.h"
+#include "support/child_process.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 #include "sync/collection.h"
 
 namespace vt::dav {
@@ -141,6 +144,117 @@ TEST(DavClientTest, MisbehavingServersGiveAnErrorText) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Describe(r), "The server's answer is larger than 1000 bytes.");
   }
+}
+
+TEST(DavClientTest, ABareHostNameIsTriedOverHttps) {
+  auto server = LoopbackServer::Silent();
+  ConnectionPolicy quick;
+  quick.requestTimeoutSeconds = 1;
+  Client client({"alice", "pw"}, quick);
+  const Discovery d = Discover(client, "127.0.0.1:" + std::to_string(server->port()));
+  EXPECT_FALSE(d.error.empty());
+  // What came was the start of a TLS handshake, not a plain request (recorded by the server
+  // once the client gave up).
+  for (int i = 0; i < 100 && server->requests().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(server->requests().empty());
+  EXPECT_EQ(server->requests()[0][0], '\x16');
+}
+
+TEST(DavClientTest, AWriteAnsweredWithoutETagAsksForIt) {
+  LoopbackServer server([](const std::string& request) {
+    if (request.rfind("PUT ", 0) == 0) return Answer("201 Created", "");
+    return Answer("207 Multi-Status",
+                  R"(<multistatus xmlns="DAV:"><response><href>/c/a.ics</href><propstat><prop>)"
+                  R"(<getetag>"asked"</getetag></prop><status>HTTP/1.1 200 OK</status>)"
+                  R"(</propstat></response></multistatus>)");
+  });
+  Client client({}, ConnectionPolicy());
+  const WriteResult w =
+      PutItem(client, Url(server, "/c/a.ics"), "BEGIN:VCALENDAR", CollectionKind::Calendar, "");
+  EXPECT_EQ(w.error, "");
+  EXPECT_EQ(w.etag, "\"asked\"");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2U);
+  EXPECT_NE(requests[0].find("If-None-Match: *"), std::string::npos);
+  EXPECT_NE(requests[0].find("Content-Type: text/calendar; charset=utf-8"), std::string::npos);
+  EXPECT_EQ(requests[1].rfind("PROPFIND /c/a.ics", 0), 0U);
+  EXPECT_NE(requests[1].find("Depth: 0"), std::string::npos);
+}
+
+TEST(DavClientTest, ChangesSentInPartsAreAllFetched) {
+  std::atomic<int> calls{0};
+  const auto response = [](const std::string& body) {
+    return R"(<d:multistatus xmlns:d="DAV:" xmlns:a="urn:ietf:params:xml:ns:carddav">)" + body +
+           "</d:multistatus>";
+  };
+  const auto item = [](const std::string& name, const std::string& more = "") {
+    return "<d:response><d:href>/c/" + name + "</d:href><d:propstat><d:prop><d:getetag>\"" + name +
+           "\"</d:getetag>" + more +
+           "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+  };
+  LoopbackServer server([&](const std::string&) {
+    switch (++calls) {
+      case 1:  // the first part, with the collection marked as cut short
+        return Answer(
+            "207 Multi-Status",
+            response(item("1.vcf") + "<d:response><d:href>/c/</d:href><d:status>HTTP/1.1 507 "
+                                     "Insufficient Storage</d:status></d:response>"
+                                     "<d:sync-token>t1</d:sync-token>"));
+      case 2:
+        return Answer("207 Multi-Status",
+                      response(item("2.vcf") +
+                               "<d:response><d:href>/c/gone.vcf</d:href><d:status>HTTP/1.1 404 "
+                               "Not Found</d:status></d:response><d:sync-token>t2</d:sync-token>"));
+      default:
+        return Answer("207 Multi-Status",
+                      response(item("1.vcf", "<a:address-data>card 1</a:address-data>") +
+                               item("2.vcf", "<a:address-data>card 2</a:address-data>")));
+    }
+  });
+  Client client({}, ConnectionPolicy());
+  const Changes c = FetchChanges(client, Url(server, "/c/"), CollectionKind::AddressBook, "t0", {});
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(c.full);
+  EXPECT_EQ(c.newToken, "t2");
+  ASSERT_EQ(c.changed.size(), 2U);
+  EXPECT_EQ(c.changed[0].url, Url(server, "/c/1.vcf"));
+  EXPECT_EQ(c.changed[0].data, "card 1");
+  EXPECT_EQ(c.changed[1].etag, "\"2.vcf\"");
+  EXPECT_EQ(c.removed, std::vector<std::string>{Url(server, "/c/gone.vcf")});
+}
+
+TEST(DavClientTest, PlainHttpIsNotFollowedAwayFromThisComputer) {
+  // A plain HTTP server at another address (127.0.0.2 is not taken for this computer).
+  test::TempFolder folder;
+  const int port = test::FreeLoopbackPort();
+  const pid_t pid =
+      test::StartProgram({"python3", "-m", "http.server", "--bind", "127.0.0.2",
+                          std::to_string(port), "--directory", folder.Path().string()},
+                         folder.File("log"));
+  ASSERT_GT(pid, 0);
+  struct Stop {
+    pid_t pid;
+    ~Stop() { test::StopProgram(pid); }
+  } stop{pid};
+  Client client({"alice", "pw"}, ConnectionPolicy());
+  const std::string away = "http://127.0.0.2:" + std::to_string(port) + "/";
+  ConnectionPolicy plain;
+  plain.allowPlainHttp = true;
+  for (int i = 0; i < 100 && !Client({}, plain).Get(away).Ok(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(Client({}, plain).Get(away).Ok()) << test::ReadFile(folder.File("log"));
+
+  LoopbackServer server([&away](const std::string&) {
+    return "HTTP/1.0 302 Found\r\nLocation: " + away + "\r\nContent-Length: 0\r\n\r\n";
+  });
+  const Response r = client.Get(Url(server));
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.body.empty());
+  EXPECT_EQ(Describe(r),
+            "The server sent the request on to an address without encryption; refused.");
 }
 
 TEST(DavClientTest, CancelFlagEndsAWaitingRequest) {

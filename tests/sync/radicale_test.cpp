@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "support/files.h"
 #include "support/radicale_server.h"
 #include "sync/collection.h"
 
@@ -186,6 +187,25 @@ TEST_F(RadicaleTest, ChangesByTokenAndByFullListing) {
     EXPECT_EQ(listing.removed, (std::vector<std::string>{col + "two" + ext}));
     EXPECT_FALSE(listing.newToken.empty());
   }
+}
+
+TEST_F(RadicaleTest, ManyChangesAreFetchedInBatches) {
+  const std::string col = NewCollection("Many", CollectionKind::AddressBook);
+  // More cards than one multiget asks for, put straight into the server's storage (quicker than
+  // as many PUTs).
+  const std::filesystem::path folder = server_->storage() / "collection-root" / "alice" / "many";
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
+  std::vector<std::string> urls;
+  for (int i = 0; i <= kMultigetBatch; ++i) {
+    const std::string name = "c" + std::to_string(i) + ".vcf";
+    test::WriteFile(folder / name, Card(std::to_string(i), "N" + std::to_string(i)));
+    urls.push_back(col + name);
+  }
+  std::sort(urls.begin(), urls.end());
+  const Changes all = FetchChanges(client, col, CollectionKind::AddressBook, "", {});
+  ASSERT_EQ(all.error, "");
+  EXPECT_EQ(Urls(all.changed), urls);
+  for (const RemoteItem& i : all.changed) EXPECT_NE(i.data.find("FN:N"), std::string::npos);
 }
 
 TEST_F(RadicaleTest, AWrongPasswordIsSaidPlainly) {
