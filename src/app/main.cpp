@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QString>
 #include <QTimer>
+#include <curl/curl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +84,11 @@ int main(int argc, char** argv) {
     Describe();
     ReadOptions(app);
     return 0;
+  }
+  // libcurl's set-up is not thread-safe: done once here, before any helper thread asks.
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    std::fputs("The network library could not be started.\n", stderr);
+    return 1;
   }
 
   QApplication app(argc, argv);
