@@ -12,8 +12,9 @@ inline constexpr int kMaxEveryMinutes = 24 * 60;
 inline constexpr int kAfterChangeSeconds = 20;
 // After a failed run (no network, a server down), the next try waits this long.
 inline constexpr int kRetrySeconds = 120;
-// The name of the address book and calendar the program creates for itself.
-inline constexpr const char* kCollectionName = "Ventaro";
+// The names of the address book and calendar the program creates for itself.
+inline constexpr const char* kAddressBookName = "Ventaro Clients";
+inline constexpr const char* kCalendarName = "Ventaro Follow-ups";
 
 struct Account {
   std::string server;       // "Server": as the user typed it

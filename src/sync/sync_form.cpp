@@ -22,7 +22,7 @@ constexpr double kBoxLeft = 16;
 constexpr double kBoxWidth = 42.5;
 
 constexpr const char* kNoneChoice = "(Do not sync)";
-constexpr const char* kCreateChoice = "Create one named \"Ventaro\"";
+constexpr const char* kCreateChoice = "Create one for Ventaro";
 constexpr const char* kKeptPrefix = "In use: ";
 constexpr const char* kPasswordKept = "(kept in the desktop's keyring)";
 constexpr const char* kPlainHttpTitle = "Unencrypted Connection";
@@ -178,7 +178,8 @@ void SyncForm::FillChoices(int id, const std::vector<dav::CollectionInfo>& found
     tk.AddRow(kForm, id, f.displayName.empty() ? f.url : f.displayName + " (" + f.url + ")",
               static_cast<int32_t>(i));
     if (f.url == kept) current = row;
-    if (f.displayName == sync::kCollectionName && named < 0) named = row;
+    const char* ours = id == kAddressBook ? sync::kAddressBookName : sync::kCalendarName;
+    if (f.displayName == ours && named < 0) named = row;
   }
   if (current < 0) current = named;
   if (!found.empty() || kept.empty()) {
@@ -333,7 +334,9 @@ void SyncForm::OnSave() {
         error = "Connect first, so that the server can say where to create it.";
         return std::string();
       }
-      dav::CreateResult made = dav::CreateCollection(client, home, sync::kCollectionName, kind);
+      const char* name = kind == dav::CollectionKind::AddressBook ? sync::kAddressBookName
+                                                                  : sync::kCalendarName;
+      dav::CreateResult made = dav::CreateCollection(client, home, name, kind);
       if (!made.error.empty() && error.empty()) error = made.error;
       return made.url;
     };
