@@ -24,6 +24,8 @@ constexpr const char* kColumnsHintText =
     "Choose the client field for each column: click a column, then choose its field below. "
     "The first rows of the file are shown.";
 constexpr const char* kNotImportedText = "(not imported)";
+// Of the clients and entries the import summary counts, how many it names.
+constexpr std::size_t kNamedInSummary = 3;
 constexpr const char* kBrowseTitle = "Select a vCard or CSV file";
 constexpr const char* kBrowseFilter =
     "Contact files (*.vcf;*.vcard;*.csv;*.txt)|*.vcf;*.vcard;*.csv;*.txt|vCard files "
@@ -767,6 +769,13 @@ void ContactImportForm::ShowSummary() {
     tk.SetRange(kForm, kProgress, 0, std::max(1, r.total));
     tk.SetPosition(kForm, kProgress, std::max(1, r.total));
     auto line = [&text](const std::string& what) { text += (text.empty() ? "" : "\n") + what; };
+    // What each client or entry counted in the line before was: the first few by name.
+    auto name = [&line](const std::vector<std::string>& sentences) {
+      const std::vector<std::string> folded = FoldRepeatedMessages(sentences);
+      for (std::size_t k = 0; k < folded.size() && k < kNamedInSummary; ++k) line(folded[k]);
+      if (folded.size() > kNamedInSummary)
+        line("(and " + std::to_string(folded.size() - kNamedInSummary) + " more)");
+    };
     line(Counted(r.inserted - r.renamed, "new client imported.", "new clients imported."));
     if (r.renamed > 0)
       line(Counted(r.renamed, "client", "clients") +
@@ -777,11 +786,20 @@ void ContactImportForm::ShowSummary() {
     if (r.skipped > 0)
       line(Counted(r.skipped, "client was", "clients were") +
            " left out because you already have them.");
-    if (r.refused > 0)
+    if (r.refused > 0) {
       line(Counted(r.refused, "client was", "clients were") + " refused by the database.");
-    if (!contacts_.problems.empty())
+      name(r.problems);
+    }
+    if (!contacts_.shortened.empty()) {
+      line(Counted(contacts_.shortened.size(), "client", "clients") +
+           " of the file lost values that could not be read.");
+      name(contacts_.shortened);
+    }
+    if (!contacts_.problems.empty()) {
       line(Counted(contacts_.problems.size(), "entry", "entries") +
            " of the file could not be imported.");
+      name(contacts_.problems);
+    }
   }
   tk.SetText(kForm, kSummary, text);
 }

@@ -28,6 +28,9 @@ constexpr const char* kProductId = "-//Ventaro//Ventaro 3//EN";
 constexpr const char* kLabelProperty = "X-ABLABEL";  // a grouped label ("item1.X-ABLabel")
 // A read tells its progress after each this many bytes.
 constexpr std::size_t kProgressStep = 256u << 10;
+// What is kept of a line past the line limit to name what was left out: its name and
+// parameters, when they lie within this many bytes.
+constexpr std::size_t kHeadBytes = 256;
 
 // The properties the reader decodes; the others (photos, sounds, keys, ...) are kept as they
 // were written (VCard::unknown), and those the program writes itself anew are passed over.
@@ -168,15 +171,16 @@ bool PlainAscii(std::string_view s) {
 
 // The value made UTF-8 in place whatever its character set said; a note when it had to be
 // guessed. A value that names no set is UTF-8 when its bytes are, else in the file's legacy set.
-void MakeUtf8(std::string& bytes, std::string_view charset, TextEncoding legacy,
+// True when bytes of the value were left out (its note says so).
+bool MakeUtf8(std::string& bytes, std::string_view charset, TextEncoding legacy,
               std::string_view name, int line, std::vector<std::string>& notes) {
-  if (charset.empty() && PlainAscii(bytes)) return;
+  if (charset.empty() && PlainAscii(bytes)) return false;
   if (bytes.find('\0') != std::string::npos) std::erase(bytes, '\0');
   if (!charset.empty()) {
     for (const char* latin : {"ISO-8859-1", "WINDOWS-1252", "CP1252", "LATIN1", "US-ASCII"}) {
       if (EqualsNoCase(charset, latin)) {
         bytes = Cp1252ToUtf8(bytes);
-        return;
+        return false;
       }
     }
     if (!EqualsNoCase(charset, "UTF-8") && !EqualsNoCase(charset, "UTF8")) {
@@ -188,20 +192,21 @@ void MakeUtf8(std::string& bytes, std::string_view charset, TextEncoding legacy,
                           " has bytes that are not " + std::string(charset) +
                           "; they were left out.");
         bytes = std::move(converted);
-        return;
+        return lossy;
       }
       const bool utf8 = IsValidUtf8(bytes);
       notes.push_back("The character set " + std::string(charset) + " of " + std::string(name) +
                       " (line " + std::to_string(line) + ") is not known; it was read as " +
                       (utf8 ? "UTF-8" : EncodingName(legacy)) + ".");
       if (!utf8) bytes = LegacyToUtf8(bytes, legacy);
-      return;
+      return false;
     }
   }
-  if (IsValidUtf8(bytes)) return;
+  if (IsValidUtf8(bytes)) return false;
   notes.push_back("The " + std::string(name) + " value at line " + std::to_string(line) +
                   " was not valid UTF-8 and was read as " + EncodingName(legacy) + ".");
   bytes = LegacyToUtf8(bytes, legacy);
+  return false;
 }
 
 std::string_view TrimView(std::string_view s) {
@@ -304,8 +309,7 @@ class CardReader {
     const std::size_t colon = SplitHead(line, params_);
     if (colon == std::string_view::npos) {
       if (inCard_ && depth_ == 0 && !Trim(line).empty() && !skipCard_)
-        card_.notes.push_back("Line " + std::to_string(number) +
-                              " is not a property and was left out.");
+        Lost("Line " + std::to_string(number) + " is not a property and was left out.");
       return;
     }
     const std::string_view head = TrimView(params_[0]);
@@ -327,10 +331,14 @@ class CardReader {
       return;
     }
     if (name == "END" && EqualsNoCase(TrimView(rawValue), "VCARD")) {
-      End();
+      End(number);
       return;
     }
-    if (!inCard_ || depth_ > 0 || skipCard_) return;
+    if (!inCard_) {
+      if (strayLine_ == 0) strayLine_ = number;  // a card whose BEGIN:VCARD cannot be read?
+      return;
+    }
+    if (depth_ > 0 || skipCard_) return;
     if (++propertyCount_ > limits_.maxPropertiesPerCard) {
       Skip("has more than " + std::to_string(limits_.maxPropertiesPerCard) + " properties");
       return;
@@ -346,9 +354,8 @@ class CardReader {
       return;
     }
     if (tooLong) {
-      card_.notes.push_back("The " + std::string(kept) + " value at line " +
-                            std::to_string(number) + " is longer than " +
-                            SizeText(limits_.maxLineBytes) + " and was left out.");
+      Lost("The " + std::string(kept) + " value at line " + std::to_string(number) +
+           " is longer than " + SizeText(limits_.maxLineBytes) + " and was left out.");
       return;
     }
     const auto stable = [&](std::string_view text) { return inFile ? text : texts_.Keep(text); };
@@ -412,8 +419,8 @@ class CardReader {
     } else if (EqualsNoCase(encoding, "BASE64") || EqualsNoCase(encoding, "B")) {
       std::optional<std::string> bytes = DecodeBase64(rawValue);
       if (!bytes) {
-        card_.notes.push_back("The " + std::string(kept) + " value at line " +
-                              std::to_string(number) + " is not valid base64 and was left out.");
+        Lost("The " + std::string(kept) + " value at line " + std::to_string(number) +
+             " is not valid base64 and was left out.");
         return;
       }
       value_ = std::move(*bytes);
@@ -421,7 +428,7 @@ class CardReader {
     }
     if (!charset.empty() || !PlainAscii(decoded ? std::string_view(value_) : rawValue)) {
       if (!decoded) value_.assign(rawValue);
-      MakeUtf8(value_, charset, legacy_, kept, number, card_.notes);
+      if (MakeUtf8(value_, charset, legacy_, kept, number, card_.notes)) Lost();
       decoded = true;
     }
     prop.value = decoded ? texts_.Keep(value_) : stable(rawValue);
@@ -429,9 +436,7 @@ class CardReader {
   }
 
   void Finish() {
-    if (inCard_ && !stopped_) {
-      file_.problems.push_back(Where() + " has no END:VCARD line; it was not imported.");
-    }
+    if (inCard_ && !stopped_) Unended();
     if (!sawCard_ && file_.error.empty()) {
       file_.error = "The file holds no vCard: there is no BEGIN:VCARD line.";
     }
@@ -443,8 +448,14 @@ class CardReader {
   std::string Where() const { return CardPlace(cardNumber_, card_.line); }
 
   void Begin(int number) {
+    if (inCard_ && card_.version != "2.1" && !card_.version.empty()) {
+      // Only 2.1 puts a card inside a card: the one before has lost its END:VCARD line.
+      Unended();
+      inCard_ = false;
+    }
     if (inCard_) {  // a card inside a card (2.1's AGENT): passed over with the one holding it
       ++depth_;
+      inner_.push_back(number);
       return;
     }
     if (static_cast<std::size_t>(cardNumber_) >= limits_.maxRecords) {
@@ -464,12 +475,22 @@ class CardReader {
     card_.unknown.clear();
     texts_.Reset();
     card_.notes.clear();
+    card_.lost.clear();
+    inner_.clear();
+    strayLine_ = 0;
     card_.line = number;
     card_.number = cardNumber_;
   }
 
-  void End() {
-    if (!inCard_) return;
+  void End(int number) {
+    if (!inCard_) {
+      if (strayLine_ != 0)
+        file_.problems.push_back("Lines " + std::to_string(strayLine_) + " to " +
+                                 std::to_string(number) +
+                                 " hold a card without a BEGIN:VCARD line; it was not imported.");
+      strayLine_ = 0;
+      return;
+    }
     if (depth_ > 0) {
       --depth_;
       return;
@@ -479,6 +500,26 @@ class CardReader {
       card_.properties.resize(used_);
       onCard_(card_);
     }
+  }
+
+  // A value of the card left out, as the sentence says.
+  void Lost(std::string sentence) {
+    card_.lost.push_back(card_.notes.size());
+    card_.notes.push_back(std::move(sentence));
+  }
+  // The note MakeUtf8 has just added tells of a value left out.
+  void Lost() {
+    if (!card_.notes.empty()) card_.lost.push_back(card_.notes.size() - 1);
+  }
+
+  // The card at hand never ended: neither it nor a card read as lying inside it comes in.
+  void Unended() {
+    if (!skipCard_)
+      file_.problems.push_back(Where() + " has no END:VCARD line; it was not imported.");
+    for (const int line : inner_)
+      file_.problems.push_back("The card at line " + std::to_string(line) + " lies inside " +
+                               Where() + "; it was not imported.");
+    inner_.clear();
   }
 
   void Skip(const std::string& why) {
@@ -500,6 +541,8 @@ class CardReader {
   VCard card_;
   bool inCard_ = false, skipCard_ = false, sawCard_ = false, stopped_ = false;
   int depth_ = 0;
+  std::vector<int> inner_;  // lines of the cards begun inside the card at hand
+  int strayLine_ = 0;       // the first property line since the last card ended; 0 for none
   int cardNumber_ = 0;
   std::size_t propertyCount_ = 0;
 };
@@ -642,6 +685,13 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
   } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     bytes.remove_prefix(3);
   }
+  // A NUL has no place in a vCard. A damaged file may hold them anywhere, even inside a
+  // BEGIN:VCARD or END:VCARD line, where they would make whole cards vanish: they are left out.
+  if (bytes.find('\0') != std::string_view::npos) {
+    if (converted.data() != bytes.data()) converted.assign(bytes);
+    std::erase(converted, '\0');
+    bytes = converted;
+  }
   // The set of the values that name none and are not UTF-8, guessed once for the whole file.
   const TextEncoding legacy =
       IsValidUtf8(bytes) ? TextEncoding::Windows1252 : GuessLegacyEncoding(bytes);
@@ -664,8 +714,9 @@ VCardFile ReadVCards(std::string_view bytes, const ContactLimits& limits,
     if (logical.text().size() + piece.size() > limits.maxLineBytes) {
       // Only the name and parameters are kept, to say what was left out.
       tooLong = true;
+      if (logical.text().empty()) logical.Append(piece.substr(0, kHeadBytes));
       const std::size_t colon = ValueColon(logical.text());
-      logical.Cut(colon == std::string::npos ? std::min<std::size_t>(logical.text().size(), 256)
+      logical.Cut(colon == std::string::npos ? std::min(logical.text().size(), kHeadBytes)
                                              : colon + 1);
     } else {
       logical.Append(piece);
@@ -1131,6 +1182,7 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
   ImportedContact out;
   out.line = card.line;
   out.notes = card.notes;
+  out.lost = card.lost;
   ClientRecord& rec = out.record;
   ClientCard& extra = out.card;
   Person main;  // what the row has no column for, of the card's person
@@ -1329,6 +1381,11 @@ void AddContact(ContactList& list, ImportedContact&& c, const VCard& card) {
     if (!c.skipped.empty()) {
       list.problems.push_back(place + " " + c.skipped + "; it was not imported.");
       return;
+    }
+    if (!c.lost.empty()) {
+      std::string& told = list.shortened.emplace_back(place);
+      told.append(" \"").append(c.record[Field::Client]).append("\":");
+      for (const std::size_t k : c.lost) told.append(" ").append(c.notes[k]);
     }
   }
   list.records.push_back(c.record);

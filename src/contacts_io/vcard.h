@@ -48,6 +48,7 @@ struct VCard {
   // unfolded but otherwise as written, to be written back as they came.
   std::vector<std::string_view> unknown;
   std::vector<std::string> notes;  // what was left out of the card, one sentence each
+  std::vector<std::size_t> lost;   // the notes that tell of a value left out, by position
   // The texts the properties look at, when the card holds them itself (a card of
   // VCardFile::cards); copies of the card share them.
   std::shared_ptr<const std::string> storage;
@@ -60,6 +61,7 @@ struct ImportedContact {
   int line = 0;                    // the card's first line (or the CSV row's)
   std::string skipped;             // why the card or row is not imported; "" when it is
   std::vector<std::string> notes;  // what was read differently from the file
+  std::vector<std::size_t> lost;   // the notes that tell of a value left out, by position
 };
 
 struct VCardFile {
@@ -93,6 +95,9 @@ struct ContactList {
   std::vector<std::string> notes;
   // Cards or rows left out, one sentence each.
   std::vector<std::string> problems;
+  // Clients read without some of their values, one sentence each: the card, its name and what
+  // was left out ("Card 2 (line 5) \"Acme\": The NOTE value at line 9 is longer than ...").
+  std::vector<std::string> shortened;
   std::string error;  // the file as a whole cannot be read; "" when it can
 };
 // Every card of the file as a client (ReadVCards, then CardToContact).

@@ -77,7 +77,7 @@ constexpr const char* kFollowDatesQuery = "SELECT FollowDate FROM Clients WHERE 
 // database is found at open time instead of at the first query.
 constexpr const char* kProbe = "SELECT count(*) FROM sqlite_master";
 
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyTimeoutMs = ClientStore::kDefaultBusyTimeoutMs;
 constexpr const char* kNotFound = "The client was not found in the database.";
 constexpr const char* kNoDatabase = "No database.";
 constexpr const char* kNoName = "A client must have a name.";
@@ -116,7 +116,7 @@ void BindRecord(Statement& st, const ClientRecord& rec) {
 // past it but never deletes it. Only while this connection holds the file exclusively (no
 // other program reads or writes it); taking that lock rolls a live journal back first, so the
 // journal still there afterwards is one SQLite did not need.
-void RemoveUnneededJournal(sqlite3* db, const std::string& path) {
+void RemoveUnneededJournal(sqlite3* db, const std::string& path, int busyTimeoutMs) {
   const std::string journal = path + "-journal";
   std::error_code ec;
   if (!std::filesystem::exists(journal, ec)) return;
@@ -125,7 +125,7 @@ void RemoveUnneededJournal(sqlite3* db, const std::string& path) {
     std::filesystem::remove(journal, ec);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, busyTimeoutMs);
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ StoreResult ClientStore::Open(const std::string& path) {
   const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) return FailOpen(db, rc);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, busyTimeoutMs_);
 
   int64_t schemaObjects = 0;
   {
@@ -266,7 +266,7 @@ StoreResult ClientStore::Open(const std::string& path) {
     }
     schemaObjects = sqlite3_column_int64(probe.get(), 0);
   }
-  if (exists) RemoveUnneededJournal(db, path);
+  if (exists) RemoveUnneededJournal(db, path, busyTimeoutMs_);
   // A new file gets the table. So does an existing file that holds no schema at all (a file of
   // zero bytes is an empty database); any other existing database is used as it is.
   if (!exists || schemaObjects == 0) {

@@ -118,6 +118,10 @@ class ClientStore {
   // file is left untouched. A store that opens but cannot be written (read-only file or
   // folder) is usable for reading; openNotes() says so.
   [[nodiscard]] StoreResult Open(const std::string& path);
+  // How long Open (and every operation after it) waits for another program to let go of the
+  // file before it fails as busy.
+  static constexpr int kDefaultBusyTimeoutMs = 5000;
+  void SetBusyTimeout(int ms) { busyTimeoutMs_ = ms; }
   // What the last successful Open found (read-only, texts converted).
   const OpenNotes& openNotes() const { return notes_; }
   void Close();
@@ -292,6 +296,7 @@ class ClientStore {
   std::unique_ptr<Statement> insert_, update_, load_, fill_;
   std::string lastError_;
   int lastCode_ = SQLITE_OK;
+  int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
   bool readOnlyNoticed_ = false;  // openNotes() has said read-only once
   bool upgradeNoticed_ = false;   // openNotes() has told of a failed upgrade once
   bool historyReady_ = false;     // the open file holds the history of contacts

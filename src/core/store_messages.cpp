@@ -41,11 +41,16 @@ void ShowStoreFailure(Messages& messages, const std::string& doing, const StoreR
   messages.PlainBox("Could not " + doing + ": " + failed.text + ".", kFailedTitle);
 }
 
-bool OpenClientStore(ClientStore& store, Messages& messages, const std::string& path) {
-  if (!store.Open(path)) {
-    messages.PlainBox("Error: " + store.LastError(), kDbErrorTitle);
-    return false;
-  }
+bool HeldByAnotherProgram(const StoreResult& failed) {
+  const int code = failed.code & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+void ShowOpenFailure(const ClientStore& store, Messages& messages) {
+  messages.PlainBox("Error: " + store.LastError(), kDbErrorTitle);
+}
+
+void ShowOpenNotes(const ClientStore& store, Messages& messages) {
   const OpenNotes& notes = store.openNotes();
   if (!notes.readOnly.empty())
     messages.PlainBox(
@@ -63,6 +68,14 @@ bool OpenClientStore(ClientStore& store, Messages& messages, const std::string& 
                                   : "); the history of contacts is not available, and deleted "
                                     "clients cannot be brought back."),
         kDbErrorTitle);
+}
+
+bool OpenClientStore(ClientStore& store, Messages& messages, const std::string& path) {
+  if (!store.Open(path)) {
+    ShowOpenFailure(store, messages);
+    return false;
+  }
+  ShowOpenNotes(store, messages);
   return true;
 }
 

@@ -17,6 +17,13 @@ void ShowStoreFailure(Messages& messages, const std::string& doing, const StoreR
 // database's message) when it fails, a "DB Error" notice when changes cannot be saved, a
 // "Clients Converted" notice when old texts were converted. true when the store is open.
 [[nodiscard]] bool OpenClientStore(ClientStore& store, Messages& messages, const std::string& path);
+// The two halves of OpenClientStore, for a caller that decides between them itself: the
+// "DB Error" box of a failed open, and the notices of a successful one.
+void ShowOpenFailure(const ClientStore& store, Messages& messages);
+void ShowOpenNotes(const ClientStore& store, Messages& messages);
+// Whether a failed open met another program's lock on the file, which may go: worth trying
+// again, and no sign that the file is missing or damaged.
+bool HeldByAnotherProgram(const StoreResult& failed);
 
 // Reads client recNum into rec (rec is empty on failure); a failure shows "Could not read
 // client <recNum>: <reason>.".

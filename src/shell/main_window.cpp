@@ -34,6 +34,7 @@ constexpr const char* kAboutForm = form_name::kAbout;
 constexpr int kMainHelpContext = 100;
 constexpr int kExitYes = 1;        // "&Yes" of the exit question
 constexpr int kDeleteConfirm = 1;  // "&Yes, Delete ..." of the delete question
+constexpr int kHeldRetry = 1;      // "&Retry" of the question about a database held elsewhere
 constexpr const char* kDeleteNotSaved =
     "Nothing was deleted, because the database could not save the change: ";
 constexpr const char* kDatabaseErrorTitle = "Database Error";
@@ -211,6 +212,7 @@ void MainWindow::Events(const std::string& /*form*/, int id, Event code, int& va
       if (code == Event::Loaded) OnLoaded();
       if (code == Event::Shown) OnStarted();
       if (code == Event::Close) {
+        if (noClients_) return;  // closed at start without the clients: nothing was shown
         if (p_.settings.AsktoExit) {
           MarkupArgs box;
           box.parent = kForm;
@@ -321,8 +323,13 @@ void MainWindow::OnLoaded() {
     BackupEnv env{p_.paths, p_.store, p_, p_.clock};
     RecoverFromSafetyArchive(env);
   }
-  if (!OpenClientStore(p_.store, p_, p_.paths.ClientsPath()))
-    tk.MessageBox(kForm, "No database.", "");
+  if (!OpenClients()) {
+    // The user would rather quit than wait: the window closes before it shows an empty list
+    // that could pass for the clients.
+    noClients_ = true;
+    tk.CloseForm(kForm);
+    return;
+  }
   RemoveExpiredDeletedClients(p_);
   ApplyUserTitle();
   tk.SetFormIcon(kForm, p_.paths.ImagesFolder + "Ventaro.png");
@@ -364,6 +371,36 @@ void MainWindow::OnLoaded() {
   tk.SetEnabled(kForm, kToolAgenda, CommandAvailable(kMenuAgenda));
   tk.SetEnabled(kForm, kToolHelp, CommandAvailable(kMenuHelpTopics));
   p_.helpContext = kMainHelpContext;
+}
+
+// Opens the client database. While another program holds it locked, the user is asked to let
+// it go and try again, or to quit (false). Any other failure leaves the program without a
+// database, as it says.
+bool MainWindow::OpenClients() {
+  const std::string path = p_.paths.ClientsPath();
+  for (;;) {
+    const StoreResult opened = p_.store.Open(path);
+    if (opened) {
+      ShowOpenNotes(p_.store, p_);
+      return true;
+    }
+    if (!HeldByAnotherProgram(opened)) {
+      ShowOpenFailure(p_.store, p_);
+      p_.tk.MessageBox(kForm, "No database.", "");
+      return true;
+    }
+    MarkupArgs box;
+    box.parent = kForm;
+    box.title = "Database in Use";
+    box.message = "Another program holds the client database.{f10}";
+    box.detail = MarkupLiteral(path) +
+                 "|Close that program, or let it finish, then choose Retry.|Quit ends " +
+                 kProgramName + " without opening the clients.{f6}";
+    box.buttons = "*{G,f7}|&Retry|&Quit";
+    box.preset = kHeldRetry;
+    // Escape, the close box and a box that could not come up all quit.
+    if (p_.MarkupMsgBox(box) != kHeldRetry) return false;
+  }
 }
 
 // The size the window had when it closed (never below its design nor beyond the screen it

@@ -116,6 +116,7 @@ class MainWindow : public FormModule {
 
  private:
   void OnLoaded();
+  bool OpenClients();
   void OnStarted();
   void RestoreWindowPlace();
   void SaveWindowPlace();
@@ -175,6 +176,8 @@ class MainWindow : public FormModule {
   int undoClients_ = 0;    // how many clients it moved
   std::string shownFile_;  // the store's FileIdentity at the last fill
   ClientStore::Subscription changes_;
+  // The user quit at start rather than wait for a database another program holds.
+  bool noClients_ = false;
 };
 
 }  // namespace vt

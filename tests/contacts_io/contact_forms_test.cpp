@@ -132,7 +132,8 @@ TEST_F(ContactFormsTest, VCardPreviewMarksClientsAlreadyThereAndFillsTheirEmptyF
         EXPECT_EQ(x.Text(kCI, CI::kImportInfo), "Import Process Complete.");
         EXPECT_EQ(x.Text(kCI, CI::kSummary),
                   "1 new client imported.\n1 client you already had got the fields they had "
-                  "empty.\n1 entry of the file could not be imported.");
+                  "empty.\n1 entry of the file could not be imported.\nCard 3 (line 13) has no "
+                  "name (no ORG, FN or N); it was not imported.");
         EXPECT_FALSE(x.Enabled(kCI, CI::kPrevious));
         EXPECT_FALSE(x.Enabled(kCI, CI::kImport));
         x.Click(kCI, CI::kNext);  // Done closes without a question
@@ -245,6 +246,30 @@ TEST_F(ContactFormsTest, FilesThatAreNoContactsAreRefusedWithAReason) {
     EXPECT_EQ(shown.title, c.title);
     EXPECT_NE(shown.message.find(c.message), std::string::npos) << shown.message;
   }
+}
+
+// A client that lost a value, and a card that could not be read, are counted and named when
+// the import is done.
+TEST_F(ContactFormsTest, TheSummaryNamesCardsLeftOutOrShortened) {
+  const std::string path =
+      Write("damaged.vcf", "BEGIN:VCARD\r\nFN:Ann\r\nNOTE:" + std::string(17u << 20, 'n') +
+                               "\r\nEND:VCARD\r\n" + "BEGIN:VCRD\r\nFN:Bob\r\nEND:VCARD\r\n" +
+                               "BEGIN:VCARD" + std::string(1, '\0') + "\r\nFN:Cy\r\nEND:VCARD\r\n");
+  RunWizard([&](HeadlessToolkit& x) {
+    x.AnswerFileDialog(path);
+    x.Click(kCI, CI::kBrowse);
+    Pump(x);
+    x.Click(kCI, CI::kNext);
+    x.Click(kCI, CI::kNext);
+    x.Click(kCI, CI::kImport);
+    Pump(x);
+    EXPECT_EQ(x.Text(kCI, CI::kSummary),
+              "2 new clients imported.\n1 client of the file lost values that could not be "
+              "read.\nCard 1 (line 1) \"Ann\": The NOTE value at line 3 is longer than 16 MB and "
+              "was left out.\n1 entry of the file could not be imported.\nLines 5 to 7 hold a "
+              "card without a BEGIN:VCARD line; it was not imported.");
+    x.Click(kCI, CI::kNext);
+  });
 }
 
 TEST_F(ContactFormsTest, StoppingTheImportKeepsNothing) {

@@ -171,6 +171,64 @@ TEST(VCardRead, LimitsGiveMessagesPerCard) {
   EXPECT_EQ(file.problems[1], "Only the first 3 cards were read; the rest of the file was not.");
 }
 
+// Damage that used to make cards vanish unseen: every card of the file comes in, or is
+// named as not imported; a value left out names its client.
+TEST(VCardRead, DamagedCardsAreReadOrNamedNeverLostUnseen) {
+  const auto card = [](const std::string& name, const std::string& begin = "BEGIN:VCARD",
+                       const std::string& end = "END:VCARD", const std::string& version = "3.0") {
+    return begin + "\r\nVERSION:" + version + "\r\nFN:" + name + "\r\n" + end + "\r\n";
+  };
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> clients, problems, shortened;
+  };
+  const std::vector<Case> cases = {
+      {"NULs in the BEGIN line, a value and the END line",
+       card("Ann", "BEGIN:VCARD" + nul) + card("B" + nul + "ob", "BEGIN:VC" + nul + "ARD") +
+           card("Cy", "BEGIN:VCARD", "END:VC" + nul + "ARD"),
+       {"Ann", "Bob", "Cy"},
+       {},
+       {}},
+      {"a BEGIN line that is no BEGIN:VCARD",
+       card("Ann") + card("Bob", "BEGIN:VCRD") + card("Cy"),
+       {"Ann", "Cy"},
+       {"Lines 5 to 8 hold a card without a BEGIN:VCARD line; it was not imported."},
+       {}},
+      {"a 3.0 card without its END line",
+       card("Ann") + card("Bob", "BEGIN:VCARD", "") + card("Cy"),
+       {"Ann", "Cy"},
+       {"Card 2 (line 5) has no END:VCARD line; it was not imported."},
+       {}},
+      {"a 2.1 card without its END line holds the next",
+       card("Ann", "BEGIN:VCARD", "END:VCARD", "2.1") + card("Bob", "BEGIN:VCARD", "", "2.1") +
+           card("Cy"),
+       {"Ann"},
+       {"Card 2 (line 5) has no END:VCARD line; it was not imported.",
+        "The card at line 9 lies inside Card 2 (line 5); it was not imported."},
+       {}},
+      {"a note on one line past the line limit",
+       "BEGIN:VCARD\r\nFN:Ann\r\nNOTE:" + std::string(500, 'x') + "\r\nEND:VCARD\r\n",
+       {"Ann"},
+       {},
+       {"Card 1 (line 1) \"Ann\": The NOTE value at line 3 is longer than 100 bytes and was left "
+        "out."}},
+  };
+  ContactLimits limits;
+  limits.maxLineBytes = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ContactList list = ReadVCardContacts(c.text, limits);
+    std::vector<std::string> clients;
+    for (std::size_t i = 0; i < list.records.size(); ++i)
+      clients.emplace_back(list.records.field(i, Field::Client));
+    EXPECT_EQ(clients, c.clients);
+    EXPECT_EQ(list.problems, c.problems);
+    EXPECT_EQ(list.shortened, c.shortened);
+  }
+}
+
 // A stray control byte inside an address part stays in that part: no field takes the next
 // part's text and the country is not lost. Lines may end with a bare CR.
 TEST(VCardRead, AddressPartsKeepTheirFields) {

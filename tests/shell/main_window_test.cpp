@@ -188,6 +188,20 @@ TEST_F(MainWindowTest, DeletingAsksAndRemovesTheSelectedClients) {
   });
 }
 
+// A name with a line break is asked about on one line, ending in its "?".
+TEST_F(MainWindowTest, TheDeleteQuestionShowsANameWithALineBreakOnOneLine) {
+  Seed({MakeClient("Evil1\r\nEvil2")});
+  RunMain([&](HeadlessToolkit& h) {
+    h.SelectRows(VT, MW::kList, {0});
+    ShownMsgBox shown;
+    AnswerMsgBox(h, 2, &shown);  // keep it
+    h.Click(VT, MW::kToolDelete);
+    EXPECT_EQ(shown.message, "Delete Evil1 Evil2?");
+    EXPECT_EQ(h.RowCount(VT, MW::kList), 1);
+    h.Close(VT);
+  });
+}
+
 TEST_F(MainWindowTest, RightClickActsOnTheRowPointedAt) {
   Seed({MakeClient("Acme Supplies"), MakeClient("Beta"), MakeClient("Cobalt {West} | East"),
         MakeClient("Delta")});

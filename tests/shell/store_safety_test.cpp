@@ -13,6 +13,7 @@
 #include "contact/contact_state.h"
 #include "core/day_serial.h"
 #include "followup/followup_scan.h"
+#include "msgbox/msgbox_form.h"
 #include "print/report.h"
 #include "shell/main_window.h"
 #include "support/program_fixture.h"
@@ -79,6 +80,52 @@ class StoreSafetyTest : public ::testing::Test, public ProgramFixture {
     return texts;
   }
 };
+
+// Another program holds the database locked when the program starts: the user is told so and
+// may try again; an empty list never stands in for the clients.
+TEST_F(StoreSafetyTest, ADatabaseLockedAtStartIsOfferedAgainOrTheProgramQuits) {
+  Seed({MakeClient("Acme"), MakeClient("Beta")});
+  for (const bool retry : {true, false}) {
+    SCOPED_TRACE(retry ? "retry" : "quit");
+    OtherConnection other(DbPath());
+    other.HoldExclusiveLock();
+    other.Exec("UPDATE Clients SET Contact = 'held' WHERE Client = 'Acme'");
+    const size_t boxesBefore = tk.MessageBoxes().size();
+    NewProgram().store.SetBusyTimeout(20);
+    ShownMsgBox first, second;
+    AnswerMsgBox(tk, 1, &first);  // retry while the lock is still held: asked again
+    if (retry) {
+      tk.OnForm(MsgBox::kForm, [&](HeadlessToolkit& h) {
+        second.title = h.Title(MsgBox::kForm);
+        other.Release();
+        h.Click(MsgBox::kForm, msgbox::kButtonBase + 1);
+      });
+    } else {
+      AnswerMsgBox(tk, 2, &second);
+    }
+    bool listShown = false;
+    if (retry) {
+      tk.OnForm(VT, [&](HeadlessToolkit& h) {
+        listShown = true;
+        EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Acme", "Beta"}));
+        EXPECT_EQ(h.StatusText(VT, MW::kStatus, 0), "\tClients: 2");
+        h.Close(VT);
+      });
+    }
+    program->Run();
+    ExpectAllAnswersUsed(tk);
+    EXPECT_EQ(listShown, retry);
+    EXPECT_EQ(first.title, "Database in Use");
+    EXPECT_EQ(first.message, "Another program holds the client database.");
+    EXPECT_EQ(first.buttons, (std::vector<std::string>{"&Retry", "&Quit"}));
+    EXPECT_EQ(second.title, "Database in Use");
+    // Neither the database's own error nor "No database." passes for the state of the clients.
+    EXPECT_EQ(tk.MessageBoxes().size(), boxesBefore) << tk.MessageBoxes().back().text;
+    EXPECT_FALSE(program->store.IsOpen() && !retry);
+    if (!retry) other.Release();
+    EXPECT_EQ(other.Names(), (std::vector<std::string>{"Acme", "Beta"}));
+  }
+}
 
 TEST_F(StoreSafetyTest, DeleteWhoseCommitFailsSaysSoKeepsTheClientsAndLeavesNoTransaction) {
   Seed({MakeClient("Acme"), MakeClient("Beta"), MakeClient("Cobalt")});

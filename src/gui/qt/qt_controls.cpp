@@ -32,6 +32,7 @@
 #include "gui/qt/qt_charts.h"
 #include "gui/qt/qt_report_model.h"
 #include "gui/qt/qt_toolkit_parts.h"
+#include "gui/qt/qt_widgets.h"
 #include "gui/rich_text.h"
 
 namespace vt {
@@ -104,6 +105,7 @@ QWidget* NewListBox(QWidget* parent, unsigned st) {
                                                     : QAbstractItemView::SingleSelection);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setUniformItemSizes(true);
+  list->setItemDelegate(new qtk::ListTextDelegate(list));
   return list;
 }
 
@@ -281,6 +283,7 @@ QWidget* QtToolkit::CreateReportList(Form& form, Control& c) {
   auto* view = new QTableView(form.client);
   c.model = new qtk::ReportModel(view);
   view->setModel(c.model);
+  view->setItemDelegate(new qtk::ListTextDelegate(view));
   c.model->WatchSelection(view->selectionModel());
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode((st & style::kMultiSelect) ? QAbstractItemView::ExtendedSelection

@@ -284,6 +284,77 @@ void StatusBarWidget::Layout() {
   }
 }
 
+// ---- the texts of lists as drawn
+
+namespace {
+
+constexpr char16_t kFirstStrongIsolate = 0x2068;
+constexpr char16_t kPopDirectionalIsolate = 0x2069;
+
+bool IsControl(char16_t u) { return u < 0x20 || (u >= 0x7F && u < 0xA0); }
+
+}  // namespace
+
+QString ListTextDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+  if (value.userType() == QMetaType::QString) return Shown(value.toString());
+  return QStyledItemDelegate::displayText(value, locale);
+}
+
+QString ListTextDelegate::Shown(const QString& text) {
+  // Most texts need nothing: they are handed back as they are.
+  bool bidi = false, control = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (IsControl(c.unicode())) {
+      control = true;
+      continue;
+    }
+    char32_t cp = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      cp = QChar::surrogateToUcs4(c, text[++i]);
+    switch (QChar::direction(cp)) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirLRE:
+      case QChar::DirLRO:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirPDF:
+      case QChar::DirLRI:
+      case QChar::DirRLI:
+      case QChar::DirFSI:
+      case QChar::DirPDI: bidi = true; break;
+      default: break;
+    }
+  }
+  if (!bidi && !control) return text;
+  QString out;
+  out.reserve(text.size() + 2);
+  if (bidi) out += QChar(kFirstStrongIsolate);
+  int isolates = 0;  // isolates the text opened and has not closed
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (IsControl(c.unicode())) {
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += u' ';
+      continue;
+    }
+    const QChar::Direction d = c.direction();
+    if (d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI) {
+      ++isolates;
+    } else if (d == QChar::DirPDI) {
+      if (isolates == 0) continue;  // it would end the isolate around the whole text
+      --isolates;
+    }
+    out += c;
+  }
+  if (bidi) {
+    for (; isolates > 0; --isolates) out += QChar(kPopDirectionalIsolate);
+    out += QChar(kPopDirectionalIsolate);
+  }
+  return out;
+}
+
 // ---- list box with drag-to-reorder
 
 void ReorderList::dropEvent(QDropEvent* event) {

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
@@ -115,6 +116,21 @@ class StatusBarWidget : public QWidget {
   std::vector<int> percents_;
   std::vector<QLabel*> parts_;
   std::vector<QString> texts_;
+};
+
+// Draws the texts of a list as outside text must be shown beside other text: each on one line
+// (a line break or another control character shows as a blank, CR LF as one), and text that
+// holds right-to-left letters or direction controls as an isolate (U+2068 ... U+2069). The
+// isolate keeps the text as written, with its own direction, and ends every embedding or
+// override it leaves open, so a name can never turn the text after it around; an isolate end
+// of its own that would close it early is left out. The list's data stays as the program gave
+// it (sorting, finding and the program's reads see the text itself).
+class ListTextDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+  // The text as a list shows it.
+  static QString Shown(const QString& text);
 };
 
 // A list box whose items can be dragged to a new place; reordered() follows each drop.
