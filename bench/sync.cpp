@@ -37,10 +37,9 @@ vt::dav::Client& Plain() {
 
 std::string NewBook() {
   static int number = 0;
-  const vt::dav::CreateResult made =
-      vt::dav::CreateCollection(Plain(), Server().url() + kUser + "/",
-                                "bench " + std::to_string(++number),
-                                vt::dav::CollectionKind::AddressBook);
+  const vt::dav::CreateResult made = vt::dav::CreateCollection(
+      Plain(), Server().url() + kUser + "/", "bench " + std::to_string(++number),
+      vt::dav::CollectionKind::AddressBook);
   if (!made.error.empty()) std::abort();
   return made.url;
 }
@@ -82,8 +81,8 @@ struct Timed {
     return [this](const std::function<void()>& task) {
       const auto from = Steady::now();
       task();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(Steady::now() - from)
-                                      .count());
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(Steady::now() - from).count());
       return true;
     };
   }
@@ -123,9 +122,9 @@ void BM_PlainPutLoop(benchmark::State& state) {
     const std::string book = NewBook();
     state.ResumeTiming();
     for (int i = 0; i < n; ++i) {
-      const vt::dav::Response r = Plain().Put(book + "c" + std::to_string(i) + ".vcf",
-                                              cards[static_cast<std::size_t>(i)],
-                                              "text/vcard; charset=utf-8", "");
+      const vt::dav::Response r =
+          Plain().Put(book + "c" + std::to_string(i) + ".vcf", cards[static_cast<std::size_t>(i)],
+                      "text/vcard; charset=utf-8", "");
       if (!r.Ok()) state.SkipWithError("a PUT failed");
     }
   }
@@ -156,11 +155,11 @@ void BM_ServerAnswer(benchmark::State& state) {
     vt::ClientCard card;
     card.uid = vt::NewUid();
     Plain().Put(book + "c" + std::to_string(i) + ".vcf",
-                vt::WriteVCard(Client(i), vt::VCardVersion::V3, card),
-                "text/vcard; charset=utf-8", "");
+                vt::WriteVCard(Client(i), vt::VCardVersion::V3, card), "text/vcard; charset=utf-8",
+                "");
   }
-  const vt::dav::Changes first = vt::dav::FetchChanges(Plain(), book,
-                                                       vt::dav::CollectionKind::AddressBook, "", {});
+  const vt::dav::Changes first =
+      vt::dav::FetchChanges(Plain(), book, vt::dav::CollectionKind::AddressBook, "", {});
   for (auto _ : state) {
     const vt::dav::Changes none = vt::dav::FetchChanges(
         Plain(), book, vt::dav::CollectionKind::AddressBook, first.newToken, {});

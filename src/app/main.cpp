@@ -1,4 +1,5 @@
 // Ventaro 3: a client manager for salespeople.
+#include <curl/curl.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QIcon>
 #include <QString>
 #include <QTimer>
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "core/card_store.h"
-#include "core/sync_store.h"
 #include "core/day_serial.h"
+#include "core/sync_store.h"
 #include "core/trash_store.h"
 
 namespace vt {

@@ -2,9 +2,9 @@
 
 namespace vt {
 
-#define VT_SYNC_DIRTY(table, rec)                                                 \
-  "INSERT INTO SyncDirty (RecNum, Changed, At) SELECT " rec                        \
-  ", 1, CAST(strftime('%s','now') AS INTEGER) WHERE EXISTS (SELECT 1 FROM "        \
+#define VT_SYNC_DIRTY(table, rec)                                                    \
+  "INSERT INTO SyncDirty (RecNum, Changed, At) SELECT " rec                          \
+  ", 1, CAST(strftime('%s','now') AS INTEGER) WHERE EXISTS (SELECT 1 FROM "          \
   "SyncCollections) ON CONFLICT (RecNum) DO UPDATE SET Changed = Changed + 1, At = " \
   "CAST(strftime('%s','now') AS INTEGER)"
 
@@ -70,8 +70,8 @@ StoreResult SyncStore::AddCollection(const std::string& url, bool markAll) {
 
 StoreResult SyncStore::Forget() {
   if (!Ready()) return {};
-  for (const char* sql : {"DELETE FROM SyncItems", "DELETE FROM SyncDirty",
-                          "DELETE FROM SyncCollections"}) {
+  for (const char* sql :
+       {"DELETE FROM SyncItems", "DELETE FROM SyncDirty", "DELETE FROM SyncCollections"}) {
     Statement st(store_.handle(), sql);
     if (st.Step() != SQLITE_DONE) return store_.Failed();
   }
@@ -137,8 +137,8 @@ StoreResult SyncStore::ByHref(const std::string& collection, const std::string& 
   return {};
 }
 
-StoreResult SyncStore::ByUid(const std::string& collection, const std::string& uid,
-                             SyncItem& item, bool& found) {
+StoreResult SyncStore::ByUid(const std::string& collection, const std::string& uid, SyncItem& item,
+                             bool& found) {
   Statement& st = store_.Cached(
       "SELECT Id, Collection, Uid, RecNum, Person, Href, ETag, Base FROM SyncItems "
       "WHERE Collection = ?1 AND Uid = ?2");

@@ -363,9 +363,10 @@ void MainWindow::OnLoaded() {
   UpdateUndoState();
 
   // Commands whose forms are not part of this build stay visible but disabled.
-  for (int item : {kMenuOptions, kMenuScan, kMenuAgenda, kMenuSync, kMenuImport, kMenuImportContacts,
-                   kMenuExport, kMenuExportVCard, kMenuCalendarExport, kMenuBackup, kMenuRestore,
-                   kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate, kMenuReportBug, kMenuAbout})
+  for (int item :
+       {kMenuOptions, kMenuScan, kMenuAgenda, kMenuSync, kMenuImport, kMenuImportContacts,
+        kMenuExport, kMenuExportVCard, kMenuCalendarExport, kMenuBackup, kMenuRestore,
+        kMenuHelpTopics, kMenuHelpIndex, kMenuCheckUpdate, kMenuReportBug, kMenuAbout})
     tk.SetEnabled(kForm, item, CommandAvailable(item));
   tk.SetEnabled(kForm, kToolOptions, CommandAvailable(kMenuOptions));
   tk.SetEnabled(kForm, kToolAgenda, CommandAvailable(kMenuAgenda));

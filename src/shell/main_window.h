@@ -171,10 +171,10 @@ class MainWindow : public FormModule {
   int pastDueCount_ = 0;
   bool started_ = false;
   bool syncShown_ = false;  // the status bar has the sync's part
-  int64_t undoBatch_ = 0;  // the trash batch of the last delete; 0 when there is nothing to undo
-  std::string undoFile_;   // the store's FileIdentity when it was made
-  int undoClients_ = 0;    // how many clients it moved
-  std::string shownFile_;  // the store's FileIdentity at the last fill
+  int64_t undoBatch_ = 0;   // the trash batch of the last delete; 0 when there is nothing to undo
+  std::string undoFile_;    // the store's FileIdentity when it was made
+  int undoClients_ = 0;     // how many clients it moved
+  std::string shownFile_;   // the store's FileIdentity at the last fill
   ClientStore::Subscription changes_;
   // The user quit at start rather than wait for a database another program holds.
   bool noClients_ = false;

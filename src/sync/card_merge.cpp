@@ -10,9 +10,9 @@ namespace {
 
 // How the history names a field of the row.
 constexpr std::array<const char*, kFieldCount> kFieldWords = {
-    "Company", "Address", "City",       "State",  "Zip",         "Contact",
-    "Phone",   "Ext",     "Fax",        "Mobile", "Gatekeeper",  "E-mail",
-    "Follow-up", "Follow-up date", "Next action", "Notes"};
+    "Company",     "Address", "City",   "State",      "Zip",    "Contact",   "Phone",
+    "Ext",         "Fax",     "Mobile", "Gatekeeper", "E-mail", "Follow-up", "Follow-up date",
+    "Next action", "Notes"};
 
 constexpr const char* kPhoneHad = "Sync: phone had ";
 constexpr const char* kHereHad = "Sync: this computer had ";
@@ -121,9 +121,9 @@ MergedCard MergeCards(const CardSide& base, const CardSide& local, const CardSid
     const auto f = static_cast<Field>(n);
     if (OwnedByEvent(f)) continue;
     const std::string what = kFieldWords[static_cast<std::size_t>(n - 1)];
-    m.result.rec.at(n) = Pick(base.rec.at(n), local.rec.at(n), remote.rec.at(n), remoteLater, what,
-                              local.rec.at(n), remote.rec.at(n), m.changedHere, m.changedThere,
-                              m.history);
+    m.result.rec.at(n) =
+        Pick(base.rec.at(n), local.rec.at(n), remote.rec.at(n), remoteLater, what, local.rec.at(n),
+             remote.rec.at(n), m.changedHere, m.changedThere, m.history);
   }
   ClientCard& out = m.result.card;
   const ClientCard& b = base.card;
@@ -133,9 +133,9 @@ MergedCard MergeCards(const CardSide& base, const CardSide& local, const CardSid
                      m.changedHere, m.changedThere, m.history);
   out.websites = Pick(b.websites, l.websites, r.websites, remoteLater, "Web", Shown(l.websites),
                       Shown(r.websites), m.changedHere, m.changedThere, m.history);
-  out.addresses = Pick(b.addresses, l.addresses, r.addresses, remoteLater, "Other addresses",
-                       Shown(l.addresses), Shown(r.addresses), m.changedHere, m.changedThere,
-                       m.history);
+  out.addresses =
+      Pick(b.addresses, l.addresses, r.addresses, remoteLater, "Other addresses",
+           Shown(l.addresses), Shown(r.addresses), m.changedHere, m.changedThere, m.history);
   out.kept = Pick(b.kept, l.kept, r.kept, remoteLater, "Other card details", l.kept, r.kept,
                   m.changedHere, m.changedThere, m.history);
   out.tags = MergeTags(b.tags, l.tags, r.tags, m.changedHere, m.changedThere);

@@ -19,8 +19,8 @@ struct CardSide {
 
 struct MergedCard {
   CardSide result;
-  bool changedHere = false;   // this computer's client takes something from the server
-  bool changedThere = false;  // the server's card lacks something of this computer's
+  bool changedHere = false;          // this computer's client takes something from the server
+  bool changedThere = false;         // the server's card lacks something of this computer's
   std::vector<std::string> history;  // "Sync: phone had …" for each value a conflict left out
 };
 

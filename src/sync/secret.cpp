@@ -12,13 +12,19 @@ constexpr const char* kUserAttribute = "user";
 constexpr const char* kLabel = "Ventaro sync password";
 
 const SecretSchema* Schema() {
-  static const SecretSchema schema = {
-      kSchemaName,
-      SECRET_SCHEMA_NONE,
-      {{kServerAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {kUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {kSchemaName,
+                                      SECRET_SCHEMA_NONE,
+                                      {{kServerAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {kUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 

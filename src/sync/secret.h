@@ -7,10 +7,10 @@
 namespace vt::sync {
 
 struct SecretResult {
-  bool ok = false;         // the Secret Service answered (a lookup may still find nothing)
-  bool found = false;      // a lookup found a password
-  std::string password;    // what a lookup found
-  std::string error;       // why the Secret Service could not be used
+  bool ok = false;       // the Secret Service answered (a lookup may still find nothing)
+  bool found = false;    // a lookup found a password
+  std::string password;  // what a lookup found
+  std::string error;     // why the Secret Service could not be used
 };
 
 SecretResult StorePassword(const std::string& server, const std::string& user,

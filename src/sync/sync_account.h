@@ -17,12 +17,12 @@ inline constexpr const char* kAddressBookName = "Ventaro Clients";
 inline constexpr const char* kCalendarName = "Ventaro Follow-ups";
 
 struct Account {
-  std::string server;       // "Server": as the user typed it
-  std::string user;         // "User"
-  std::string addressBook;  // "AddressBook": URL of the address book; "" for none
-  std::string calendar;     // "Calendar": URL of the calendar; "" for none
+  std::string server;                       // "Server": as the user typed it
+  std::string user;                         // "User"
+  std::string addressBook;                  // "AddressBook": URL of the address book; "" for none
+  std::string calendar;                     // "Calendar": URL of the calendar; "" for none
   int everyMinutes = kDefaultEveryMinutes;  // "EveryMinutes": 0 for only on changes and at start
-  bool plainHttpAccepted = false;  // "PlainHttpAccepted": the user accepted the warning
+  bool plainHttpAccepted = false;           // "PlainHttpAccepted": the user accepted the warning
   bool Configured() const {
     return !server.empty() && !user.empty() && (!addressBook.empty() || !calendar.empty());
   }

@@ -194,7 +194,11 @@ std::string EventUid(const std::string& cardUid) { return kEventUidPrefix + card
 struct Engine::Impl {
   Impl(ClientStore& s, const Clock& c, dav::Client& cl, Collections cols, StoreThread on,
        const std::atomic<bool>* stop)
-      : store(s), clock(c), client(cl), collections(std::move(cols)), onStore(std::move(on)),
+      : store(s),
+        clock(c),
+        client(cl),
+        collections(std::move(cols)),
+        onStore(std::move(on)),
         cancel(stop) {}
 
   ClientStore& store;
@@ -265,8 +269,8 @@ struct Engine::Impl {
       for (std::string& text : SplitCards(WriteVCard(rec, VCardVersion::V3, card))) {
         const std::string uid = FirstValue(text, "UID");
         if (uid.empty()) continue;
-        res.push_back({collections.cards, uid, uid == card.uid ? std::string() : uid,
-                       std::move(text)});
+        res.push_back(
+            {collections.cards, uid, uid == card.uid ? std::string() : uid, std::move(text)});
       }
     }
     if (!collections.events.empty()) {
@@ -311,10 +315,9 @@ struct Engine::Impl {
     }
     // The cards of a client's other people after the clients' own, so that they find their
     // client when both are new here.
-    std::stable_partition(changes.changed.begin(), changes.changed.end(),
-                          [](const dav::RemoteItem& i) {
-                            return FirstValue(i.data, kClientOfProperty).empty();
-                          });
+    std::stable_partition(
+        changes.changed.begin(), changes.changed.end(),
+        [](const dav::RemoteItem& i) { return FirstValue(i.data, kClientOfProperty).empty(); });
     const std::size_t total = changes.changed.size() + changes.removed.size();
     std::size_t done = 0;
     for (std::size_t at = 0; at < changes.changed.size(); at += kApplySlice) {
@@ -397,9 +400,8 @@ struct Engine::Impl {
   int ClientByName(const std::string& name) {
     if (!names) {
       names.emplace();
-      store.ForEachClientName([&](int recNum, const std::string& n) {
-        names->emplace(FoldName(n), recNum);
-      });
+      store.ForEachClientName(
+          [&](int recNum, const std::string& n) { names->emplace(FoldName(n), recNum); });
     }
     const auto it = names->find(FoldName(name));
     return it == names->end() ? 0 : it->second;
@@ -408,9 +410,8 @@ struct Engine::Impl {
   bool LinkedCard(const std::string& url, int recNum) {
     std::vector<SyncItem> items;
     Check(state.ItemsOf(recNum, items));
-    return std::any_of(items.begin(), items.end(), [&](const SyncItem& i) {
-      return i.collection == url && i.person.empty();
-    });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const SyncItem& i) { return i.collection == url && i.person.empty(); });
   }
 
   std::string FreeName(const std::string& name) {
@@ -538,8 +539,7 @@ struct Engine::Impl {
       ClientRecord next = rec;
       for (int n = 1; n <= kFieldCount; ++n)
         if (!OwnedByEvent(static_cast<Field>(n))) next.at(n) = m.result.rec.at(n);
-      if (next[Field::Client] != rec[Field::Client] &&
-          ClientByName(next[Field::Client]) > 0 &&
+      if (next[Field::Client] != rec[Field::Client] && ClientByName(next[Field::Client]) > 0 &&
           ClientByName(next[Field::Client]) != item.recNum) {
         next[Field::Client] = FreeName(next[Field::Client]);
       }
@@ -827,16 +827,13 @@ struct Engine::Impl {
         const dav::CollectionKind kind = op.item.collection == collections.events
                                              ? dav::CollectionKind::Calendar
                                              : dav::CollectionKind::AddressBook;
-        results.push_back(op.remove ? dav::DeleteItem(client, op.item.href, op.item.etag)
-                                    : dav::PutItem(client, op.item.href, op.text, kind,
-                                                   op.item.etag));
+        results.push_back(op.remove
+                              ? dav::DeleteItem(client, op.item.href, op.item.etag)
+                              : dav::PutItem(client, op.item.href, op.text, kind, op.item.etag));
         if (!results.back().error.empty() && !results.back().conflict) break;
       }
       bool failed = false;
-      if (!Store([&] {
-            Batch([&] { failed = !Record(slice, ops, results); });
-          }))
-        return;
+      if (!Store([&] { Batch([&] { failed = !Record(slice, ops, results); }); })) return;
       if (failed || out.cancelled) return;
       if (progress)
         progress("Sending changes: " +
@@ -900,8 +897,8 @@ struct Engine::Impl {
   }
 };
 
-Engine::Engine(ClientStore& store, const Clock& clock, dav::Client& client,
-               Collections collections, StoreThread onStore, const std::atomic<bool>* cancel)
+Engine::Engine(ClientStore& store, const Clock& clock, dav::Client& client, Collections collections,
+               StoreThread onStore, const std::atomic<bool>* cancel)
     : impl_(new Impl(store, clock, client, std::move(collections), std::move(onStore), cancel)) {}
 
 Engine::~Engine() { delete impl_; }

@@ -32,8 +32,7 @@ constexpr const char* kPlainHttpText =
 constexpr const char* kPlainHttpDetail =
     "Use https:// if the server offers it. Connect unencrypted only on a network you "
     "trust.{f6}";
-constexpr const char* kRemoveQuestion =
-    "Stop syncing with this server?{f10}";
+constexpr const char* kRemoveQuestion = "Stop syncing with this server?{f10}";
 constexpr const char* kRemoveDetail =
     "Your clients stay on this computer and on the server; the password is removed from the "
     "keyring.{f6}";
@@ -43,13 +42,17 @@ constexpr const char* kNoKeyring =
 constexpr FormRow kSyncForm{.title = F::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
 
 constexpr ControlRow kControls[] = {
-    {.kind = Ctl::Label, .id = 200, .caption = "&Server address:",
-     .rect = {1, 1, kLabelWidth, 1}},
-    {.kind = Ctl::TextBox, .id = F::kServer, .rect = {kBoxLeft, 0.75, kBoxWidth, 1.5}, .placeholder = "https://dav.example.com"},
+    {.kind = Ctl::Label, .id = 200, .caption = "&Server address:", .rect = {1, 1, kLabelWidth, 1}},
+    {.kind = Ctl::TextBox,
+     .id = F::kServer,
+     .rect = {kBoxLeft, 0.75, kBoxWidth, 1.5},
+     .placeholder = "https://dav.example.com"},
     {.kind = Ctl::Label, .id = 205, .caption = "&User name:", .rect = {1, 2.75, kLabelWidth, 1}},
     {.kind = Ctl::TextBox, .id = F::kUser, .rect = {kBoxLeft, 2.5, kBoxWidth, 1.5}},
     {.kind = Ctl::Label, .id = 210, .caption = "&Password:", .rect = {1, 4.5, kLabelWidth, 1}},
-    {.kind = Ctl::TextBox, .id = F::kPassword, .rect = {kBoxLeft, 4.25, kBoxWidth, 1.5},
+    {.kind = Ctl::TextBox,
+     .id = F::kPassword,
+     .rect = {kBoxLeft, 4.25, kBoxWidth, 1.5},
      .style = style::kPassword},
     {.kind = Ctl::Label, .id = F::kConnectState, .rect = {1, 6.5, 43, 1}},
     {.kind = Ctl::Button, .id = F::kConnect, .caption = "&Connect", .rect = {46.5, 6.25, 12, 1.75}},
@@ -59,12 +62,18 @@ constexpr ControlRow kControls[] = {
     {.kind = Ctl::DropDown, .id = F::kCalendar, .rect = {kBoxLeft, 10.5, kBoxWidth, 1.5}},
     {.kind = Ctl::Label, .id = 225, .caption = "Sync &every:", .rect = {1, 12.5, kLabelWidth, 1}},
     {.kind = Ctl::TextBox, .id = F::kEvery, .rect = {kBoxLeft, 12.25, 6, 1.5}},
-    {.kind = Ctl::Label, .id = 230, .caption = "minutes (0: only after changes and at start)",
+    {.kind = Ctl::Label,
+     .id = 230,
+     .caption = "minutes (0: only after changes and at start)",
      .rect = {22.75, 12.5, 36, 1}},
-    {.kind = Ctl::Label, .id = F::kStatusText, .rect = {1, 14.5, 57.5, 3.5},
+    {.kind = Ctl::Label,
+     .id = F::kStatusText,
+     .rect = {1, 14.5, 57.5, 3.5},
      .style = style::kMultiLine | style::kBorder},
     {.kind = Ctl::Button, .id = F::kSyncNow, .caption = "Sync &Now", .rect = {1, 18.75, 12, 1.75}},
-    {.kind = Ctl::Button, .id = F::kRemove, .caption = "&Remove Account",
+    {.kind = Ctl::Button,
+     .id = F::kRemove,
+     .caption = "&Remove Account",
      .rect = {14, 18.75, 15, 1.75}},
     {.kind = Ctl::Button, .id = F::kSave, .caption = "&Save", .rect = {34.25, 18.75, 12, 1.75}},
     {.kind = Ctl::Button, .id = F::kClose, .caption = "Close", .rect = {46.5, 18.75, 12, 1.75}},
@@ -80,8 +89,8 @@ std::string CountText(std::size_t n, const char* one, const char* many) {
 SyncForm::SyncForm(SyncContext context) : c_(std::move(context)) {
   auto post = [&tk = c_.tk](std::function<void()> task) { tk.Post(std::move(task)); };
   handoff_ = std::make_unique<Handoff>(post);
-  service_ = std::make_unique<sync::Service>(
-      c_.store, c_.clock, post, sync::ServiceOptions{c_.caFile, c_.useSecretService});
+  service_ = std::make_unique<sync::Service>(c_.store, c_.clock, post,
+                                             sync::ServiceOptions{c_.caFile, c_.useSecretService});
   service_->OnStatus([this](const sync::Status& s) {
     ShowStatus(s);
     if (onStatusText) onStatusText(service_->account().Configured() ? s.text : std::string());
@@ -274,9 +283,8 @@ void SyncForm::OnConnect() {
       }
       FillChoices(kAddressBook, books_, a.addressBook);
       FillChoices(kCalendar, calendars_, a.calendar);
-      SetWorking(false, "Connected: " +
-                            CountText(books_.size(), "address book", "address books") + ", " +
-                            CountText(calendars_.size(), "calendar", "calendars") + ".");
+      SetWorking(false, "Connected: " + CountText(books_.size(), "address book", "address books") +
+                            ", " + CountText(calendars_.size(), "calendar", "calendars") + ".");
       c_.tk.SetEnabled(kForm, kSave, true);
     });
   });
@@ -313,7 +321,8 @@ void SyncForm::OnSave() {
   const bool useKeyring = c_.useSecretService;
   SetWorking(true, "Saving…");
   RunHelper([this, account, password, policy, book, calendar, useKeyring,
-             bookHome = addressBookHome_, calendarHome = calendarHome_](const Handoff::Sender& send) {
+             bookHome = addressBookHome_,
+             calendarHome = calendarHome_](const Handoff::Sender& send) {
     sync::Account a = account;
     std::string error;
     std::string pass = password;
@@ -334,8 +343,8 @@ void SyncForm::OnSave() {
         error = "Connect first, so that the server can say where to create it.";
         return std::string();
       }
-      const char* name = kind == dav::CollectionKind::AddressBook ? sync::kAddressBookName
-                                                                  : sync::kCalendarName;
+      const char* name =
+          kind == dav::CollectionKind::AddressBook ? sync::kAddressBookName : sync::kCalendarName;
       dav::CreateResult made = dav::CreateCollection(client, home, name, kind);
       if (!made.error.empty() && error.empty()) error = made.error;
       return made.url;
@@ -354,9 +363,10 @@ void SyncForm::OnSave() {
         if (!url.empty() && stored) stored = state.AddCollection(url, true).ok();
       if (!stored) {
         SetWorking(false, "Not saved.");
-        c_.messages.PlainBox("The account could not be saved: the settings file or the "
-                             "database could not be written.",
-                             kTitle);
+        c_.messages.PlainBox(
+            "The account could not be saved: the settings file or the "
+            "database could not be written.",
+            kTitle);
         return;
       }
       service_->SetAccount(a, pass);
@@ -378,9 +388,10 @@ void SyncForm::OnRemove() {
   const sync::Account old = service_->account();
   SyncStore state(c_.store);
   if (!state.Forget().ok() || !sync::SaveAccount(c_.iniPath, sync::Account{})) {
-    c_.messages.PlainBox("The account could not be removed: the settings file or the database "
-                         "could not be written.",
-                         kTitle);
+    c_.messages.PlainBox(
+        "The account could not be removed: the settings file or the database "
+        "could not be written.",
+        kTitle);
     return;
   }
   service_->SetAccount(sync::Account{}, "");

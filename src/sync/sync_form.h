@@ -28,8 +28,8 @@ struct SyncContext {
   std::string iniPath;
   std::function<void(int context)> showHelp;
   std::function<void(int context)> setHelpContext;
-  std::string caFile;             // tests: a certificate authority trusted instead of the system's
-  bool useSecretService = true;   // tests: false keeps the password in memory only
+  std::string caFile;            // tests: a certificate authority trusted instead of the system's
+  bool useSecretService = true;  // tests: false keeps the password in memory only
 };
 
 class SyncForm : public FormModule {
@@ -40,8 +40,7 @@ class SyncForm : public FormModule {
 
   static constexpr int kServer = 100, kUser = 105, kPassword = 110, kConnect = 115,
                        kConnectState = 120, kAddressBook = 125, kCalendar = 130, kEvery = 135,
-                       kStatusText = 140, kSyncNow = 145, kRemove = 150, kSave = 155,
-                       kClose = 160;
+                       kStatusText = 140, kSyncNow = 145, kRemove = 150, kSave = 155, kClose = 160;
   // Row values of the address book and calendar choices besides the collections found.
   static constexpr int kChoiceNone = -1, kChoiceCreate = -2, kChoiceKept = -3;
 

@@ -14,8 +14,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr auto kPollStep = std::chrono::milliseconds(50);  // longest wait between looks at stop
-constexpr const char* kPasswordNeeded =
-    "Sync needs the password: open Tools, Sync… and give it.";
+constexpr const char* kPasswordNeeded = "Sync needs the password: open Tools, Sync… and give it.";
 
 std::string TimeText(const LocalTime& t) {
   char text[16];
@@ -39,7 +38,9 @@ struct Service::Shared {
 };
 
 Service::Service(ClientStore& store, const Clock& clock, Post post, ServiceOptions options)
-    : store_(store), clock_(clock), options_(std::move(options)),
+    : store_(store),
+      clock_(clock),
+      options_(std::move(options)),
       shared_(std::make_shared<Shared>()) {
   handoff_ = std::make_unique<Handoff>(std::move(post));
   shared_->send = handoff_->sender();
@@ -149,9 +150,8 @@ bool Service::OnStoreThread(const std::function<void()>& task) {
 void Service::Loop() {
   std::unique_lock lock(shared_->mutex);
   while (!shared_->stop) {
-    shared_->wake.wait_until(lock, shared_->due, [this] {
-      return shared_->stop || Steady::now() >= shared_->due;
-    });
+    shared_->wake.wait_until(lock, shared_->due,
+                             [this] { return shared_->stop || Steady::now() >= shared_->due; });
     if (shared_->stop) break;
     const Account account = shared_->account;
     shared_->due = Steady::time_point::max();
@@ -195,9 +195,9 @@ void Service::RunOnce(const Account& account, const std::string& password) {
   policy.allowPlainHttp = account.plainHttpAccepted;
   policy.caFile = options_.caFile;
   dav::Client client({account.user, password}, policy, &shared_->cancel);
-  Engine engine(store_, clock_, client, {account.addressBook, account.calendar},
-                [this](const std::function<void()>& task) { return OnStoreThread(task); },
-                &shared_->cancel);
+  Engine engine(
+      store_, clock_, client, {account.addressBook, account.calendar},
+      [this](const std::function<void()>& task) { return OnStoreThread(task); }, &shared_->cancel);
   const Outcome out = engine.Run([this](const std::string& text) {
     Publish([text](Status& s) { s.text = "Sync: " + text; });
   });

@@ -23,11 +23,11 @@ namespace vt::sync {
 
 struct Status {
   bool running = false;
-  std::string text;          // what the status bar shows ("Synced at 10:42", "Syncing… 40%")
-  std::string error;         // the last run's failure, "" after a good run
+  std::string text;             // what the status bar shows ("Synced at 10:42", "Syncing… 40%")
+  std::string error;            // the last run's failure, "" after a good run
   bool passwordNeeded = false;  // no password: the Secret Service has none and none was given
-  int64_t lastGood = 0;      // when the last run went through (seconds since 1970, UTC)
-  Outcome last;              // what the last run did
+  int64_t lastGood = 0;         // when the last run went through (seconds since 1970, UTC)
+  Outcome last;                 // what the last run did
 };
 
 // For tests: a certificate authority file trusted instead of the system's.
@@ -38,7 +38,7 @@ struct ServiceOptions {
 
 class Service {
  public:
-  using Post = std::function<void(std::function<void()>)>;  // queues a task on the store's thread
+  using Post = std::function<void(std::function<void()>)>;    // queues a task on the store's thread
   using StatusListener = std::function<void(const Status&)>;  // told on the store's thread
 
   Service(ClientStore& store, const Clock& clock, Post post, ServiceOptions options = {});

@@ -42,16 +42,15 @@ void KeepAndFindPasswords() {
   setenv("HOME", home.Str().c_str(), 1);
   setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", home.Str().c_str(), 1);
-  dbus = test::StartProgram(
-      {"dbus-daemon", "--session", "--nofork", "--address=" + bus}, home.File("dbus.log"));
+  dbus = test::StartProgram({"dbus-daemon", "--session", "--nofork", "--address=" + bus},
+                            home.File("dbus.log"));
   if (dbus < 0) Fail("dbus-daemon could not be started");
   // A new login keyring, unlocked with the password given on its input.
   FILE* pw = std::fopen(home.File("pw").c_str(), "w");
   if (pw == nullptr || std::fputs("keyring-pw", pw) < 0 || std::fclose(pw) != 0)
     Fail("the keyring password could not be written");
   keyring = test::StartProgram(
-      {"sh", "-c",
-       "exec gnome-keyring-daemon --foreground --unlock --components=secrets < \"$0\"",
+      {"sh", "-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets < \"$0\"",
        home.File("pw")},
       home.File("keyring.log"));
   if (keyring < 0) Fail("gnome-keyring-daemon could not be started");

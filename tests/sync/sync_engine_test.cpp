@@ -104,8 +104,8 @@ class SyncEngineTest : public ::testing::Test {
     static int number = 0;
     const std::string name = "t" + std::to_string(++number);
     const std::string home = server_->url() + kUser + "/";
-    dav::CreateResult book = dav::CreateCollection(phone, home, name + "-cards",
-                                                   dav::CollectionKind::AddressBook);
+    dav::CreateResult book =
+        dav::CreateCollection(phone, home, name + "-cards", dav::CollectionKind::AddressBook);
     dav::CreateResult calendar =
         dav::CreateCollection(phone, home, name + "-events", dav::CollectionKind::Calendar);
     ASSERT_EQ(book.error, "");
@@ -142,7 +142,8 @@ class SyncEngineTest : public ::testing::Test {
       for (const std::string& line : {"ORG:" + name + "\r", "ORG:" + name + "\n"})
         if (i.data.find(line) != std::string::npos) return i;
     std::string all;
-    for (dav::RemoteItem& i : OnServer(collections.cards, dav::CollectionKind::AddressBook)) all += i.data;
+    for (dav::RemoteItem& i : OnServer(collections.cards, dav::CollectionKind::AddressBook))
+      all += i.data;
     ADD_FAILURE() << "no card of " << name << " on the server:\n" << all;
     return {};
   }
@@ -251,15 +252,16 @@ TEST_F(SyncEngineTest, EditsOnBothSidesMergeAndTheSameFieldKeepsTheLaterWithTheO
   // The same field: the phone's change is the later one (its REV says so) and wins; this
   // computer's value goes to the history.
   a.Change(acme, Field::Notes, "from the desk");
-  PhoneEdits(CardOf("Acme"), "END:VCARD", "NOTE:from the phone\r\nREV:20991231T000000Z\r\nEND:VCARD");
+  PhoneEdits(CardOf("Acme"), "END:VCARD",
+             "NOTE:from the phone\r\nREV:20991231T000000Z\r\nEND:VCARD");
   const Outcome later = Sync(a);
   EXPECT_EQ(later.error, "");
   EXPECT_EQ(later.conflicts, 1);
   EXPECT_EQ(a.Read(acme)[Field::Notes], "from the phone");
   std::vector<std::string> history = a.History(acme);
-  EXPECT_NE(std::find(history.begin(), history.end(),
-                      "Sync: this computer had Notes: from the desk"),
-            history.end());
+  EXPECT_NE(
+      std::find(history.begin(), history.end(), "Sync: this computer had Notes: from the desk"),
+      history.end());
 
   // An older change on the phone loses: this computer's value is sent, the phone's is kept in
   // the history.
