@@ -471,7 +471,7 @@ void MainWindow::OnStarted() {
 void MainWindow::ShowSyncStatus(const std::string& text) {
   Toolkit& tk = p_.tk;
   if (!tk.FormExists(kForm)) return;
-  if (text.empty() != syncShown_) {
+  if (text.empty() == syncShown_) {
     // The sync's part is there only while an account is set.
     tk.SetStatusParts(kForm, kStatus, text.empty() ? kStatusParts : kStatusPartsWithSync);
     syncShown_ = !text.empty();

@@ -42,25 +42,25 @@ constexpr const char* kNoKeyring =
 constexpr FormRow kSyncForm{.title = F::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
 
 constexpr ControlRow kControls[] = {
-    {.kind = Ctl::Label, .id = 200, .caption = "&Server address:", .rect = {1, 1, kLabelWidth, 1}},
+    {.kind = Ctl::Label, .id = 200, .caption = "Server address:", .rect = {1, 1, kLabelWidth, 1}},
     {.kind = Ctl::TextBox,
      .id = F::kServer,
      .rect = {kBoxLeft, 0.75, kBoxWidth, 1.5},
      .placeholder = "https://dav.example.com"},
-    {.kind = Ctl::Label, .id = 205, .caption = "&User name:", .rect = {1, 2.75, kLabelWidth, 1}},
+    {.kind = Ctl::Label, .id = 205, .caption = "User name:", .rect = {1, 2.75, kLabelWidth, 1}},
     {.kind = Ctl::TextBox, .id = F::kUser, .rect = {kBoxLeft, 2.5, kBoxWidth, 1.5}},
-    {.kind = Ctl::Label, .id = 210, .caption = "&Password:", .rect = {1, 4.5, kLabelWidth, 1}},
+    {.kind = Ctl::Label, .id = 210, .caption = "Password:", .rect = {1, 4.5, kLabelWidth, 1}},
     {.kind = Ctl::TextBox,
      .id = F::kPassword,
      .rect = {kBoxLeft, 4.25, kBoxWidth, 1.5},
      .style = style::kPassword},
     {.kind = Ctl::Label, .id = F::kConnectState, .rect = {1, 6.5, 43, 1}},
     {.kind = Ctl::Button, .id = F::kConnect, .caption = "&Connect", .rect = {46.5, 6.25, 12, 1.75}},
-    {.kind = Ctl::Label, .id = 215, .caption = "&Address book:", .rect = {1, 9, kLabelWidth, 1}},
+    {.kind = Ctl::Label, .id = 215, .caption = "Address book:", .rect = {1, 9, kLabelWidth, 1}},
     {.kind = Ctl::DropDown, .id = F::kAddressBook, .rect = {kBoxLeft, 8.75, kBoxWidth, 1.5}},
-    {.kind = Ctl::Label, .id = 220, .caption = "Ca&lendar:", .rect = {1, 10.75, kLabelWidth, 1}},
+    {.kind = Ctl::Label, .id = 220, .caption = "Calendar:", .rect = {1, 10.75, kLabelWidth, 1}},
     {.kind = Ctl::DropDown, .id = F::kCalendar, .rect = {kBoxLeft, 10.5, kBoxWidth, 1.5}},
-    {.kind = Ctl::Label, .id = 225, .caption = "Sync &every:", .rect = {1, 12.5, kLabelWidth, 1}},
+    {.kind = Ctl::Label, .id = 225, .caption = "Sync every:", .rect = {1, 12.5, kLabelWidth, 1}},
     {.kind = Ctl::TextBox, .id = F::kEvery, .rect = {kBoxLeft, 12.25, 6, 1.5}},
     {.kind = Ctl::Label,
      .id = 230,
@@ -371,6 +371,10 @@ void SyncForm::OnSave() {
       }
       service_->SetAccount(a, pass);
       c_.tk.SetText(kForm, kPassword, "");
+      books_.clear();
+      calendars_.clear();
+      FillChoices(kAddressBook, books_, a.addressBook);
+      FillChoices(kCalendar, calendars_, a.calendar);
       SetWorking(false, kept ? std::string(kPasswordKept) : std::string(kNoKeyring));
     });
   });

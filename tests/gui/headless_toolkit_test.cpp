@@ -486,6 +486,7 @@ TEST(HeadlessForms, MenusToolbarsAcceleratorsAndTooltips) {
     EXPECT_EQ(t.RequestTooltip("VT", 51), "Add a new client");
     t.PressAccelerator("VT", "f1");
     EXPECT_THROW(t.PressAccelerator("VT", "F2"), HeadlessFailure);
+    t.SetStatusParts("VT", 110, {50, 50});
     t.SetStatusText("VT", 110, 1, "\tClients: 3");
     t.Close("VT");
   });

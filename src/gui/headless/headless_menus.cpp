@@ -60,7 +60,13 @@ void HeadlessToolkit::SetToolbar(const std::string& form, int id, int normalList
 
 void HeadlessToolkit::SetStatusParts(const std::string& form, int id,
                                      const std::vector<int>& percents) {
-  if (Control* c = Target(form, id, "SetStatusParts")) c->statusParts = percents;
+  Control* c = Target(form, id, "SetStatusParts");
+  if (!c) return;
+  c->statusParts = percents;
+  // As on the screen: a part that is gone takes its text with it.
+  std::erase_if(c->statusTexts, [&](const auto& kv) {
+    return kv.first >= static_cast<int>(std::max<std::size_t>(percents.size(), 1));
+  });
 }
 
 std::vector<int> HeadlessToolkit::StatusParts(const std::string& form, int id) const {
@@ -70,7 +76,10 @@ std::vector<int> HeadlessToolkit::StatusParts(const std::string& form, int id) c
 
 void HeadlessToolkit::SetStatusText(const std::string& form, int id, int part,
                                     const std::string& text) {
-  if (Control* c = Target(form, id, "SetStatusText")) c->statusTexts[part] = text;
+  Control* c = Target(form, id, "SetStatusText");
+  // As on the screen: a part the bar does not have shows nothing.
+  const std::size_t parts = c ? std::max<std::size_t>(c->statusParts.size(), 1) : 0;
+  if (c && part >= 0 && static_cast<std::size_t>(part) < parts) c->statusTexts[part] = text;
 }
 
 std::string HeadlessToolkit::StatusText(const std::string& form, int id, int part) const {
