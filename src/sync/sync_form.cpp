@@ -124,7 +124,15 @@ void SyncForm::Events(const std::string& /*form*/, int id, Event code, int& valu
   switch (id) {
     case kConnect: OnConnect(); break;
     case kSave: OnSave(); break;
-    case kSyncNow: service_->RunNow(); break;
+    case kSyncNow: {
+      // A password typed here (none was kept) is used from now on.
+      const std::string password = c_.tk.Text(kForm, kPassword);
+      if (password.empty())
+        service_->RunNow();
+      else
+        service_->SetAccount(service_->account(), password);
+      break;
+    }
     case kRemove: OnRemove(); break;
     case kClose: c_.tk.CloseForm(kForm); break;
     case kHelpCommand: c_.showHelp(kHelpContext); break;

@@ -4,6 +4,9 @@
 #include "sync/sync_engine.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -402,6 +405,51 @@ TEST_F(SyncEngineTest, AReopenedFileSyncsAgainFromTheWholeListingWithoutDoubles)
   ASSERT_EQ(Sync(a).error, "");
   EXPECT_EQ(a.Count(), 2);
   EXPECT_EQ(OnServer(collections.cards, dav::CollectionKind::AddressBook).size(), 2U);
+}
+
+TEST_F(SyncEngineTest, ASyncKilledAfterItsWritesStartsAgainWithoutDoublesOrLosses) {
+  constexpr int kClients = 150;  // more than one slice of writes
+  Computer a;
+  for (int i = 0; i < kClients; ++i)
+    a.Add("Client " + std::to_string(i), "555 " + std::to_string(i));
+  {
+    SyncStore state(a.store);
+    ASSERT_TRUE(state.AddCollection(collections.cards, true).ok());
+    ASSERT_TRUE(state.AddCollection(collections.events, false).ok());
+  }
+  const std::string path = a.store.path();
+  a.store.Close();
+  // Killed (SIGKILL) when it comes back to the store to keep what the server answered to its
+  // first writes: the server has them, this computer does not know.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ClientStore store;
+    if (!store.Open(path).ok()) std::_Exit(1);
+    FixedClock clock;
+    dav::Client client({kUser, kPassword}, dav::ConnectionPolicy());
+    int calls = 0;
+    Engine engine(store, clock, client, collections, [&](const std::function<void()>& task) {
+      if (++calls == 7) raise(SIGKILL);
+      task();
+      return true;
+    });
+    (void)engine.Run();
+    std::_Exit(2);  // not killed: the steps of a run changed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_FALSE(OnServer(collections.cards, dav::CollectionKind::AddressBook).empty());
+
+  ASSERT_TRUE(a.store.Open(path).ok());
+  const Outcome again = Sync(a);
+  EXPECT_EQ(again.error, "");
+  EXPECT_EQ(a.Count(), kClients);
+  EXPECT_EQ(OnServer(collections.cards, dav::CollectionKind::AddressBook).size(),
+            static_cast<std::size_t>(kClients));
+  const Outcome idle = Sync(a);
+  EXPECT_EQ(idle.sent + idle.received + idle.removedHere + idle.removedThere, 0);
 }
 
 }  // namespace
