@@ -61,12 +61,14 @@ std::string Joined(const std::vector<std::string>& values) {
 
 std::string Shown(const std::vector<LabeledValue>& values) {
   std::vector<std::string> parts;
+  parts.reserve(values.size());
   for (const LabeledValue& v : values) parts.push_back(v.value);
   return Joined(parts);
 }
 
 std::string Shown(const std::vector<PostalAddress>& values) {
   std::vector<std::string> parts;
+  parts.reserve(values.size());
   for (const PostalAddress& a : values)
     parts.push_back(a.street + " " + a.city + " " + a.region + " " + a.zip + " " + a.country);
   return Joined(parts);

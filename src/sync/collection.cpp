@@ -303,6 +303,20 @@ Discovery Discover(Client& client, const std::string& serverAddress) {
   if (listed.error.empty() && !d.calendarHome.empty() &&
       !SamePath(d.calendarHome, d.addressBookHome))
     ListHome(client, d.calendarHome, listed);
+  // An address with a path of its own (a folder shared by a team, "https://dav.example.com/team/")
+  // offers the collections in it too.
+  const std::string typed = WithSlash(ResolveUrl(start, ""));
+  if (listed.error.empty() && !SamePath(typed, origin) && !SamePath(typed, d.addressBookHome) &&
+      !SamePath(typed, d.calendarHome) && !SamePath(typed, d.principalUrl)) {
+    Discovery shared;
+    ListHome(client, typed, shared);
+    if (shared.error.empty()) {
+      listed.addressBooks.insert(listed.addressBooks.end(), shared.addressBooks.begin(),
+                                 shared.addressBooks.end());
+      listed.calendars.insert(listed.calendars.end(), shared.calendars.begin(),
+                              shared.calendars.end());
+    }
+  }
   d.error = listed.error;
   d.addressBooks = std::move(listed.addressBooks);
   d.calendars = std::move(listed.calendars);

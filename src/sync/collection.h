@@ -32,7 +32,8 @@ struct Discovery {
 // From a server address as the user types it ("example.com", "https://example.com",
 // "http://127.0.0.1:5232/"): tries /.well-known/carddav and /.well-known/caldav, then the
 // address itself, asks for current-user-principal, then the home sets, then lists the
-// collections in them.
+// collections in them; an address with a path of its own (a team's folder) adds the collections
+// in it.
 Discovery Discover(Client& client, const std::string& serverAddress);
 
 struct CreateResult {

@@ -804,6 +804,7 @@ struct Engine::Impl {
           std::vector<DirtyClient> all;
           Check(state.Dirty(all));
           std::vector<int> recNums;
+          recNums.reserve(all.size());
           for (const DirtyClient& d : all) recNums.push_back(d.recNum);
           std::vector<std::string> uids;
           if (!collections.cards.empty() || !collections.events.empty())

@@ -169,8 +169,9 @@ void SyncForm::ShowStatus(const sync::Status& s) {
   if (s.error.empty() && s.lastGood > 0 && !s.running) {
     text += "\n" + CountText(static_cast<std::size_t>(s.last.received), "change", "changes") +
             " taken from the server, " +
-            CountText(static_cast<std::size_t>(s.last.sent + s.last.removedThere), "change",
-                      "changes") +
+            CountText(static_cast<std::size_t>(s.last.sent) +
+                          static_cast<std::size_t>(s.last.removedThere),
+                      "change", "changes") +
             " sent.";
     if (s.last.conflicts > 0)
       text += " " + CountText(static_cast<std::size_t>(s.last.conflicts), "value", "values") +

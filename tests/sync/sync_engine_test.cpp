@@ -454,3 +454,54 @@ TEST_F(SyncEngineTest, ASyncKilledAfterItsWritesStartsAgainWithoutDoublesOrLosse
 
 }  // namespace
 }  // namespace vt::sync
+
+namespace vt::sync {
+namespace {
+
+// Two users whose accounts share one address book (the rights file of the help) see each
+// other's clients.
+TEST(SyncTeamTest, TwoUsersSharingACollectionSeeEachOthersClients) {
+  const std::string rights =
+      "[team]\nuser: ann|bob\ncollection: team(/.*)?\npermissions: rRwW\n\n"
+      "[principal]\nuser: .+\ncollection: {user}\npermissions: RW\n\n"
+      "[owner]\nuser: .+\ncollection: {user}/.*\npermissions: rw\n";
+  test::RadicaleServer server(test::RadicaleServer::Users{{"ann", "ann-pw"}, {"bob", "bob-pw"}},
+                              rights);
+  dav::Client ann({"ann", "ann-pw"}, dav::ConnectionPolicy());
+  dav::Client bob({"bob", "bob-pw"}, dav::ConnectionPolicy());
+  ASSERT_TRUE(ann.Send({"MKCOL", server.url() + "team/", {}, ""}).Ok());
+  const dav::CreateResult book =
+      dav::CreateCollection(ann, server.url() + "team/", "Team", dav::CollectionKind::AddressBook);
+  ASSERT_EQ(book.error, "");
+  const Collections shared{book.url, ""};
+  // Bob finds it when he gives the team's folder as the server address.
+  const dav::Discovery found = dav::Discover(bob, server.url() + "team/");
+  ASSERT_EQ(found.error, "");
+  EXPECT_TRUE(std::any_of(found.addressBooks.begin(), found.addressBooks.end(),
+                          [&](const dav::CollectionInfo& c) { return c.url == book.url; }));
+
+  auto sync = [&](Computer& c, dav::Client& client) {
+    SyncStore state(c.store);
+    if (!state.Syncing()) {
+      EXPECT_TRUE(state.AddCollection(shared.cards, true).ok());
+    }
+    Engine engine(c.store, c.clock, client, shared, [](const std::function<void()>& task) {
+      task();
+      return true;
+    });
+    return engine.Run();
+  };
+  Computer annDesk, bobLaptop;
+  const int acme = annDesk.Add("Acme", "555 1000");
+  ASSERT_EQ(sync(annDesk, ann).error, "");
+  ASSERT_EQ(sync(bobLaptop, bob).error, "");
+  const int there = bobLaptop.Find("Acme");
+  ASSERT_GT(there, 0);
+  bobLaptop.Change(there, Field::Notes, "Bob called them");
+  ASSERT_EQ(sync(bobLaptop, bob).error, "");
+  ASSERT_EQ(sync(annDesk, ann).error, "");
+  EXPECT_EQ(annDesk.Read(acme)[Field::Notes], "Bob called them");
+}
+
+}  // namespace
+}  // namespace vt::sync
