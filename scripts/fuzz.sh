@@ -45,8 +45,17 @@ run_one() {
   local seeds=tests/fuzz/corpus/$name work=$dir/corpus/$name log=$dir/logs/$1.log
   [ -d "$seeds" ] || { echo "$target: no seed corpus in $seeds" >"$log"; return 1; }
   mkdir -p "$work"
+  # Seeds too large to keep in the repository are made here: a card folded 400,000 times, which
+  # must be read (linearly) within the time limit like any other seed.
+  local made=()
+  if [ "$name" = vcard ]; then
+    made=("$dir/made/$name")
+    mkdir -p "${made[0]}"
+    [ -f "${made[0]}/folds400k.vcf" ] || python3 -c 'import sys; sys.stdout.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Folded\r\nNOTE:" + "x\r\n " * 400000 + "y\r\nEND:VCARD\r\n")' >"${made[0]}/folds400k.vcf"
+  fi
   # Every seed once, then the time-boxed run that adds what it finds to the working corpus.
-  "$dir/fuzz/$target" -runs=0 -artifact_prefix="$dir/artifacts/$target-" "$seeds" >"$log" 2>&1 || return 1
+  "$dir/fuzz/$target" -runs=0 -timeout=10 -artifact_prefix="$dir/artifacts/$target-" "$seeds" \
+    "${made[@]}" >"$log" 2>&1 || return 1
   "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$target-" "$work" "$seeds" >>"$log" 2>&1 || return 1
 }
