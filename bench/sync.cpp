@@ -4,6 +4,7 @@
 // counter "longest_handover_ms" is the longest piece of work the sync handed to the store's
 // thread (the window's), which the window waits for.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +101,7 @@ void BM_FirstSync(benchmark::State& state) {
     vt::dav::Client client({kUser, kPassword}, vt::dav::ConnectionPolicy());
     Timed timed;
     vt::sync::Engine engine(filled.store, clock, client, {book, ""}, timed.Thread());
+    ::sync();  // the store just written reaches the disk before the timing, not during it
     state.ResumeTiming();
     const vt::sync::Outcome out = engine.Run();
     if (!out.error.empty() || out.sent != n) state.SkipWithError(out.error.c_str());
