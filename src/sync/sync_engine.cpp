@@ -884,6 +884,15 @@ struct Engine::Impl {
   }
 
   Outcome Run() {
+    // A file that has never synced with these collections (a restored older backup, another
+    // data folder): every client counts as changed, and the first run matches them with the
+    // server's by UID, then by name.
+    if (!Store([&] {
+          if (state.Syncing()) return;
+          for (const std::string& url : {collections.cards, collections.events})
+            if (!url.empty()) Check(state.AddCollection(url, true));
+        }))
+      return out;
     for (int round = 0; round < kMaxRounds; ++round) {
       conflict = false;
       names.reset();

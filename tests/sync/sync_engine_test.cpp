@@ -405,6 +405,18 @@ TEST_F(SyncEngineTest, AReopenedFileSyncsAgainFromTheWholeListingWithoutDoubles)
   ASSERT_EQ(Sync(a).error, "");
   EXPECT_EQ(a.Count(), 2);
   EXPECT_EQ(OnServer(collections.cards, dav::CollectionKind::AddressBook).size(), 2U);
+  // As after restoring a backup from before the sync was set up: nothing of it in the file.
+  ASSERT_TRUE(state.Forget().ok());
+  a.Change(a.Find("Acme"), Field::City, "Springfield");
+  dav::Client client({kUser, kPassword}, dav::ConnectionPolicy());
+  Engine engine(a.store, a.clock, client, collections, [](const std::function<void()>& task) {
+    task();
+    return true;
+  });
+  ASSERT_EQ(engine.Run().error, "");
+  EXPECT_EQ(a.Count(), 2);
+  EXPECT_EQ(OnServer(collections.cards, dav::CollectionKind::AddressBook).size(), 2U);
+  EXPECT_NE(CardOf("Acme").data.find("Springfield"), std::string::npos);
 }
 
 TEST_F(SyncEngineTest, ASyncKilledAfterItsWritesStartsAgainWithoutDoublesOrLosses) {
@@ -428,9 +440,11 @@ TEST_F(SyncEngineTest, ASyncKilledAfterItsWritesStartsAgainWithoutDoublesOrLosse
     if (!store.Open(path).ok()) std::_Exit(1);
     FixedClock clock;
     dav::Client client({kUser, kPassword}, dav::ConnectionPolicy());
-    int calls = 0;
     Engine engine(store, clock, client, collections, [&](const std::function<void()>& task) {
-      if (++calls == 7) raise(SIGKILL);
+      // The first hand-over once the server holds some of the writes: keeping what it answered.
+      if (!dav::FetchChanges(phone, collections.cards, dav::CollectionKind::AddressBook, "", {})
+               .changed.empty())
+        raise(SIGKILL);
       task();
       return true;
     });
