@@ -36,6 +36,9 @@ constexpr const char* kRemoveQuestion = "Stop syncing with this server?{f10}";
 constexpr const char* kRemoveDetail =
     "Your clients stay on this computer and on the server; the password is removed from the "
     "keyring.{f6}";
+constexpr const char* kGiveLogin = "Give the server and your login, then Connect.";
+constexpr const char* kGivePassword = "Type the password, then Sync Now.";
+constexpr const char* kPasswordInMemory = "The password is kept until the program closes.";
 constexpr const char* kNoKeyring =
     "No keyring answered: the password is kept until the program closes.";
 
@@ -127,10 +130,13 @@ void SyncForm::Events(const std::string& /*form*/, int id, Event code, int& valu
     case kSyncNow: {
       // A password typed here (none was kept) is used from now on.
       const std::string password = c_.tk.Text(kForm, kPassword);
-      if (password.empty())
+      if (password.empty()) {
         service_->RunNow();
-      else
+      } else {
         service_->SetAccount(service_->account(), password);
+        c_.tk.SetText(kForm, kPassword, "");
+        c_.tk.SetText(kForm, kConnectState, kPasswordInMemory);
+      }
       break;
     }
     case kRemove: OnRemove(); break;
@@ -155,7 +161,9 @@ void SyncForm::OnLoaded() {
   FillChoices(kAddressBook, books_, a.addressBook);
   FillChoices(kCalendar, calendars_, a.calendar);
   tk.SetText(kForm, kConnectState,
-             a.Configured() ? kPasswordKept : "Give the server and your login, then Connect.");
+             !a.Configured()                     ? kGiveLogin
+             : service_->status().passwordNeeded ? kGivePassword
+                                                 : kPasswordKept);
   tk.SetEnabled(kForm, kSyncNow, a.Configured());
   tk.SetEnabled(kForm, kRemove, a.Configured());
   tk.SetEnabled(kForm, kSave, a.Configured());
