@@ -78,6 +78,18 @@ StoreResult SyncStore::Forget() {
   return {};
 }
 
+StoreResult SyncStore::KeepOnly(const std::string& cards, const std::string& events) {
+  if (!Ready()) return {};
+  for (const char* sql : {"DELETE FROM SyncItems WHERE Collection NOT IN (?1, ?2)",
+                          "DELETE FROM SyncCollections WHERE Url NOT IN (?1, ?2)"}) {
+    Statement st(store_.handle(), sql);
+    st.Bind(1, cards);
+    st.Bind(2, events);
+    if (st.Step() != SQLITE_DONE) return store_.Failed();
+  }
+  return {};
+}
+
 bool SyncStore::Syncing() {
   if (!Ready()) return false;
   Statement st(store_.handle(), "SELECT 1 FROM SyncCollections LIMIT 1");

@@ -51,6 +51,9 @@ class SyncStore {
   StoreResult AddCollection(const std::string& url, bool markAll);
   // Forgets everything about the collections (the account was removed).
   StoreResult Forget();
+  // Forgets the collections other than these ("" stands for none), as when another address
+  // book or calendar is chosen.
+  StoreResult KeepOnly(const std::string& cards, const std::string& events);
   bool Syncing();  // a collection is synced
   StoreResult Token(const std::string& collection, std::string& token);
   StoreResult SetToken(const std::string& collection, const std::string& token);

@@ -757,6 +757,11 @@ struct Engine::Impl {
     for (const DirtyClient& d : dirty) {
       std::vector<SyncItem> items;
       Check(state.ItemsOf(d.recNum, items));
+      // Only the collections of this account: a card in an address book no longer synced is
+      // left alone there, never deleted.
+      std::erase_if(items, [&](const SyncItem& i) {
+        return i.collection != collections.cards && i.collection != collections.events;
+      });
       ClientRecord rec;
       std::vector<Resource> wanted;
       if (store.ReadClient(d.recNum, rec).ok()) {

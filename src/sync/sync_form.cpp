@@ -375,7 +375,8 @@ void SyncForm::OnSave() {
         return;
       }
       SyncStore state(c_.store);
-      bool stored = sync::SaveAccount(c_.iniPath, a);
+      bool stored =
+          sync::SaveAccount(c_.iniPath, a) && state.KeepOnly(a.addressBook, a.calendar).ok();
       for (const std::string& url : {a.addressBook, a.calendar})
         if (!url.empty() && stored) stored = state.AddCollection(url, true).ok();
       if (!stored) {

@@ -376,6 +376,20 @@ TEST_F(SyncEngineTest, AWriteRefusedBecauseTheServerChangedMeanwhileIsMergedAndS
   EXPECT_NE(card.find("555 4242"), std::string::npos);
 }
 
+TEST_F(SyncEngineTest, AnotherAddressBookChosenLeavesTheFormerOneAsItWas) {
+  Computer a;
+  const int acme = a.Add("Acme", "555 1000");
+  ASSERT_EQ(Sync(a).error, "");
+  const Collections former = collections;
+  SetUp();  // the user chooses new collections
+  SyncStore state(a.store);
+  ASSERT_TRUE(state.KeepOnly(collections.cards, collections.events).ok());
+  a.Change(acme, Field::Notes, "new book");
+  ASSERT_EQ(Sync(a).error, "");
+  EXPECT_EQ(OnServer(collections.cards, dav::CollectionKind::AddressBook).size(), 1U);
+  EXPECT_EQ(OnServer(former.cards, dav::CollectionKind::AddressBook).size(), 1U);
+}
+
 TEST_F(SyncEngineTest, AWrongPasswordOrAServerDownKeepsEverythingHereAndSaysWhy) {
   Computer a;
   const int acme = a.Add("Acme", "555 1000");
