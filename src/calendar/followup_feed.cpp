@@ -49,17 +49,7 @@ class FollowUpCollector {
       return;
     }
     if (!Wanted(filter_, clients_, recNum, day)) return;
-    CalendarEntry e;
-    e.recNum = recNum;
-    e.day = day;
-    e.client = rec[Field::Client];
-    e.contact = rec[Field::Contact];
-    e.phone = rec[Field::Phone];
-    e.ext = rec[Field::Ext];
-    e.mobile = rec[Field::Mobile];
-    e.email = rec[Field::Email];
-    e.action = rec[Field::Action];
-    out_.entries.push_back(std::move(e));
+    out_.entries.push_back(CalendarEntryOf(recNum, day, rec));
   }
 
   // The entries in calendar order, or the failure.
@@ -122,6 +112,20 @@ std::string UtcStamp(const LocalTime& local) {
   std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", utc.year % 10000, utc.month % 100,
                 utc.day % 100, utc.hour % 100, utc.minute % 100, utc.second % 100);
   return buf;
+}
+
+CalendarEntry CalendarEntryOf(int recNum, int day, const ClientRecord& rec) {
+  CalendarEntry e;
+  e.recNum = recNum;
+  e.day = day;
+  e.client = rec[Field::Client];
+  e.contact = rec[Field::Contact];
+  e.phone = rec[Field::Phone];
+  e.ext = rec[Field::Ext];
+  e.mobile = rec[Field::Mobile];
+  e.email = rec[Field::Email];
+  e.action = rec[Field::Action];
+  return e;
 }
 
 CalendarHeader FollowUpCalendarHeader(const LocalTime& now) {

@@ -35,6 +35,9 @@ CollectedFollowUps CollectFollowUps(ClientStore& store, const FollowUpFilter& fi
 CollectedFollowUps CollectFollowUpsFromFile(const std::string& clientsPath,
                                             const FollowUpFilter& filter);
 
+// The calendar entry of client recNum's follow-up on day.
+CalendarEntry CalendarEntryOf(int recNum, int day, const ClientRecord& rec);
+
 // The header of the program's calendars; stamp is the DTSTAMP for the local time now.
 CalendarHeader FollowUpCalendarHeader(const LocalTime& now);
 // A local time as UTC in the form DTSTAMP takes (YYYYMMDDTHHMMSSZ).

@@ -38,8 +38,6 @@ const char* const kCreateSyncTables[15] = {
 
 namespace {
 
-constexpr const char* kItemColumns = "Id, Collection, Uid, RecNum, Person, Href, ETag, Base";
-
 SyncItem ReadItem(const Statement& st) {
   SyncItem i;
   i.id = st.Int("Id");
@@ -134,13 +132,11 @@ StoreResult SyncStore::Known(const std::string& collection,
   return {};
 }
 
-StoreResult SyncStore::ByHref(const std::string& collection, const std::string& href,
-                              SyncItem& item, bool& found) {
-  Statement& st = store_.Cached(
-      "SELECT Id, Collection, Uid, RecNum, Person, Href, ETag, Base FROM SyncItems "
-      "WHERE Collection = ?1 AND Href = ?2");
+StoreResult SyncStore::One(const char* sql, const std::string& collection, const std::string& key,
+                           SyncItem& item, bool& found) {
+  Statement& st = store_.Cached(sql);
   st.Bind(1, collection);
-  st.Bind(2, href);
+  st.Bind(2, key);
   const int rc = st.Step();
   found = rc == SQLITE_ROW;
   if (found) item = ReadItem(st);
@@ -149,19 +145,20 @@ StoreResult SyncStore::ByHref(const std::string& collection, const std::string& 
   return {};
 }
 
+StoreResult SyncStore::ByHref(const std::string& collection, const std::string& href,
+                              SyncItem& item, bool& found) {
+  return One(
+      "SELECT Id, Collection, Uid, RecNum, Person, Href, ETag, Base FROM SyncItems "
+      "WHERE Collection = ?1 AND Href = ?2",
+      collection, href, item, found);
+}
+
 StoreResult SyncStore::ByUid(const std::string& collection, const std::string& uid, SyncItem& item,
                              bool& found) {
-  Statement& st = store_.Cached(
+  return One(
       "SELECT Id, Collection, Uid, RecNum, Person, Href, ETag, Base FROM SyncItems "
-      "WHERE Collection = ?1 AND Uid = ?2");
-  st.Bind(1, collection);
-  st.Bind(2, uid);
-  const int rc = st.Step();
-  found = rc == SQLITE_ROW;
-  if (found) item = ReadItem(st);
-  st.Reset();
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return store_.Failed();
-  return {};
+      "WHERE Collection = ?1 AND Uid = ?2",
+      collection, uid, item, found);
 }
 
 StoreResult SyncStore::ItemsOf(int recNum, std::vector<SyncItem>& items) {

@@ -78,6 +78,9 @@ class SyncStore {
   StoreResult Mark(int recNum, int64_t at);
 
  private:
+  // The item of `collection` the statement sql finds by key (?1 collection, ?2 key).
+  StoreResult One(const char* sql, const std::string& collection, const std::string& key,
+                  SyncItem& item, bool& found);
   ClientStore& store_;
 };
 

@@ -241,16 +241,7 @@ struct Engine::Impl {
   std::string EventText(const ClientRecord& rec, const std::string& cardUid, int recNum) {
     const int day = FollowDay(rec[Field::FollowDate]);
     if (!rec.FollowUpOn() || day <= 0) return {};
-    CalendarEntry e;
-    e.recNum = recNum;
-    e.day = day;
-    e.client = rec[Field::Client];
-    e.contact = rec[Field::Contact];
-    e.phone = rec[Field::Phone];
-    e.ext = rec[Field::Ext];
-    e.mobile = rec[Field::Mobile];
-    e.email = rec[Field::Email];
-    e.action = rec[Field::Action];
+    const CalendarEntry e = CalendarEntryOf(recNum, day, rec);
     CalendarHeader header = FollowUpCalendarHeader(clock.Now());
     header.name.clear();
     // The calendar file names the event by the client's number; a synced one by its card, the
