@@ -116,6 +116,54 @@ BENCHMARK(BM_SortColumnFromHeaderClick)
     ->UseRealTime()
     ->Iterations(5);
 
+// One client changed, added or deleted through the store, until the list shows it: the store's
+// own work and the list's, on the window's thread. Beside it the bare UPDATE of one row.
+void BM_OneClientChangeToShownRow(benchmark::State& state) {
+  WithProgram([&](vt::Program& p) {
+    vt::ClientStore& store = p.store;
+    vt::ClientRecord rec;
+    int recNum = 0;
+    store.ForEachListRow([&](const vt::ListRow& row) {
+      if (recNum == 0 && row.client.starts_with("Client 5")) recNum = row.recNum;
+    });
+    if (!store.ReadClient(recNum, rec).ok()) std::abort();
+    int round = 0;
+    for (auto _ : state) {
+      switch (state.range(0)) {
+        case 0:  // renamed: the row changes and moves to its new place in the sort
+          rec[vt::Field::Client] = (round++ % 2 ? "Client 5" : "Client 0") + std::string(" Moved");
+          if (!store.SaveClient(rec, true, recNum).saved) std::abort();
+          break;
+        case 1: {  // a new client, then deleted
+          vt::ClientRecord added_rec = rec;
+          added_rec[vt::Field::Client] = "Client 5 New " + std::to_string(round++);
+          const int added = store.SaveClient(added_rec, false, 0).recNum;
+          if (added == 0 || store.DeleteClient(added) != 0) std::abort();
+          break;
+        }
+      }
+      QCoreApplication::processEvents();  // the repaint
+    }
+  });
+}
+BENCHMARK(BM_OneClientChangeToShownRow)
+    ->ArgName("added_and_deleted")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+void BM_BareSqlOneUpdate(benchmark::State& state) {
+  vt::ClientStore store;
+  if (!store.Open(ProgramFolder() + "Data/Clients.db3")) std::abort();
+  vt::ClientRecord rec;
+  if (!store.ReadClient(1, rec).ok()) std::abort();
+  for (auto _ : state)
+    if (!store.SaveClient(rec, true, 1).saved) std::abort();
+}
+BENCHMARK(BM_BareSqlOneUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 void BM_StartToFilledWindow(benchmark::State& state) {
   ProgramFolder();
   for (auto _ : state) {

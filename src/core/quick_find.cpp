@@ -230,6 +230,15 @@ std::vector<int> FindIndex::MatchAmong(const std::vector<std::string>& words,
   return rows;
 }
 
+bool FindIndex::RowMatches(size_t row, const std::vector<std::string>& words,
+                           const std::string& phoneDigits) const {
+  if (row >= starts_.size()) return false;
+  if (words.empty()) return true;
+  const std::string_view text = RowText(row);
+  return ContainsAllWords(text, words) ||
+         (!phoneDigits.empty() && text.find(phoneDigits) != std::string_view::npos);
+}
+
 bool NarrowsSearch(const std::vector<std::string>& older, const std::vector<std::string>& newer) {
   for (const std::string& o : older) {
     bool inside = false;

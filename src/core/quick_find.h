@@ -56,6 +56,9 @@ class FindIndex {
   // query that the new one extends.
   std::vector<int> MatchAmong(const std::vector<std::string>& words,
                               const std::vector<int>& among) const;
+  // Whether MatchWordsOrPhone(words, phoneDigits) would find this row.
+  bool RowMatches(size_t row, const std::vector<std::string>& words,
+                  const std::string& phoneDigits) const;
 
  private:
   std::string_view RowText(size_t row) const;

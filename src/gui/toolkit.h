@@ -369,6 +369,14 @@ class Toolkit {
   // without regard to case or accents, runs of digits by their value ("2" before "12"). A
   // report list shows an arrow for the direction in that column's header.
   virtual void SortRows(const std::string& form, int id, int column, bool descending) = 0;
+  // Moves one row of a list sorted by SortRows to where that sort puts it, the other rows
+  // keeping their order (a row added or changed since); the selection moves with it. Returns
+  // its index, which is `row` when the list was never sorted.
+  virtual int PlaceRow(const std::string& form, int id, int row) = 0;
+  // The rows holding these values (the first with each), -1 for a value no row holds; one
+  // pass over the rows whatever the number of values.
+  virtual std::vector<int> RowsOfValues(const std::string& form, int id,
+                                        const std::vector<int32_t>& values) const = 0;
   virtual void SetRedraw(const std::string& form, int id, bool redraw) = 0;
   // Rectangle of a cell in cells, relative to the form (for in-place editors).
   virtual CellRect CellBounds(const std::string& form, int id, int row, int column) const = 0;

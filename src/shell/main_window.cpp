@@ -79,15 +79,14 @@ void MainWindow::OnClientsChanged(const ClientChanges& changes) {
   if (!p_.tk.FormExists(kForm)) return;
   // The same file opened again (after a backup) holds what the list shows.
   if (changes.reopened && changes.Count() == 0 && p_.store.FileIdentity() == shownFile_) return;
-  // A few changed clients are brought up to date row by row; a long list of them costs less
-  // as one fill.
-  constexpr size_t kRowByRowLimit = 64;
+  // A few clients that changed, came or went are brought up to date row by row; a long list of
+  // them costs less as one fill. (A sync takes changes from the server a hundred at a time.)
+  constexpr size_t kRowByRowLimit = 256;
   // A client's tags may have changed: the filter's choices and its clients are read again
   // (one grouped query each) before the rows are looked at.
   FillTagChoices();
   LoadTaggedClients();
-  if (!changes.OnlyUpdates() || changes.updated.size() > kRowByRowLimit ||
-      !UpdateRows(changes.updated))
+  if (changes.reopened || changes.Count() > kRowByRowLimit || !ApplyRowChanges(changes))
     FillClientList();
   ShowClientCount();
   UpdateSelectionState();
@@ -612,55 +611,157 @@ std::vector<std::string_view> FindFields(const Texts& t, const std::string& hist
 
 }  // namespace
 
-bool MainWindow::UpdateRows(const std::vector<int>& recNums) {
+bool MainWindow::ReadListRow(int recNum, ListRow& row, std::string& history,
+                             std::string& card) const {
+  ClientRecord rec;
+  if (!p_.store.ReadClient(recNum, rec).ok()) return false;
+  history.clear();
+  if (p_.store.HistoryReady() && !p_.history.TextsOf(recNum, history).ok()) history.clear();
+  card.clear();  // the people, tags and other card data
+  if (p_.store.CardsReady() && !p_.cards.TextOf(recNum, card).ok()) card.clear();
+  row = ListRow{};
+  row.recNum = recNum;
+  row.followFlag = rec[Field::FollowFlag];
+  row.followDate = FollowDay(rec[Field::FollowDate]);
+  row.client = rec[Field::Client];
+  row.contact = rec[Field::Contact];
+  row.phone = rec[Field::Phone];
+  row.ext = rec[Field::Ext];
+  row.gatekeeper = rec[Field::Gatekeeper];
+  row.mobile = rec[Field::Mobile];
+  row.fax = rec[Field::Fax];
+  row.email = rec[Field::Email];
+  row.address = rec[Field::Address];
+  row.city = rec[Field::City];
+  row.state = rec[Field::State];
+  row.zip = rec[Field::Zip];
+  row.action = rec[Field::Action];
+  row.notes = rec[Field::Notes];
+  return true;
+}
+
+size_t MainWindow::SlotOf(int recNum) {
+  if (slots_.size() != clients_.size()) {  // built on the first need after a fill
+    slots_.clear();
+    slots_.reserve(clients_.size());
+    for (size_t i = 0; i < clients_.size(); ++i)
+      slots_.emplace_back(RecNumOf(clients_[i].value), static_cast<uint32_t>(i));
+    std::sort(slots_.begin(), slots_.end());
+  }
+  const auto at = std::lower_bound(slots_.begin(), slots_.end(), std::make_pair(recNum, 0u));
+  if (at != slots_.end() && at->first == recNum) return at->second;
+  // A client the list has not had: a place of its own at the end, found from now on.
+  const auto slot = static_cast<uint32_t>(clients_.size());
+  clients_.emplace_back();
+  findIndex_.AddRow({});
+  slots_.insert(at, {recNum, slot});
+  storeOrder_ = false;
+  return slot;
+}
+
+bool MainWindow::ShowsSlot(size_t i) const {
+  const int32_t value = clients_[i].value;
+  return value != 0 && findIndex_.RowMatches(i, findWords_, findPhone_) &&
+         (tagFilter_.empty() ||
+          std::binary_search(tagged_.begin(), tagged_.end(), RecNumOf(value)));
+}
+
+bool MainWindow::ApplyRowChanges(const ClientChanges& changes) {
   if (!p_.store.IsOpen()) return false;
   Toolkit& tk = p_.tk;
   const int today = p_.Today();
-  for (int recNum : recNums) {
-    const auto at = std::find_if(clients_.begin(), clients_.end(),
-                                 [&](const ClientRow& c) { return RecNumOf(c.value) == recNum; });
-    ClientRecord rec;
-    if (at == clients_.end() || !p_.store.ReadClient(recNum, rec).ok()) return false;
-    std::string history;
-    if (p_.store.HistoryReady() && !p_.history.TextsOf(recNum, history).ok()) history.clear();
-    std::string card;  // the people, tags and other card data
-    if (p_.store.CardsReady() && !p_.cards.TextOf(recNum, card).ok()) card.clear();
+  // Everything is read first: a client that cannot be read fills the whole list instead.
+  struct Change {
+    int recNum = 0;
+    bool gone = false;
     ListRow row;
-    row.recNum = recNum;
-    row.followFlag = rec[Field::FollowFlag];
-    row.followDate = FollowDay(rec[Field::FollowDate]);
-    row.client = rec[Field::Client];
-    row.contact = rec[Field::Contact];
-    row.phone = rec[Field::Phone];
-    row.ext = rec[Field::Ext];
-    row.gatekeeper = rec[Field::Gatekeeper];
-    row.mobile = rec[Field::Mobile];
-    row.fax = rec[Field::Fax];
-    row.email = rec[Field::Email];
-    row.address = rec[Field::Address];
-    row.city = rec[Field::City];
-    row.state = rec[Field::State];
-    row.zip = rec[Field::Zip];
-    row.action = rec[Field::Action];
-    row.notes = rec[Field::Notes];
-    const bool wasPastDue = at->value < 0;
-    *at = ListClientRow(row, today);
-    pastDueCount_ += (at->value < 0 ? 1 : 0) - (wasPastDue ? 1 : 0);
-    findIndex_.ReplaceRow(static_cast<size_t>(at - clients_.begin()),
-                          FindFields(row, history, card), {row.phone, row.mobile, row.fax});
-    if (Filtered()) continue;  // the rows found are looked for again below
-    const int rows = tk.RowCount(kForm, kList);
-    for (int r = 0; r < rows; ++r) {
-      if (RecNumOf(tk.RowValue(kForm, kList, r)) != recNum) continue;
-      ShowRow(r, *at);
-      break;
-    }
+    std::string history, card;
+    size_t slot = 0;
+    int32_t before = 0;  // its value on the list before, 0 when it had no row
+    bool shown = false;  // whether it has a row from now on
+  };
+  // Each client once, whatever it went through (a held notice may name it as deleted and as
+  // inserted): as it is now in the store, or gone when it was deleted and is not there.
+  std::vector<int> recNums = changes.inserted;
+  recNums.insert(recNums.end(), changes.updated.begin(), changes.updated.end());
+  recNums.insert(recNums.end(), changes.deleted.begin(), changes.deleted.end());
+  std::sort(recNums.begin(), recNums.end());
+  recNums.erase(std::unique(recNums.begin(), recNums.end()), recNums.end());
+  std::vector<Change> todo(recNums.size());
+  for (size_t i = 0; i < recNums.size(); ++i) {
+    Change& c = todo[i];
+    c.recNum = recNums[i];
+    if (ReadListRow(c.recNum, c.row, c.history, c.card)) continue;
+    if (std::find(changes.deleted.begin(), changes.deleted.end(), c.recNum) ==
+        changes.deleted.end())
+      return false;
+    c.gone = true;
   }
-  // A changed client may now be found or not, and may belong elsewhere in the order.
-  if (Filtered())
-    ShowFoundClients(false);
-  else
-    tk.SortRows(kForm, kList, sortColumn_, sortOrder_ != 0);
+  // The clients, their find texts and the rows that are to be shown.
+  for (Change& c : todo) {
+    c.slot = SlotOf(c.recNum);
+    ClientRow& at = clients_[c.slot];
+    const int32_t old = at.value;
+    const bool wasShown = std::binary_search(shown_.begin(), shown_.end(), c.slot);
+    c.before = wasShown ? old : 0;
+    if (old < 0) --pastDueCount_;
+    if (old != 0) --liveClients_;
+    if (c.gone) {
+      at = ClientRow{};
+      findIndex_.ReplaceRow(c.slot, {});
+    } else {
+      at = ListClientRow(c.row, today);
+      findIndex_.ReplaceRow(c.slot, FindFields(c.row, c.history, c.card),
+                            {c.row.phone, c.row.mobile, c.row.fax});
+      if (at.value < 0) ++pastDueCount_;
+      ++liveClients_;
+    }
+    c.shown = ShowsSlot(c.slot);
+    const auto place = std::lower_bound(shown_.begin(), shown_.end(), static_cast<int>(c.slot));
+    if (c.shown && !wasShown) shown_.insert(place, static_cast<int>(c.slot));
+    if (!c.shown && wasShown) shown_.erase(place);
+  }
+  // The rows: those that go are taken out; those that stay are shown anew and moved to their
+  // place in the sort; new ones are added and moved to theirs. Every move shifts the rows
+  // between its two places by one, which the rows still to do follow.
+  std::vector<int32_t> values;
+  values.reserve(todo.size());
+  for (const Change& c : todo) values.push_back(c.before);
+  std::vector<int> rows = tk.RowsOfValues(kForm, kList, values);
+  for (size_t i = 0; i < todo.size(); ++i)
+    if (todo[i].before == 0) rows[i] = -1;
+  const auto moved = [&rows](int from, int to) {
+    for (int& r : rows) {
+      if (r < 0 || r == from) continue;
+      if (to < 0 && r > from)
+        --r;  // taken out
+      else if (to >= 0 && from < to && r > from && r <= to)
+        --r;
+      else if (to >= 0 && to < from && r >= to && r < from)
+        ++r;
+    }
+  };
+  for (size_t i = 0; i < todo.size(); ++i) {
+    if (rows[i] < 0 || todo[i].shown) continue;
+    tk.RemoveRow(kForm, kList, rows[i]);
+    moved(rows[i], -1);
+    rows[i] = -1;
+  }
+  for (size_t i = 0; i < todo.size(); ++i) {
+    const Change& c = todo[i];
+    if (!c.shown) continue;
+    const ClientRow& row = clients_[c.slot];
+    int r = rows[i];
+    if (r < 0) {
+      r = tk.AddRow(kForm, kList, row.client, row.value);
+      ShowCells(r, row);
+    } else {
+      ShowRow(r, row);
+    }
+    const int to = tk.PlaceRow(kForm, kList, r);
+    if (to != r) moved(r, to);
+    rows[i] = to;
+  }
   tk.SetStatusText(kForm, kStatus, 2, "\tPast Due: " + std::to_string(pastDueCount_));
   return true;
 }
@@ -726,6 +827,9 @@ void MainWindow::FillClientList() {
   }
   shownFile_ = p_.store.FileIdentity();
   clients_ = std::move(clients);
+  liveClients_ = clients_.size();
+  slots_.clear();
+  storeOrder_ = true;
   findIndex_ = std::move(index);
   pastDueCount_ = pastDue;
   ShowFoundClients(false);
@@ -736,12 +840,12 @@ void MainWindow::ShowFoundClients(bool narrowing) {
   Toolkit& tk = p_.tk;
   shown_ = narrowing ? findIndex_.MatchAmong(findWords_, shown_)
                      : findIndex_.MatchWordsOrPhone(findWords_, findPhone_);
-  if (!tagFilter_.empty()) {
-    std::erase_if(shown_, [&](int i) {
-      return !std::binary_search(tagged_.begin(), tagged_.end(),
-                                 RecNumOf(clients_[static_cast<size_t>(i)].value));
-    });
-  }
+  // Places of clients deleted since the fill are left out, as are those without the tag.
+  std::erase_if(shown_, [&](int i) {
+    const int32_t value = clients_[static_cast<size_t>(i)].value;
+    return value == 0 || (!tagFilter_.empty() &&
+                          !std::binary_search(tagged_.begin(), tagged_.end(), RecNumOf(value)));
+  });
   tk.SetRedraw(kForm, kList, false);
   tk.ClearRows(kForm, kList);
   for (int i : shown_) {
@@ -916,7 +1020,7 @@ void MainWindow::ShowSortColumn(int column) {
 
 void MainWindow::ShowClientCount() {
   std::string text = "\tClients: " + std::to_string(p_.tk.RowCount(kForm, kList));
-  if (Filtered()) text += " of " + std::to_string(clients_.size());
+  if (Filtered()) text += " of " + std::to_string(liveClients_);
   p_.tk.SetStatusText(kForm, kStatus, 0, text);
 }
 
@@ -936,9 +1040,20 @@ std::vector<int> MainWindow::ListRecNums(bool selectedOnly) const {
     out.reserve(rows.size());
     for (int r : rows) out.push_back(RecNumOf(tk.RowValue(kForm, kList, r)));
   } else if (Filtered()) {
-    // All clients means all of them, also those the find hides: in the store's Client order.
-    out.reserve(clients_.size());
-    for (const ClientRow& c : clients_) out.push_back(RecNumOf(c.value));
+    // All clients means all of them, also those the find hides: in the store's Client order,
+    // which clients added since the fill are sorted into.
+    std::vector<const ClientRow*> all;
+    all.reserve(liveClients_);
+    for (const ClientRow& c : clients_)
+      if (c.value != 0) all.push_back(&c);
+    if (!storeOrder_) {
+      std::stable_sort(all.begin(), all.end(), [](const ClientRow* a, const ClientRow* b) {
+        return std::pair(std::string_view(a->client), RecNumOf(a->value)) <
+               std::pair(std::string_view(b->client), RecNumOf(b->value));
+      });
+    }
+    out.reserve(all.size());
+    for (const ClientRow* c : all) out.push_back(RecNumOf(c->value));
   } else {
     const int rows = tk.RowCount(kForm, kList);
     out.reserve(rows);

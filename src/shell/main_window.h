@@ -142,8 +142,16 @@ class MainWindow : public FormModule {
   // The store's change notice: the rows of clients that changed are brought up to date; what
   // comes and goes (new, deleted, restored clients, another file) fills the list again.
   void OnClientsChanged(const ClientChanges& changes);
-  // Brings the rows of these clients up to date; false when the list must be filled again.
-  bool UpdateRows(const std::vector<int>& recNums);
+  // Brings the rows of these clients up to date, adds and takes rows of those that came and
+  // went, each moved to its place in the sort; false when the list must be filled again.
+  bool ApplyRowChanges(const ClientChanges& changes);
+  // A client as the list reads it, with the texts quick find looks through.
+  bool ReadListRow(int recNum, ListRow& row, std::string& history, std::string& card) const;
+  // The place of a client in clients_ (and its find row); a new place at the end for one the
+  // list has not had.
+  size_t SlotOf(int recNum);
+  // Whether the client at this place is shown by the find and the tag filter.
+  bool ShowsSlot(size_t i) const;
   // Puts the clients that the find words let through on the list, in the list's sort order.
   void ShowFoundClients(bool narrowing);
 
@@ -158,11 +166,16 @@ class MainWindow : public FormModule {
   void ShowCells(int r, const ClientRow& c);
 
   Program& p_;
-  std::vector<ClientRow> clients_;       // every client of the last fill, in the store's order
-  FindIndex findIndex_;                  // their searchable texts, row for row
-  std::vector<std::string> tagChoices_;  // the tags the filter offers, after "All clients"
-  std::string tagFilter_;                // the tag chosen; "" shows every client
-  std::vector<int> tagged_;              // RecNums of the clients with that tag, ascending
+  // Every client of the last fill, in the store's order, and after them those added since; the
+  // place of a client deleted since holds value 0 until it comes back or the next fill.
+  std::vector<ClientRow> clients_;
+  size_t liveClients_ = 0;                       // places of clients_ that hold a client
+  std::vector<std::pair<int, uint32_t>> slots_;  // (RecNum, place), sorted; built when needed
+  bool storeOrder_ = true;                       // nothing was added to clients_ since the fill
+  FindIndex findIndex_;                          // their searchable texts, row for row
+  std::vector<std::string> tagChoices_;          // the tags the filter offers, after "All clients"
+  std::string tagFilter_;                        // the tag chosen; "" shows every client
+  std::vector<int> tagged_;                      // RecNums of the clients with that tag, ascending
   std::vector<std::string> findWords_;
   std::string findPhone_;   // the typed text as a phone number's digits, "" when it is none
   std::vector<int> shown_;  // indexes into clients_ of the rows on the list

@@ -91,10 +91,29 @@ TEST_F(MainWindowTest, TheListFollowsEveryChangeOfTheStore) {
     EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Cobalt", "Zeta"}));
     h.Type(VT, MW::kFind, "");
 
-    ASSERT_TRUE(store.SaveClient(MakeClient("Delta"), false, 0).saved);
+    // New and deleted clients are rows added and taken, each in its place: the selected row
+    // stays selected (a fill would lose it), a find on shows only what it finds, and the
+    // count leaves out the deleted.
+    h.SelectRows(VT, MW::kList, {1});  // Cobalt
+    const int delta = store.SaveClient(MakeClient("Delta"), false, 0).recNum;
     ASSERT_EQ(store.DeleteClient(n[0]), SQLITE_OK);
     EXPECT_EQ(h.RowTexts(VT, MW::kList), (std::vector<std::string>{"Cobalt", "Delta", "Zeta"}));
+    EXPECT_EQ(h.SelectedRows(VT, MW::kList), std::vector<int>{0});
     EXPECT_EQ(Status(0), "\tClients: 3");
+    h.Type(VT, MW::kFind, "d");
+    ASSERT_TRUE(store.SaveClient(MakeClient("Dune"), false, 0).saved);
+    ASSERT_TRUE(store.SaveClient(MakeClient("Echo"), false, 0).saved);
+    ASSERT_EQ(store.DeleteClient(delta), SQLITE_OK);
+    EXPECT_EQ(h.RowTexts(VT, MW::kList), std::vector<std::string>{"Dune"});
+    EXPECT_EQ(Status(0), "\tClients: 1 of 4");
+    h.Type(VT, MW::kFind, "");
+    // Sorted the other way, a renamed client moves to its place in that order.
+    h.ClickHeader(VT, MW::kList, 0);
+    ASSERT_EQ(h.RowTexts(VT, MW::kList),
+              (std::vector<std::string>{"Zeta", "Echo", "Dune", "Cobalt"}));
+    ASSERT_TRUE(store.SaveClient(MakeClient("Able"), true, n[1]).saved);
+    EXPECT_EQ(h.RowTexts(VT, MW::kList),
+              (std::vector<std::string>{"Echo", "Dune", "Cobalt", "Able"}));
     h.Close(VT);
   });
 }

@@ -661,6 +661,52 @@ TYPED_TEST(ToolkitContract, SortFollowsLanguageAndNumbersAndShowsItsArrow) {
   });
 }
 
+TYPED_TEST(ToolkitContract, PlaceRowMovesOneRowToItsSortedPlaceWithItsSelection) {
+  this->Open({Make(Ctl::ReportList, kReport, 1, style::kMultiSelect)}, [&] {
+    Toolkit& tk = this->tk();
+    tk.SetColumns(kForm, kReport, {{"Name", 10}});
+    for (const char* name : {"Dora", "Bob", "Ann", "Cleo", "Eve"})
+      tk.AddRow(kForm, kReport, name, name[0]);
+    auto names = [&] {
+      std::string out;
+      for (int r = 0; r < tk.RowCount(kForm, kReport); ++r) out += tk.Cell(kForm, kReport, r, 0)[0];
+      return out;
+    };
+    // Never sorted: a row stays where it is.
+    EXPECT_EQ(tk.PlaceRow(kForm, kReport, 0), 0);
+    tk.SortRows(kForm, kReport, 0, false);
+    ASSERT_EQ(names(), "ABCDE");
+    struct Case {
+      int row;
+      const char* text;
+      bool descending;
+      int to;
+      const char* after;
+    };
+    const Case cases[] = {
+        {0, "Zoe", false, 4, "BCDEZ"},   // the first goes last
+        {4, "Al", false, 0, "ABCDE"},    // the last goes first (Zoe → Al)
+        {2, "Cora", false, 2, "ABCDE"},  // stays
+        {1, "Dora", false, 3, "ACDDE"},  // after an equal one
+        {0, "Bea", true, 3, "DDCBA"},    // descending: after sorting that way
+    };
+    for (const Case& c : cases) {
+      if (c.descending) tk.SortRows(kForm, kReport, 0, true);
+      const int32_t value = tk.RowValue(kForm, kReport, c.row);
+      tk.SetSelectedRows(kForm, kReport, {c.row});
+      tk.SetCell(kForm, kReport, c.row, 0, c.text);
+      EXPECT_EQ(tk.PlaceRow(kForm, kReport, c.row), c.to) << c.text;
+      EXPECT_EQ(names(), c.after) << c.text;
+      EXPECT_EQ(tk.RowValue(kForm, kReport, c.to), value) << c.text;
+      EXPECT_EQ(tk.SelectedRows(kForm, kReport), std::vector<int>{c.to}) << c.text;
+    }
+    // Rows by value in one call: the first row of each, -1 for none.
+    tk.AddRow(kForm, kReport, "Bis", 'B');
+    EXPECT_EQ(tk.RowsOfValues(kForm, kReport, {'E', 'B', 'x', 'E'}),
+              (std::vector<int>{3, 1, -1, 3}));
+  });
+}
+
 TYPED_TEST(ToolkitContract, ColumnsKeepTheirIndexWhenHiddenMovedOrResized) {
   this->Open({Make(Ctl::ReportList, kReport, 1, style::kUserColumns)}, [&] {
     Toolkit& tk = this->tk();

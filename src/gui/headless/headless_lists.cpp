@@ -2,6 +2,7 @@
 #include "gui/headless/headless_toolkit.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/list_sort.h"
 #include "gui/headless/headless_parts.h"
@@ -294,6 +295,56 @@ void HeadlessToolkit::SortRows(const std::string& form, int id, int column, bool
   }
   c->rows = std::move(sorted);
   c->current = current;
+}
+
+int HeadlessToolkit::PlaceRow(const std::string& form, int id, int row) {
+  Control* c = Target(form, id, "PlaceRow");
+  if (!c || c->sortColumn < 0 || row < 0 || row >= static_cast<int>(c->rows.size())) return row;
+  const auto text = [&](const Row& r) -> const std::string& {
+    static const std::string empty;
+    const auto column = static_cast<size_t>(c->sortColumn);
+    return column < r.cells.size() ? r.cells[column] : empty;
+  };
+  const std::string& mine = text(c->rows[static_cast<size_t>(row)]);
+  // Among the other rows, in order, it goes after the last it does not come before.
+  int low = 0;
+  int high = static_cast<int>(c->rows.size()) - 1;
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    const int cmp =
+        CompareForList(mine, text(c->rows[static_cast<size_t>(mid < row ? mid : mid + 1)]));
+    if (c->sortDescending ? cmp > 0 : cmp < 0)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  const int to = low;
+  const auto first = c->rows.begin() + std::min(row, to);
+  const auto last = c->rows.begin() + std::max(row, to) + 1;
+  if (to < row)
+    std::rotate(first, last - 1, last);
+  else if (to > row)
+    std::rotate(first, first + 1, last);
+  if (c->current == row)
+    c->current = to;
+  else if (c->current >= std::min(row, to) && c->current <= std::max(row, to))
+    c->current += to < row ? 1 : -1;
+  return to;
+}
+
+std::vector<int> HeadlessToolkit::RowsOfValues(const std::string& form, int id,
+                                               const std::vector<int32_t>& values) const {
+  std::vector<int> rows(values.size(), -1);
+  const Control* c = Source(form, id, "RowsOfValues");
+  if (!c) return rows;
+  std::unordered_map<int32_t, int> first;  // value → its first row
+  first.reserve(values.size());
+  for (int32_t v : values) first.emplace(v, -1);
+  for (int r = static_cast<int>(c->rows.size()) - 1; r >= 0; --r)
+    if (const auto it = first.find(c->rows[static_cast<size_t>(r)].value); it != first.end())
+      it->second = r;
+  for (size_t i = 0; i < values.size(); ++i) rows[i] = first[values[i]];
+  return rows;
 }
 
 void HeadlessToolkit::SetRedraw(const std::string& form, int id, bool redraw) {

@@ -257,6 +257,9 @@ class HeadlessToolkit : public Toolkit {
   int CurrentRow(const std::string& form, int id) const override;
   void SetCurrentRow(const std::string& form, int id, int row) override;
   void SortRows(const std::string& form, int id, int column, bool descending) override;
+  int PlaceRow(const std::string& form, int id, int row) override;
+  std::vector<int> RowsOfValues(const std::string& form, int id,
+                                const std::vector<int32_t>& values) const override;
   void SetColumnShown(const std::string& form, int id, int column, bool shown) override;
   bool ColumnShown(const std::string& form, int id, int column) const override;
   void SetColumnOrder(const std::string& form, int id, const std::vector<int>& order) override;

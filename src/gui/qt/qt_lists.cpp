@@ -404,6 +404,27 @@ void QtToolkit::SortRows(const std::string& form, int id, int column, bool desce
   }
 }
 
+int QtToolkit::PlaceRow(const std::string& form, int id, int row) {
+  Control* c = Find(form, id);
+  if (!c || !c->model) return row;
+  ProgramChange guard(programmatic_);
+  return c->model->Place(row);
+}
+
+std::vector<int> QtToolkit::RowsOfValues(const std::string& form, int id,
+                                         const std::vector<int32_t>& values) const {
+  Control* c = Find(form, id);
+  if (c && c->model) return c->model->RowsOf(values);
+  std::vector<int> rows(values.size(), -1);
+  const int count = RowCount(form, id);
+  for (int r = count - 1; r >= 0; --r) {  // from the end, so the first row holding it wins
+    const int32_t value = RowValue(form, id, r);
+    for (size_t i = 0; i < values.size(); ++i)
+      if (values[i] == value) rows[i] = r;
+  }
+  return rows;
+}
+
 void QtToolkit::SetRedraw(const std::string& form, int id, bool redraw) {
   Control* c = Find(form, id);
   if (!c || !c->widget) return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace vt::qtk {
 
@@ -152,19 +153,22 @@ int32_t ReportModel::Value(int row) const {
   return Valid(row) ? rows_[static_cast<size_t>(row)].value : 0;
 }
 
+const QString& ReportModel::SortText(const Row& row) const {
+  static const QString none;
+  const auto column = static_cast<size_t>(sortColumn_);
+  return sortColumn_ >= 0 && column < row.cells.size() ? row.cells[column] : none;
+}
+
 void ReportModel::Sort(int column, bool descending) {
+  sortColumn_ = column;
+  sortDescending_ = descending;
   const size_t n = rows_.size();
   if (n < 2 || column < 0) return;
   // One sort key per row, so 100,000 rows are collated once each, not once per comparison.
   const QCollator collator = ListCollator();
   std::vector<QCollatorSortKey> keys;
   keys.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const auto& cells = rows_[i].cells;
-    keys.push_back(collator.sortKey(static_cast<size_t>(column) < cells.size()
-                                        ? cells[static_cast<size_t>(column)]
-                                        : QString()));
-  }
+  for (size_t i = 0; i < n; ++i) keys.push_back(collator.sortKey(SortText(rows_[i])));
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (descending) {
@@ -197,6 +201,68 @@ void ReportModel::Sort(int column, bool descending) {
     to.append(index(newRowOf[static_cast<size_t>(i.row())], i.column()));
   changePersistentIndexList(from, to);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ReportModel::Place(int row) {
+  if (!Valid(row) || sortColumn_ < 0) return row;
+  // The others are in order: the row goes after the last of them that it does not come
+  // before, found by halving (a few dozen comparisons among a million rows).
+  const QCollator collator = ListCollator();
+  const QString& text = SortText(rows_[static_cast<size_t>(row)]);
+  const auto comesBefore = [&](int other) {  // other's index among the rows without `row`
+    const int at = other < row ? other : other + 1;
+    const int c = collator.compare(text, SortText(rows_[static_cast<size_t>(at)]));
+    return sortDescending_ ? c > 0 : c < 0;
+  };
+  int low = 0;
+  int high = Rows() - 1;
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (comesBefore(mid))
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  const int to = low;
+  if (to == row) return row;
+  const auto rotate = [&] {
+    const auto first = rows_.begin() + std::min(row, to);
+    const auto last = rows_.begin() + std::max(row, to) + 1;
+    if (to < row)
+      std::rotate(first, last - 1, last);
+    else
+      std::rotate(first, first + 1, last);
+  };
+  if (suspended_) {
+    rotate();
+    needsReset_ = true;
+    return to;
+  }
+  Sync();
+  // Qt names the row it goes before, counted among the rows as they are now.
+  beginMoveRows(QModelIndex(), row, row, QModelIndex(), to > row ? to + 1 : to);
+  rotate();
+  endMoveRows();
+  spansKnown_ = false;
+  return to;
+}
+
+std::vector<int> ReportModel::RowsOf(const std::vector<int32_t>& values) const {
+  std::vector<int> rows(values.size(), -1);
+  std::unordered_map<int32_t, size_t> wanted;
+  wanted.reserve(values.size());
+  for (size_t i = 0; i < values.size(); ++i) wanted.emplace(values[i], i);
+  size_t left = wanted.size();
+  for (size_t r = 0; r < rows_.size() && left > 0; ++r) {
+    const auto it = wanted.find(rows_[r].value);
+    if (it == wanted.end() || rows[it->second] >= 0) continue;
+    rows[it->second] = static_cast<int>(r);
+    --left;
+  }
+  // A value asked for twice has the row of its first place in values; the others get it too.
+  for (size_t i = 0; i < values.size(); ++i)
+    if (rows[i] < 0) rows[i] = rows[wanted.at(values[i])];
+  return rows;
 }
 
 void ReportModel::Suspend() { suspended_ = true; }

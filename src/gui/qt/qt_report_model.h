@@ -51,6 +51,11 @@ class ReportModel : public QAbstractTableModel {
   int32_t Value(int row) const;
   // Stable sort by a column's text in ListCollator order; the view's selection follows its rows.
   void Sort(int column, bool descending);
+  // Moves one row to where the last Sort puts it among the others, which keep their order;
+  // returns its index (the same when nothing was sorted yet).
+  int Place(int row);
+  // The first row holding each value, -1 for none.
+  std::vector<int> RowsOf(const std::vector<int32_t>& values) const;
 
   // ---- repainting
   void Suspend();
@@ -80,6 +85,7 @@ class ReportModel : public QAbstractTableModel {
   };
 
   bool Valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+  const QString& SortText(const Row& row) const;
 
   std::vector<Row> rows_;
   QStringList captions_;
@@ -89,6 +95,8 @@ class ReportModel : public QAbstractTableModel {
   int viewRows_ = 0;
   bool suspended_ = false;
   bool needsReset_ = false;
+  int sortColumn_ = -1;  // the last Sort's column and direction
+  bool sortDescending_ = false;
   QItemSelectionModel* selection_ = nullptr;
   std::vector<std::pair<int, int>> spans_;
   bool spansKnown_ = false;
