@@ -29,6 +29,9 @@ constexpr const char* kForClient =
 constexpr const char* kNewestContact =
     "SELECT * FROM Activities WHERE RecNum = ? AND Kind IN ('call', 'meeting', 'email', 'note', "
     "'mailed') ORDER BY At DESC, Id DESC LIMIT 1";
+constexpr const char* kNewestContactTimes =
+    "SELECT RecNum, max(At) FROM Activities WHERE Kind IN ('call', 'meeting', 'email', 'note', "
+    "'mailed') GROUP BY RecNum";
 constexpr const char* kMoveFollowUp = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
 constexpr const char* kContactsSince =
     "SELECT At, Kind FROM Activities WHERE At >= ? AND Kind IN ('call', 'meeting', 'email', "
@@ -225,6 +228,8 @@ StoreResult ActivityStore::Insert(Activity& a) {
   if (sqlite3_changes(store_.handle()) == 0)
     return {SQLITE_NOTFOUND, "the client was not found in the database"};
   a.id = sqlite3_last_insert_rowid(store_.handle());
+  // The client's history changed: the lists showing it (quick find, its newest contact) follow.
+  store_.Changed(ClientStore::Change::Updated, a.recNum);
   return {};
 }
 
@@ -418,6 +423,21 @@ StoreResult ActivityStore::TextsByClient(std::unordered_map<int, std::string>& o
                 std::string(reinterpret_cast<const char*>(text),
                             static_cast<size_t>(sqlite3_column_bytes(st.get(), 1))));
   }
+  if (rc != SQLITE_DONE) {
+    out.clear();
+    return store_.Failed();
+  }
+  return {};
+}
+
+StoreResult ActivityStore::NewestContactTimes(std::unordered_map<int, int64_t>& out) {
+  out.clear();
+  if (!store_.HistoryReady()) return NotReady();
+  Statement st(store_.handle(), kNewestContactTimes);
+  if (!st.ok()) return store_.Failed();
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW)
+    out.emplace(sqlite3_column_int(st.get(), 0), sqlite3_column_int64(st.get(), 1));
   if (rc != SQLITE_DONE) {
     out.clear();
     return store_.Failed();

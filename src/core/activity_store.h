@@ -123,6 +123,11 @@ class ActivityStore {
   StoreResult NewestContact(int recNum, Activity& out);
   StoreResult SetText(int64_t id, const std::string& text);
   StoreResult Remove(int64_t id);
+  // The client store the history lives in.
+  ClientStore& Store() const { return store_; }
+  // The moment of each client's newest contact (call, meeting, e-mail, note, mail hand-over),
+  // by RecNum, in one query; clients without one are left out.
+  StoreResult NewestContactTimes(std::unordered_map<int, int64_t>& out);
   // Every client's entry texts, one line each, by RecNum: one query for the whole list.
   StoreResult TextsByClient(std::unordered_map<int, std::string>& out);
   // The same texts of one client ("" when it has none).

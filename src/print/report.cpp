@@ -227,6 +227,8 @@ bool PrintClients(PrintEngine& engine, ClientStore& store, const Clock& clock, M
     const std::string text = std::string("Report printed: ") +
                              kStyleCaptions[static_cast<size_t>(
                                  style >= 0 && style < kStyleCount ? style : kStyleFollowUp)];
+    // One notice for all of them, when the last is logged.
+    const ClientStore::NoticeHold hold(request.history->Store());
     for (int recNum : printed)
       if (!PrintedToday(*request.history, recNum))
         (void)request.history->Add(recNum, ActivityKind::Printed, text);

@@ -33,6 +33,7 @@ void WireMailAndUpdate(Program& p) {
       ShowMailFailure(p);
       return;
     }
+    const ClientStore::NoticeHold hold(p.store);  // one notice for all of them
     for (int recNum : recipients) (void)p.history.Add(recNum, ActivityKind::Mailed, MailedText(""));
   };
   main.hooks.allHaveEmail = [&p](const std::vector<int>& recNums) {

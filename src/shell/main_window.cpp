@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "backup/restore.h"
+#include "core/activity_store.h"
 #include "core/day_serial.h"
 #include "core/form_names.h"
 #include "core/ini_file.h"
@@ -42,7 +43,8 @@ constexpr const char* kDefaultWebsite = "https://www.kestrion.example/ventaro/";
 constexpr double kFindWidth = 18;       // cells
 constexpr double kTagFilterWidth = 14;  // cells
 constexpr const char* kAllTags = "All clients";
-constexpr int kAgendaImage = 11;  // the calendar of the toolbar's picture strips
+constexpr size_t kIsoDateLength = 10;  // "YYYY-MM-DD" of a moment
+constexpr int kAgendaImage = 11;       // the calendar of the toolbar's picture strips
 // Parts of the status bar in percent: clients, selected, past due, sort, version; and the sync's
 // state after the version while an account is set.
 const std::vector<int> kStatusParts = {18, 18, 19, 20, 25};
@@ -59,8 +61,9 @@ std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
 }
 
 const Column kColumns[MainWindow::kColumnCount] = {
-    {"Client", 20},     {"Contact", 17},   {"Phone", 10}, {"Ext", 6},
-    {"Gatekeeper", 12}, {"Follow-up", 11}, {"Action", 20}};
+    {"Client", 20},    {"Contact", 17}, {"Phone", 10},        {"Ext", 6},     {"Gatekeeper", 12},
+    {"Follow-up", 11}, {"Action", 20},  {"E-mail", 22},       {"Mobile", 12}, {"City", 14},
+    {"State", 6},      {"Zip", 8},      {"Last Activity", 11}};
 
 std::vector<double> DefaultColumnWidths() {
   std::vector<double> widths;
@@ -611,10 +614,14 @@ std::vector<std::string_view> FindFields(const Texts& t, const std::string& hist
 
 }  // namespace
 
-bool MainWindow::ReadListRow(int recNum, ListRow& row, std::string& history,
-                             std::string& card) const {
+bool MainWindow::ReadListRow(int recNum, ListRow& row, std::string& history, std::string& card,
+                             int64_t& lastContact) const {
   ClientRecord rec;
   if (!p_.store.ReadClient(recNum, rec).ok()) return false;
+  lastContact = 0;
+  if (Activity newest;
+      moreShown_ && p_.store.HistoryReady() && p_.history.NewestContact(recNum, newest).ok())
+    lastContact = newest.at;
   history.clear();
   if (p_.store.HistoryReady() && !p_.history.TextsOf(recNum, history).ok()) history.clear();
   card.clear();  // the people, tags and other card data
@@ -676,6 +683,7 @@ bool MainWindow::ApplyRowChanges(const ClientChanges& changes) {
     bool gone = false;
     ListRow row;
     std::string history, card;
+    int64_t lastContact = 0;
     size_t slot = 0;
     int32_t before = 0;  // its value on the list before, 0 when it had no row
     bool shown = false;  // whether it has a row from now on
@@ -691,7 +699,7 @@ bool MainWindow::ApplyRowChanges(const ClientChanges& changes) {
   for (size_t i = 0; i < recNums.size(); ++i) {
     Change& c = todo[i];
     c.recNum = recNums[i];
-    if (ReadListRow(c.recNum, c.row, c.history, c.card)) continue;
+    if (ReadListRow(c.recNum, c.row, c.history, c.card, c.lastContact)) continue;
     if (std::find(changes.deleted.begin(), changes.deleted.end(), c.recNum) ==
         changes.deleted.end())
       return false;
@@ -710,7 +718,7 @@ bool MainWindow::ApplyRowChanges(const ClientChanges& changes) {
       at = ClientRow{};
       findIndex_.ReplaceRow(c.slot, {});
     } else {
-      at = ListClientRow(c.row, today);
+      at = ListClientRow(c.row, today, moreShown_, c.lastContact);
       findIndex_.ReplaceRow(c.slot, FindFields(c.row, c.history, c.card),
                             {c.row.phone, c.row.mobile, c.row.fax});
       if (at.value < 0) ++pastDueCount_;
@@ -766,8 +774,15 @@ bool MainWindow::ApplyRowChanges(const ClientChanges& changes) {
   return true;
 }
 
-MainWindow::ClientRow MainWindow::ListClientRow(const ListRow& row, int today) {
+MainWindow::ClientRow MainWindow::ListClientRow(const ListRow& row, int today, bool more,
+                                                int64_t lastContact) {
   ClientRow c;
+  if (more) {
+    c.more = std::make_unique<std::array<std::string, kMoreColumns>>(
+        std::array<std::string, kMoreColumns>{
+            row.email, row.mobile, row.city, row.state, row.zip,
+            lastContact > 0 ? FormatMoment(lastContact).substr(0, kIsoDateLength) : std::string()});
+  }
   c.value = ListRowValue(row.recNum, row.followFlag, row.followDate, today);
   c.client = row.client;
   c.contact = row.contact;
@@ -796,6 +811,16 @@ void MainWindow::ShowCells(int r, const ClientRow& c) {
   tk.SetCell(kForm, kList, r, 4, c.gatekeeper);
   tk.SetCell(kForm, kList, r, kFollowUpColumn, c.followUp);
   tk.SetCell(kForm, kList, r, kActionColumn, c.action);
+  if (c.more) {
+    for (int i = 0; i < kMoreColumns; ++i)
+      tk.SetCell(kForm, kList, r, kFirstMoreColumn + i, (*c.more)[static_cast<size_t>(i)]);
+  }
+}
+
+bool MainWindow::MoreColumnsShown() const {
+  for (int c = kFirstMoreColumn; c < kColumnCount; ++c)
+    if (p_.tk.ColumnShown(kForm, kList, c)) return true;
+  return false;
 }
 
 void MainWindow::FillClientList() {
@@ -803,6 +828,7 @@ void MainWindow::FillClientList() {
   std::vector<ClientRow> clients;
   FindIndex index;
   int pastDue = 0;
+  bool more = false;
   if (p_.store.IsOpen()) {
     const int today = p_.Today();
     // Quick find also looks through the history: every client's entries in one query. A
@@ -812,9 +838,15 @@ void MainWindow::FillClientList() {
     // And through the people, tags, web sites and addresses of each client.
     std::unordered_map<int, std::string> cards;
     if (p_.store.CardsReady() && !p_.cards.TextsByClient(cards).ok()) cards.clear();
+    // The further columns only while one of them shows: the newest contacts in one query.
+    more = MoreColumnsShown();
+    std::unordered_map<int, int64_t> newest;
+    if (more && p_.store.HistoryReady() && !p_.history.NewestContactTimes(newest).ok())
+      newest.clear();
     const std::string none;
     bool ok = p_.store.ForEachListRow([&](const ListRow& row) {
-      ClientRow c = ListClientRow(row, today);
+      const auto last = newest.find(static_cast<int>(row.recNum));
+      ClientRow c = ListClientRow(row, today, more, last == newest.end() ? 0 : last->second);
       if (c.value < 0) ++pastDue;
       const auto entries = history.find(static_cast<int>(row.recNum));
       const auto card = cards.find(static_cast<int>(row.recNum));
@@ -828,6 +860,7 @@ void MainWindow::FillClientList() {
   shownFile_ = p_.store.FileIdentity();
   clients_ = std::move(clients);
   liveClients_ = clients_.size();
+  moreShown_ = more;
   slots_.clear();
   storeOrder_ = true;
   findIndex_ = std::move(index);
@@ -974,6 +1007,8 @@ void MainWindow::ShowColumnsMenu() {
       if (c != chosen) order.push_back(c);
     order.push_back(chosen);
     tk.SetColumnOrder(kForm, kList, order);
+    // The further columns are read from the store the first time one of them shows.
+    if (chosen >= kFirstMoreColumn && !moreShown_) FillClientList();
   }
   SaveColumns();
 }

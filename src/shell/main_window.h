@@ -1,7 +1,9 @@
 #pragma once
 // The main window "VT": menus, toolbar, the client list and the status bar.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,13 @@ class MainWindow : public FormModule {
 
   // Columns of the list: the five of the designed list, then those the user may add. A column
   // keeps its number wherever it is shown ("Sort" / "SelCol" counts the same way).
-  static constexpr int kColumnCount = 7;
+  static constexpr int kColumnCount = 13;
   static constexpr int kDesignedColumns = 5;
   static constexpr int kFollowUpColumn = 5, kActionColumn = 6;
+  // The columns after Action (E-mail, Mobile, City, State, Zip, Last Activity) are filled only
+  // while one of them is shown.
+  static constexpr int kFirstMoreColumn = 7, kMoreColumns = 6;
+  static constexpr int kLastActivityColumn = 12;
   // The settings section of the columns the user chose.
   static constexpr const char* kColumnsSection = "List Columns";
 
@@ -146,7 +152,8 @@ class MainWindow : public FormModule {
   // went, each moved to its place in the sort; false when the list must be filled again.
   bool ApplyRowChanges(const ClientChanges& changes);
   // A client as the list reads it, with the texts quick find looks through.
-  bool ReadListRow(int recNum, ListRow& row, std::string& history, std::string& card) const;
+  bool ReadListRow(int recNum, ListRow& row, std::string& history, std::string& card,
+                   int64_t& lastContact) const;
   // The place of a client in clients_ (and its find row); a new place at the end for one the
   // list has not had.
   size_t SlotOf(int recNum);
@@ -159,8 +166,14 @@ class MainWindow : public FormModule {
   struct ClientRow {
     int32_t value = 0;  // RecNum, negated when past due
     std::string client, contact, phone, ext, gatekeeper, followUp, action;
+    // The texts of the columns after Action, only while one of them is shown.
+    std::unique_ptr<std::array<std::string, kMoreColumns>> more;
   };
-  static ClientRow ListClientRow(const ListRow& row, int today);
+  // lastContact: the moment of the client's newest contact in the history, 0 for none; the
+  // further columns are filled when `more` is set.
+  static ClientRow ListClientRow(const ListRow& row, int today, bool more, int64_t lastContact);
+  // Whether one of the columns after Action is shown.
+  bool MoreColumnsShown() const;
   // Shows c in row r of the list; ShowCells only the cells after the name.
   void ShowRow(int r, const ClientRow& c);
   void ShowCells(int r, const ClientRow& c);
@@ -171,6 +184,7 @@ class MainWindow : public FormModule {
   std::vector<ClientRow> clients_;
   size_t liveClients_ = 0;                       // places of clients_ that hold a client
   std::vector<std::pair<int, uint32_t>> slots_;  // (RecNum, place), sorted; built when needed
+  bool moreShown_ = false;                       // the further columns were filled at the last fill
   bool storeOrder_ = true;                       // nothing was added to clients_ since the fill
   FindIndex findIndex_;                          // their searchable texts, row for row
   std::vector<std::string> tagChoices_;          // the tags the filter offers, after "All clients"

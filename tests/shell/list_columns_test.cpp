@@ -46,15 +46,16 @@ class ListColumnsTest : public ::testing::Test, public ProgramFixture {
 TEST_F(ListColumnsTest, HeaderMenuAddsAndRemovesColumnsAndTheChoiceIsRemembered) {
   SeedClients();
   RunMain([&](HeadlessToolkit& h) {
-    // As designed: the five columns, the extra two hidden.
-    EXPECT_EQ(h.ColumnOrder(VT, MW::kList), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    // As designed: the five columns, the others hidden.
+    EXPECT_EQ(h.ColumnOrder(VT, MW::kList),
+              (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     for (int c = 0; c < MW::kColumnCount; ++c)
       EXPECT_EQ(h.ColumnShown(VT, MW::kList, c), c < 5) << c;
 
     h.AnswerPopup(MW::kColumnItem + MW::kFollowUpColumn);
     h.RightClickHeader(VT, MW::kList);
     const std::vector<MenuItem>& menu = h.PopupsShown().back();
-    ASSERT_EQ(menu.size(), 7u);
+    ASSERT_EQ(menu.size(), 13u);
     EXPECT_EQ(menu[5].caption, "Follow-up");
     EXPECT_EQ(menu[6].caption, "Action");
     EXPECT_FALSE(menu[0].enabled) << "the client's name always shows";
@@ -76,7 +77,7 @@ TEST_F(ListColumnsTest, HeaderMenuAddsAndRemovesColumnsAndTheChoiceIsRemembered)
     h.Close(VT);
   });
   EXPECT_EQ(Ini(MW::kColumnsSection, "Shown"), "0,6,1,3,4,5");
-  EXPECT_EQ(Ini(MW::kColumnsSection, "Widths"), "31.5,17,10,6,12,11,20");
+  EXPECT_EQ(Ini(MW::kColumnsSection, "Widths"), "31.5,17,10,6,12,11,20,22,12,14,6,8,11");
 
   RunMain([&](HeadlessToolkit& h) {
     EXPECT_FALSE(h.ColumnShown(VT, MW::kList, 2));
@@ -86,6 +87,45 @@ TEST_F(ListColumnsTest, HeaderMenuAddsAndRemovesColumnsAndTheChoiceIsRemembered)
               (std::vector<int>{0, 6, 1, 3, 4, 5}));
     EXPECT_DOUBLE_EQ(h.ColumnWidth(VT, MW::kList, 0), 31.5);
     EXPECT_DOUBLE_EQ(h.ColumnWidth(VT, MW::kList, 2), 10) << "a hidden column keeps its width";
+    h.Close(VT);
+  });
+}
+
+TEST_F(ListColumnsTest, FurtherColumnsShowWhatTheClientHoldsAndItsNewestContact) {
+  ClientRecord acme = MakeClient("Acme", "Ann", "555-0101");
+  acme[Field::Email] = "ann@acme.example";
+  acme[Field::Mobile] = "0170 555 0101";
+  acme[Field::City] = "Springfield";
+  acme[Field::State] = "IL";
+  acme[Field::Zip] = "62701";
+  const std::vector<int> n = Seed({acme, MakeClient("Beta")});
+  // Columns saved by an older version (seven of them) still read, the new ones hidden.
+  SetIni(MW::kColumnsSection, "Shown", "0,1,2");
+  SetIni(MW::kColumnsSection, "Widths", "20,17,10,6,12,11,20");
+  RunMain([&](HeadlessToolkit& h) {
+    for (int c = MW::kFirstMoreColumn; c < MW::kColumnCount; ++c)
+      EXPECT_FALSE(h.ColumnShown(VT, MW::kList, c)) << c;
+    EXPECT_EQ(h.Cell(VT, MW::kList, 0, MW::kFirstMoreColumn), "") << "read only when shown";
+    for (int c = MW::kFirstMoreColumn; c < MW::kColumnCount; ++c) {
+      h.AnswerPopup(MW::kColumnItem + c);
+      h.RightClickHeader(VT, MW::kList);
+    }
+    EXPECT_EQ(h.PopupsShown().back()[MW::kLastActivityColumn].caption, "Last Activity");
+    const std::vector<std::string> caps = {"E-mail", "Mobile", "City", "State", "Zip"};
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(h.ColumnCaption(VT, MW::kList, MW::kFirstMoreColumn + i), caps[i]);
+    EXPECT_EQ(Column(MW::kFirstMoreColumn), (std::vector<std::string>{"ann@acme.example", ""}));
+    EXPECT_EQ(Column(MW::kFirstMoreColumn + 4), (std::vector<std::string>{"62701", ""}));
+    EXPECT_EQ(Column(MW::kLastActivityColumn), (std::vector<std::string>{"", ""}));
+    // A call logged for Beta is its newest contact; a print is none.
+    ASSERT_TRUE(program->history.Add(n[1], ActivityKind::Call, "Asked for a quote").ok());
+    ASSERT_TRUE(program->history.Add(n[0], ActivityKind::Printed, "Report").ok());
+    EXPECT_EQ(Column(MW::kLastActivityColumn), (std::vector<std::string>{"", FormatDay(Today())}));
+    h.Close(VT);
+  });
+  EXPECT_EQ(Ini(MW::kColumnsSection, "Shown"), "0,1,2,7,8,9,10,11,12");
+  RunMain([&](HeadlessToolkit& h) {  // shown from the start: filled at the first fill
+    EXPECT_EQ(Column(MW::kFirstMoreColumn + 2), (std::vector<std::string>{"Springfield", ""}));
     h.Close(VT);
   });
 }

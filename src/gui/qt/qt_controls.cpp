@@ -299,7 +299,8 @@ QWidget* QtToolkit::CreateReportList(Form& form, Control& c) {
   QHeaderView* header = view->horizontalHeader();
   header->setSectionsClickable(true);
   header->setHighlightSections(false);
-  header->setStretchLastSection(false);
+  // Lists whose columns the user arranges fill their width: the last column takes what is left.
+  header->setStretchLastSection((st & style::kUserColumns) != 0);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionsMovable((st & style::kUserColumns) != 0);

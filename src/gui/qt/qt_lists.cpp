@@ -511,6 +511,8 @@ void QtToolkit::SetColumnWidth(const std::string& form, int id, int column, doub
   if (!HasColumn(c, column)) return;
   const int pixels = ToPixelsX(std::max(0.0, cells));
   auto* view = TableOf(c->widget);
+  c->givenWidths.resize(static_cast<size_t>(c->model->ColumnCount()), 0);
+  c->givenWidths[static_cast<size_t>(column)] = pixels;
   if (view->isColumnHidden(column)) {
     c->hiddenWidths.resize(static_cast<size_t>(c->model->ColumnCount()), 0);
     c->hiddenWidths[static_cast<size_t>(column)] = pixels;
@@ -519,14 +521,30 @@ void QtToolkit::SetColumnWidth(const std::string& form, int id, int column, doub
   }
 }
 
+namespace {
+
+// The logical index of the rightmost column shown, -1 for none.
+int LastShownColumn(const QHeaderView* header) {
+  for (int v = header->count() - 1; v >= 0; --v)
+    if (const int column = header->logicalIndex(v); !header->isSectionHidden(column)) return column;
+  return -1;
+}
+
+}  // namespace
+
 double QtToolkit::ColumnWidth(const std::string& form, int id, int column) const {
   Control* c = Find(form, id);
   if (!HasColumn(c, column)) return 0;
   auto* view = TableOf(c->widget);
   const size_t at = static_cast<size_t>(column);
-  const int pixels = view->isColumnHidden(column) && at < c->hiddenWidths.size()
-                         ? c->hiddenWidths[at]
-                         : view->columnWidth(column);
+  int pixels = view->isColumnHidden(column) && at < c->hiddenWidths.size()
+                   ? c->hiddenWidths[at]
+                   : view->columnWidth(column);
+  // The stretched last column: the width it was given, as long as it is not narrower.
+  const QHeaderView* header = view->horizontalHeader();
+  if (header->stretchLastSection() && !view->isColumnHidden(column) && at < c->givenWidths.size() &&
+      c->givenWidths[at] > 0 && LastShownColumn(header) == column)
+    pixels = std::min(pixels, c->givenWidths[at]);
   return static_cast<double>(pixels) / kCellWidth;
 }
 

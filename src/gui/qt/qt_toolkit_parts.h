@@ -109,8 +109,12 @@ struct QtToolkit::Control {
   int changeDepth = 0;
   qtk::ReportModel* model = nullptr;
   std::vector<int> hiddenWidths;  // report lists: pixel widths of hidden columns, by index
-  std::vector<int> toolButtons;   // toolbars: ids of their buttons
-  QAction* inToolbar = nullptr;   // a text box in a toolbar: its place there
+  // Report lists whose columns the user arranges: the widths given by SetColumnWidth, by index,
+  // 0 for none. The last column shown stretches to the list's right edge; its width is still
+  // the one it was given, so a maximised window does not widen it for good.
+  std::vector<int> givenWidths;
+  std::vector<int> toolButtons;  // toolbars: ids of their buttons
+  QAction* inToolbar = nullptr;  // a text box in a toolbar: its place there
 
   bool Docked() const {
     return (desc.kind == Ctl::Toolbar || desc.kind == Ctl::StatusBar) && desc.rect.width <= 0;

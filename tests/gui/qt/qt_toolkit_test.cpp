@@ -316,6 +316,32 @@ TEST_F(QtToolkitTest, ReportList_HeaderMenuPressAndDraggedColumnsOfUserColumns) 
   EXPECT_DOUBLE_EQ(widthAfterDrag, 20);
 }
 
+TEST_F(QtToolkitTest, ReportList_TheLastColumnOfUserColumnsFillsTheListButKeepsItsWidth) {
+  int shownWidth = 0;
+  double readWidth = 0, readOther = 0;
+  handler.design = [&](const std::string& form) {
+    ControlSpec list;
+    list.kind = Ctl::ReportList;
+    list.id = kList;
+    list.rect = {1, 1, 60, 8};
+    list.style = style::kUserColumns;
+    tk->AddControl(form, list);
+    tk->SetColumns(form, kList, {{"Client", 20}, {"Phone", 10}, {"Ext", 5}});
+    for (int c = 0; c < 3; ++c) tk->SetColumnWidth(form, kList, c, c == 2 ? 5 : 10);
+  };
+  handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+    if (code != Event::Shown) return;
+    shownWidth = static_cast<QTableView*>(tk->ControlWidget(form, kList))->columnWidth(2);
+    readWidth = tk->ColumnWidth(form, kList, 2);
+    readOther = tk->ColumnWidth(form, kList, 0);
+    tk->CloseForm(form);
+  };
+  tk->RunForm(Dialog("ST", 64, 12));
+  EXPECT_GT(shownWidth, 30 * 8) << "the last column takes the room the others leave";
+  EXPECT_DOUBLE_EQ(readWidth, 5) << "and is remembered at the width it was given";
+  EXPECT_DOUBLE_EQ(readOther, 10);
+}
+
 TEST_F(QtToolkitTest, TextBox_AProgramTextShowsItsStart) {
   int cursor = -1;
   handler.design = [&](const std::string& form) {
