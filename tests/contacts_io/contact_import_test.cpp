@@ -289,14 +289,17 @@ TEST_F(ContactImportTest, PeopleAndTagsComeBackFromTheirOwnExport) {
   main.given = "Ann";
   main.title = "Buyer";
   main.birthday = "--04-01";
-  main.phones = {{"home", "555 2222", ""}};
+  main.phones = {{"home", "555 2222", "5"}, {"mobile", "555 4444", "6"}};
   Person bob;
   bob.fullName = "Bob Roe";
   bob.family = "Roe";
   bob.given = "Bob";
   bob.title = "Owner";
   bob.department = "Sales";
-  bob.phones = {{"mobile", "555 7777", ""}, {"pager", "555 9", ""}};
+  bob.phones = {{"mobile", "555 7777", ""},
+                {"work", "+1-217-555-0142", "12"},
+                {"fax", "555 8", "3"},
+                {"pager", "555 9", ""}};
   bob.emails = {{"home", "bob@home.test", ""}};
   bob.note = "Plays golf";
   bob.kept = "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n";
