@@ -1,8 +1,10 @@
 // The main window at 100,000 clients on the Qt toolkit (offscreen), side by side with the bare
 // list query: stepping the query in-process and with the sqlite3 command-line tool, refilling
-// the list (query to painted list), sorting a column from a header click, and a whole start of
-// the program until its filled window is on the screen and idle.
+// the list (query to painted list; also with 300,000 people at the clients), sorting a column
+// from a header click, and a whole start of the program until its filled window is on the
+// screen and idle.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -18,14 +20,59 @@
 #include "gui/qt/qt_toolkit.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "support/store_access.h"
 
 namespace {
 
 constexpr int kClients = 100000;
 
-// A program folder holding a Clients.db3 of 100,000 clients, a tenth of them past due.
-const std::string& ProgramFolder() {
-  static const std::string folder = [] {
+constexpr int kPeoplePerClient = 3;
+
+// Three people at each client, with a title, a number and an e-mail address each, and a tag:
+// written with plain inserts, which is quicker to set up than the store's own saving.
+void AddPeople(vt::ClientStore& store) {
+  sqlite3* db = vt::test::StoreHandle(store);
+  vt::Statement person(db,
+                       "INSERT INTO People (RecNum, Position, Uid, FullName, Title) "
+                       "VALUES (?,?,?,?,?)");
+  vt::Statement value(db,
+                      "INSERT INTO CardValues (RecNum, Person, Kind, Label, Value) "
+                      "VALUES (?,?,?,?,?)");
+  auto add = [&](int64_t recNum, int64_t who, const char* kind, const std::string& text) {
+    value.Bind(1, recNum);
+    value.Bind(2, who);
+    value.Bind(3, std::string(kind));
+    value.Bind(4, std::string("work"));
+    value.Bind(5, text);
+    if (value.Step() != SQLITE_DONE) std::abort();
+    value.Reset();
+  };
+  for (int64_t recNum = 1; recNum <= kClients; ++recNum) {
+    for (int64_t k = 1; k <= kPeoplePerClient; ++k) {
+      const std::string name = "Person " + std::to_string(recNum * kPeoplePerClient + k);
+      person.Bind(1, recNum);
+      person.Bind(2, k);
+      person.Bind(3, "uid-" + std::to_string(recNum) + "-" + std::to_string(k));
+      person.Bind(4, name);
+      person.Bind(5, std::string("Buyer"));
+      if (person.Step() != SQLITE_DONE) std::abort();
+      person.Reset();
+      add(recNum, k, "tel", "555-" + std::to_string(1000 + k));
+      add(recNum, k, "email", "p" + std::to_string(recNum * kPeoplePerClient + k) + "@example.com");
+    }
+    add(recNum, 0, "tag", "Tag " + std::to_string(recNum % 20));
+  }
+}
+
+bool madeFolder[2] = {false, false};
+
+// A program folder holding a Clients.db3 of 100,000 clients, a tenth of them past due; with
+// people, kPeoplePerClient people at each of them.
+const std::string& ProgramFolder(bool withPeople = false) {
+  static std::string folders[2];
+  std::string& folder = folders[withPeople ? 1 : 0];
+  if (!folder.empty()) return folder;
+  folder = [&] {
     std::string pattern = (std::filesystem::temp_directory_path() / "vt-mainlist-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     std::string dir = pattern + "/";
@@ -44,6 +91,7 @@ const std::string& ProgramFolder() {
       r[vt::Field::FollowDate] = std::to_string(2461000 + (i % 10 == 0 ? -30 : 30));
       if (store.InsertQuietly(r) != 0) std::abort();
     }
+    if (withPeople) AddPeople(store);
     if (store.CommitBatch() != 0) std::abort();
     store.Close();
     // The automatic update check stays out of the measurements.
@@ -52,14 +100,15 @@ const std::string& ProgramFolder() {
     std::fclose(ini);
     return dir;
   }();
+  madeFolder[withPeople ? 1 : 0] = true;
   return folder;
 }
 
 // Runs the program; `work` runs once its main window is up and the event loop is idle.
-void WithProgram(const std::function<void(vt::Program&)>& work) {
+void WithProgram(const std::function<void(vt::Program&)>& work, bool withPeople = false) {
   vt::QtToolkit toolkit;
   vt::SystemClock clock;
-  vt::Program program(toolkit, clock, vt::Services{}, ProgramFolder());
+  vt::Program program(toolkit, clock, vt::Services{}, ProgramFolder(withPeople));
   QTimer::singleShot(0, [&] {
     work(program);
     program.Module<vt::MainWindow>().RequestClose();
@@ -90,16 +139,24 @@ void BM_BareQuerySqlite3Tool(benchmark::State& state) {
 }
 BENCHMARK(BM_BareQuerySqlite3Tool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Arg 1: with kPeoplePerClient people at every client (300,000 people), against none.
 void BM_FillClientListPainted(benchmark::State& state) {
-  WithProgram([&](vt::Program& p) {
-    auto& main = p.Module<vt::MainWindow>();
-    for (auto _ : state) {
-      main.FillClientList();
-      QCoreApplication::processEvents();  // the repaint
-    }
-  });
+  WithProgram(
+      [&](vt::Program& p) {
+        auto& main = p.Module<vt::MainWindow>();
+        for (auto _ : state) {
+          main.FillClientList();
+          QCoreApplication::processEvents();  // the repaint
+        }
+      },
+      state.range(0) != 0);
 }
-BENCHMARK(BM_FillClientListPainted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FillClientListPainted)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_SortColumnFromHeaderClick(benchmark::State& state) {
   WithProgram([&](vt::Program& p) {
@@ -183,6 +240,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::error_code ec;
-  std::filesystem::remove_all(ProgramFolder(), ec);
+  for (bool withPeople : {false, true})
+    if (madeFolder[withPeople ? 1 : 0]) std::filesystem::remove_all(ProgramFolder(withPeople), ec);
   return 0;
 }

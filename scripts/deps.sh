@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core xdg-utils
   xvfb xauth zip unzip
-  python3-icalendar dbus
+  python3-icalendar python3-vobject khard dbus
   radicale python3-requests gnome-keyring
 )
 if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-dev); fi

@@ -198,9 +198,11 @@ const char* DelimiterName(char d) {
   return "commas";
 }
 
-// The names offered for a column: "(not imported)" and the 16 fields as the export names them.
+// The names offered for a column: "(not imported)", the 16 fields as the export names them,
+// then what goes to the client's card ("Job Title", "Home Phone", ...).
 std::string ChoiceText(int field) {
-  if (field < 1 || field > kFieldCount) return kNotImportedText;
+  if (field < 1 || field > kLastTarget) return kNotImportedText;
+  if (field > kFieldCount) return TargetName(field);
   return ExportFieldNames[static_cast<std::size_t>(field - 1)];
 }
 
@@ -282,7 +284,7 @@ void ContactImportForm::OnLoaded() {
   if (readJob_) readJob_->cancel = true;
   readJob_.reset();
   importer_.reset();
-  for (int f = 0; f <= kFieldCount; ++f) tk.AddRow(kForm, kFieldChoice, ChoiceText(f));
+  for (int f = 0; f <= kLastTarget; ++f) tk.AddRow(kForm, kFieldChoice, ChoiceText(f));
   // The columns leave room for the scroll bar of a long file.
   tk.SetColumns(kForm, kPreviewList,
                 {{"Client", 15},
@@ -612,7 +614,7 @@ void ContactImportForm::OnFieldChosen(int index) {
   Toolkit& tk = p_.tk;
   const int row = tk.CurrentRow(kForm, kColumnList);
   if (row < 0 || static_cast<std::size_t>(row) >= mapping_.size()) return;
-  if (index < 0 || index > kFieldCount) return;
+  if (index < 0 || index > kLastTarget) return;
   mapping_[static_cast<std::size_t>(row)] = index;
   tk.SetCell(kForm, kColumnList, row, kColumnField, ChoiceText(index));
 }

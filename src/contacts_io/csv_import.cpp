@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <map>
 
+#include "core/address_book.h"
 #include "core/day_serial.h"
 #include "core/text_fold.h"
 #include "core/text_util.h"
@@ -22,6 +24,9 @@ constexpr std::size_t kProgressStep = 256u << 10;
 constexpr std::size_t kMaxGroupDigits = 2;
 // Between the values of one cell of a group ("+1 555 0100 ::: +1 555 0101").
 constexpr std::string_view kMultiValueSeparator = ":::";
+// A birthday "M/D/YYYY" is taken with a year of these; any three numbers fit the room.
+constexpr int kFirstBirthYear = 1000, kLastBirthYear = 9999;
+constexpr std::size_t kBirthdayChars = 48;
 
 // Calls row(fields, line) for each record; stops when it returns false. Returns false when a
 // quotation mark is never closed (then the record it opened is not passed on).
@@ -182,7 +187,7 @@ std::string HeaderKey(std::string_view header) {
 const std::map<std::string, int, std::less<>>& Aliases() {
   static const std::map<std::string, int, std::less<>> table = [] {
     std::map<std::string, int, std::less<>> t;
-    auto add = [&](Field f, std::initializer_list<const char*> names) {
+    auto add = [&](auto f, std::initializer_list<const char*> names) {
       for (const char* name : names) t.emplace(name, static_cast<int>(f));
     };
     add(Field::Client, {"client", "clientname", "company", "companyname", "organization",
@@ -190,12 +195,37 @@ const std::map<std::string, int, std::less<>>& Aliases() {
                         "org", "business", "businessname", "account", "accountname", "firm",
                         "employer", "firma", "societe", "entreprise"});
     add(Field::Contact,
-        {"contact", "contactname", "contactperson", "name", "fullname", "displayname", "firstname",
-         "givenname", "middlename", "additionalname", "lastname", "surname", "familyname",
-         "vorname", "nachname", "prenom", "nom"});
+        {"contact", "contactname", "contactperson", "name", "fullname", "displayname"});
+    add(kGivenName, {"firstname", "givenname", "vorname", "prenom"});
+    add(kMiddleName, {"middlename", "additionalname"});
+    add(kFamilyName, {"lastname", "surname", "familyname", "nachname", "nom"});
+    // A mail program's "Title" is the name's prefix ("Dr."); the job is "Job Title".
+    add(kNamePrefix, {"title", "nameprefix", "prefix", "salutation"});
+    add(kNameSuffix, {"suffix", "namesuffix"});
+    add(kJobTitle, {"jobtitle", "position", "organization1title", "organisation1title"});
+    add(kDepartment,
+        {"department", "dept", "organization1department", "organisation1department", "abteilung"});
+    add(kBirthday, {"birthday", "birthdate", "dateofbirth", "geburtstag"});
+    add(kHomePhone, {"homephone", "homephone2", "privatephone", "personalphone"});
+    add(kPager, {"pager", "pagernumber"});
+    add(kOtherPhone, {"businessphone2", "otherphone", "carphone", "callback", "assistantsphone",
+                      "radiophone", "isdn", "telex", "ttytddphone", "primaryphone2"});
+    add(kOtherEmail,
+        {"email2address", "email3address", "email2", "email3", "secondaryemail", "otheremail",
+         "homeemail", "personalemail", "emailaddress2", "emailaddress3"});
+    add(kWebSite, {"webpage", "website", "web", "url", "homepage", "personalwebpage",
+                   "businesswebpage", "website1value", "website2value", "website3value"});
+    add(kTags, {"categories", "category", "tags", "tag", "labels", "groupmembership", "groups"});
+    add(kClientCountry, {"country", "countryregion", "businesscountryregion", "businesscountry",
+                         "workcountry", "address1country", "land", "pays"});
+    add(kHomeStreet, {"homestreet", "homestreet2", "homestreet3", "homeaddress"});
+    add(kHomeCity, {"homecity"});
+    add(kHomeState, {"homestate", "homeregion"});
+    add(kHomeZip, {"homepostalcode", "homezip", "homezipcode"});
+    add(kHomeCountry, {"homecountryregion", "homecountry"});
     add(Field::Phone, {"phone", "phonenumber", "telephone", "telephonenumber", "tel",
-                       "businessphone", "businessphone2", "workphone", "officephone",
-                       "primaryphone", "companymainphone", "phone1value", "telefon", "telephone1"});
+                       "businessphone", "workphone", "officephone", "primaryphone",
+                       "companymainphone", "phone1value", "telefon", "telephone1"});
     add(Field::Mobile, {"mobile", "mobilephone", "mobilenumber", "cell", "cellphone", "cellular",
                         "cellularphone", "handy", "mobil", "portable"});
     add(Field::Fax, {"fax", "faxnumber", "businessfax", "workfax", "telefax"});
@@ -230,10 +260,20 @@ bool FullNameKey(const std::string& key) {
          key == "contactname" || key == "contactperson";
 }
 
+// Whether several columns may go to the field: their values are joined, or each is a value
+// of its own (numbers, e-mail addresses, web sites, tags).
 bool Joins(int field) {
   return field == static_cast<int>(Field::Contact) || field == static_cast<int>(Field::Address) ||
-         field == static_cast<int>(Field::Notes);
+         field == static_cast<int>(Field::Notes) || field == kHomePhone || field == kPager ||
+         field == kOtherPhone || field == kOtherEmail || field == kWebSite || field == kTags ||
+         field == kHomeStreet;
 }
+
+constexpr std::array<const char*, kLastTarget - kFieldCount> kTargetNames = {
+    "Job Title",   "Department",   "First Name", "Middle Name", "Last Name",
+    "Name Prefix", "Name Suffix",  "Birthday",   "Home Phone",  "Pager",
+    "Other Phone", "Other E-mail", "Web Site",   "Tags",        "Country",
+    "Home Street", "Home City",    "Home State", "Home Zip",    "Home Country"};
 
 std::string_view Separator(int field) {
   if (field == static_cast<int>(Field::Contact)) return " ";
@@ -327,7 +367,7 @@ std::size_t AddressSlotOf(GroupPart part) {
 struct GroupCandidate {
   Field field = Field::Phone;
   int rank = 0;
-  std::string label;  // "Phone (home)"
+  std::string label;  // its kind as the card keeps it ("home")
   std::string value;  // "" for an address
   const GroupEntry* entry = nullptr;
 };
@@ -343,9 +383,119 @@ std::string JoinAddress(const GroupEntry& e, std::initializer_list<std::size_t> 
   return out;
 }
 
-// The values of the row's groups put where their types say; what no field takes goes to extras.
+// The values of a row's columns mapped to the card, gathered and then put in place.
+struct CardValues {
+  Person person;
+  ClientCard card;
+  PostalAddress home;
+  std::string birthday;
+
+  void Add(int target, std::string_view raw) {
+    const std::string value(TrimmedView(raw));
+    if (value.empty()) return;
+    auto first = [&](std::string& to) {
+      if (to.empty()) to = value;
+    };
+    switch (target) {
+      case kJobTitle: first(person.title); break;
+      case kDepartment: first(person.department); break;
+      case kGivenName: first(person.given); break;
+      case kMiddleName: first(person.additional); break;
+      case kFamilyName: first(person.family); break;
+      case kNamePrefix: first(person.prefix); break;
+      case kNameSuffix: first(person.suffix); break;
+      case kBirthday: first(birthday); break;
+      case kHomePhone: person.phones.push_back({std::string(kPhoneHome), value, {}}); break;
+      case kPager: person.phones.push_back({std::string(kPhonePager), value, {}}); break;
+      case kOtherPhone: person.phones.push_back({std::string(kPhoneOther), value, {}}); break;
+      case kOtherEmail: person.emails.push_back({std::string(kPhoneOther), value, {}}); break;
+      case kWebSite: card.websites.push_back({std::string(kPhoneOther), value, {}}); break;
+      case kTags: AddTags(value); break;
+      case kClientCountry: first(card.country); break;
+      case kHomeStreet:
+        if (!home.street.empty()) home.street += ", ";
+        home.street += value;
+        break;
+      case kHomeCity: first(home.city); break;
+      case kHomeState: first(home.region); break;
+      case kHomeZip: first(home.zip); break;
+      case kHomeCountry: first(home.country); break;
+      default: break;
+    }
+  }
+
+  // A cell of tags: "Gold, Trade show", "Gold;Trade show", or a web mail's "* starred ::: Gold".
+  void AddTags(std::string_view value) {
+    std::string text(value);
+    for (std::size_t at = text.find(kMultiValueSeparator); at != std::string::npos;
+         at = text.find(kMultiValueSeparator, at))
+      text.replace(at, kMultiValueSeparator.size(), ";");
+    for (std::string& t : ParseTags(text)) {
+      if (StartsWith(t, "* ")) t = Trim(std::string_view(t).substr(2));
+      if (t.empty()) continue;
+      const std::string folded = FoldName(t);
+      if (std::none_of(card.tags.begin(), card.tags.end(),
+                       [&](const std::string& have) { return FoldName(have) == folded; }))
+        card.tags.push_back(std::move(t));
+    }
+  }
+
+  void Place(ImportedContact& out) {
+    ClientRecord& rec = out.record;
+    if (!birthday.empty()) {
+      // "1970-04-01", "--04-01" and the mail programs' "4/1/1970"; "0/0/00" is their none.
+      int month = 0, day = 0, year = 0;
+      char end = 0;
+      if (ValidBirthday(birthday)) {
+        person.birthday = birthday;
+      } else if (std::sscanf(birthday.c_str(), "%d/%d/%d%c", &month, &day, &year, &end) == 3 &&
+                 year >= kFirstBirthYear && year <= kLastBirthYear) {
+        char text[kBirthdayChars];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+        if (ValidBirthday(text)) person.birthday = text;
+      }
+      if (person.birthday.empty() && birthday.find_first_not_of("0/.-") != std::string::npos) {
+        out.notes.push_back("The birthday \"" + birthday +
+                            "\" is not a date; it was kept in the notes.");
+        std::string& notes = rec[Field::Notes];
+        notes += (notes.empty() ? "" : "\n") + std::string("Birthday: ") + birthday;
+      }
+    }
+    if (rec[Field::Contact].empty()) rec[Field::Contact] = ComposedName(person);
+    if (!home.Empty()) {
+      home.label = std::string(kPhoneHome);
+      card.addresses.push_back(std::move(home));
+    }
+    const bool hasPerson = !person.family.empty() || !person.given.empty() ||
+                           !person.additional.empty() || !person.prefix.empty() ||
+                           !person.suffix.empty() || !person.title.empty() ||
+                           !person.department.empty() || !person.birthday.empty() ||
+                           !person.phones.empty() || !person.emails.empty();
+    if (hasPerson) {
+      person.main = true;
+      card.people.push_back(std::move(person));
+    }
+    out.card = std::move(card);
+  }
+};
+
+// The kind a value of a group is kept under: its type words as the card names them.
+std::string KindLabel(const std::string& words) {
+  for (const auto& [word, kind] :
+       {std::pair<std::string_view, std::string_view>{"mobile", kPhoneMobile},
+        {"cell", kPhoneMobile},
+        {"fax", kPhoneFax},
+        {"pager", kPhonePager},
+        {"home", kPhoneHome},
+        {"work", kPhoneWork}})
+    if (words.find(word) != std::string::npos) return std::string(kind);
+  return words.empty() ? std::string(kPhoneOther) : words;
+}
+
+// The values of the row's groups put where their types say; what no field of the row takes
+// goes to the row's person (numbers, e-mail addresses) or the client's card (addresses).
 void PlaceGroups(const std::vector<std::string>& row, const std::vector<int>& mapping,
-                 const CsvGroups& groups, ClientRecord& rec, std::vector<std::string>& extras) {
+                 const CsvGroups& groups, ClientRecord& rec, CardValues& card) {
   std::map<std::pair<GroupKind, int>, GroupEntry> entries;  // by kind and number, in order
   for (std::size_t i = 0; i < row.size() && i < groups.columns.size(); ++i) {
     const CsvGroups::Column& c = groups.columns[i];
@@ -368,10 +518,7 @@ void PlaceGroups(const std::vector<std::string>& row, const std::vector<int>& ma
     const std::string words(TrimmedView(pref ? std::string_view(e.type).substr(1) : e.type));
     const bool work = words.find("work") != std::string::npos;
     const int rank = (work ? 2 : 0) + (pref ? 1 : 0);
-    const char* kindName = e.kind == GroupKind::Phone   ? "Phone"
-                           : e.kind == GroupKind::Email ? "E-mail"
-                                                        : "Address";
-    const std::string label = words.empty() ? kindName : kindName + (" (" + words + ")");
+    const std::string label = KindLabel(words);
     if (e.kind == GroupKind::Address) {
       if (JoinAddress(e, {kStreet, kExtended, kPoBox, kCity, kRegion, kCode, kCountry}).empty())
         continue;
@@ -409,11 +556,16 @@ void PlaceGroups(const std::vector<std::string>& row, const std::vector<int>& ma
     for (const GroupCandidate& c : candidates) {
       if (c.field != field) continue;
       if (&c != best) {
-        extras.push_back(c.label + ": " +
-                         (field == Field::Address
-                              ? JoinAddress(*c.entry, {kStreet, kExtended, kPoBox, kCity, kRegion,
-                                                       kCode, kCountry})
-                              : c.value));
+        if (field == Field::Email) {
+          card.person.emails.push_back({c.label, c.value, {}});
+        } else if (field != Field::Address) {
+          card.person.phones.push_back({c.label, c.value, {}});
+        } else {
+          const GroupEntry& e = *c.entry;
+          card.card.addresses.push_back({c.label, JoinAddress(e, {kStreet, kExtended, kPoBox}),
+                                         e.address[kCity], e.address[kRegion], e.address[kCode],
+                                         e.address[kCountry]});
+        }
         continue;
       }
       if (field != Field::Address) {
@@ -425,7 +577,7 @@ void PlaceGroups(const std::vector<std::string>& row, const std::vector<int>& ma
       rec[Field::City] = e.address[kCity];
       rec[Field::State] = e.address[kRegion];
       rec[Field::Zip] = e.address[kCode];
-      if (!e.address[kCountry].empty()) extras.push_back("Country: " + e.address[kCountry]);
+      if (card.card.country.empty()) card.card.country = e.address[kCountry];
     }
   }
 }
@@ -542,7 +694,7 @@ std::vector<int> GuessMapping(const std::vector<std::string>& header) {
   for (const std::string& h : header)
     if (GuessField(h) == static_cast<int>(Field::Contact) && FullNameKey(HeaderKey(h)))
       hasFullName = true;
-  std::vector<bool> taken(kFieldCount + 1, false);
+  std::vector<bool> taken(kLastTarget + 1, false);
   for (std::size_t i = 0; i < header.size(); ++i) {
     const int field = GuessField(header[i]);
     if (field == kNotImported) continue;
@@ -565,15 +717,21 @@ std::vector<int> GuessMapping(const std::vector<std::string>& header) {
   return mapping;
 }
 
+std::string TargetName(int target) {
+  if (target < 1 || target > kLastTarget) return {};
+  if (target <= kFieldCount) return kFieldColumns[static_cast<std::size_t>(target - 1)];
+  return kTargetNames[static_cast<std::size_t>(target - kFieldCount - 1)];
+}
+
 std::string MappingText(int field) {
-  if (field < 1 || field > kFieldCount) return kNoneText;
-  return kFieldColumns[static_cast<std::size_t>(field - 1)];
+  if (field < 1 || field > kLastTarget) return kNoneText;
+  return TargetName(field);
 }
 
 int MappingField(std::string_view text) {
   if (EqualsNoCase(text, kNoneText)) return kNotImported;
-  for (int f = 1; f <= kFieldCount; ++f)
-    if (EqualsNoCase(text, kFieldColumns[static_cast<std::size_t>(f - 1)])) return f;
+  for (int f = 1; f <= kLastTarget; ++f)
+    if (EqualsNoCase(text, TargetName(f))) return f;
   return -1;
 }
 
@@ -582,8 +740,13 @@ ImportedContact RowToContact(const std::vector<std::string>& row, const std::vec
   ImportedContact out;
   ClientRecord& rec = out.record;
   std::string dateText;
+  CardValues card;
   for (std::size_t i = 0; i < row.size() && i < mapping.size(); ++i) {
     const int field = mapping[i];
+    if (field > kFieldCount && field <= kLastTarget) {
+      card.Add(field, row[i]);
+      continue;
+    }
     if (field < 1 || field > kFieldCount) continue;
     if (groups != nullptr && i < groups->columns.size() &&
         groups->columns[i].kind != CsvGroups::Kind::None && groups->columns[i].guessed == field)
@@ -621,15 +784,8 @@ ImportedContact RowToContact(const std::vector<std::string>& row, const std::vec
       notes += (notes.empty() ? "" : "\n") + std::string("Follow-up date: ") + dateText;
     }
   }
-  if (groups != nullptr) {
-    std::vector<std::string> extras;
-    PlaceGroups(row, mapping, *groups, rec, extras);
-    if (!extras.empty()) {
-      std::string& notes = rec[Field::Notes];
-      for (std::size_t k = 0; k < extras.size(); ++k)
-        notes += (k == 0 ? (notes.empty() ? "" : "\n\n") : "\n") + extras[k];
-    }
-  }
+  if (groups != nullptr) PlaceGroups(row, mapping, *groups, rec, card);
+  card.Place(out);
   if (rec[Field::Client].empty()) rec[Field::Client] = rec[Field::Contact];
   if (rec[Field::Client].empty()) {
     out.skipped = "has no client or contact name";

@@ -30,8 +30,35 @@ char DetectDelimiter(std::string_view text);
 CsvTable ReadCsv(std::string_view bytes, const ContactLimits& limits = {},
                  const ReadProgress& progress = {});
 
-// Field numbers of the mapping; 0 leaves a column out.
+// Field numbers of the mapping; 0 leaves a column out. 1 to kFieldCount are the client's
+// fields; the numbers after them go to the client's card (core/address_book.h): the person of
+// the row, the client's web sites, tags, country and home address.
 constexpr int kNotImported = 0;
+enum CardTarget : int {
+  kJobTitle = kFieldCount + 1,
+  kDepartment,
+  kGivenName,
+  kMiddleName,
+  kFamilyName,
+  kNamePrefix,
+  kNameSuffix,
+  kBirthday,
+  kHomePhone,
+  kPager,
+  kOtherPhone,
+  kOtherEmail,
+  kWebSite,
+  kTags,
+  kClientCountry,
+  kHomeStreet,
+  kHomeCity,
+  kHomeState,
+  kHomeZip,
+  kHomeCountry,
+  kLastTarget = kHomeCountry
+};
+// The name of a mapping choice 1..kLastTarget as the wizard offers it ("Job Title").
+std::string TargetName(int target);
 
 // The field a column header names in the common address-book exports ("Company",
 // "E-mail Address", "Mobile Phone", "Business Street", ...); kNotImported when none.
@@ -64,11 +91,15 @@ int MappingField(std::string_view text);
 
 // One row as a client. Columns mapped to the same field are joined (names with a blank,
 // address lines with ", ", notes with a line break). Without a client name the contact's
-// name is used; without either the row is skipped.
+// name is used (without that the name made of the name parts); without either the row is
+// skipped. The card's targets fill the row's person (title, department, name parts, birthday,
+// further numbers and e-mail addresses: one each per column) and the client's web sites, tags
+// (a cell's are parted by "," ";" or ":::"), country and home address; a birthday that is no
+// date goes to the notes.
 // With groups, the columns of a numbered group still mapped as guessed go by their row's type:
 // a mobile number to Mobile, a fax to Fax, a work number (else the first) to Phone; the
-// preferred ("* ...") or work e-mail address and postal address to theirs; every other value
-// of a group to the notes as "Phone (home): ...".
+// preferred ("* ...") or work e-mail address and postal address to theirs; every other number
+// and e-mail address to the row's person, every other address and the country to the card.
 ImportedContact RowToContact(const std::vector<std::string>& row, const std::vector<int>& mapping,
                              std::size_t maxFieldBytes, const CsvGroups* groups = nullptr);
 

@@ -63,6 +63,18 @@ bool PlainWord(std::string_view t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c > ' ' && c < 0x7F; });
 }
 
+// Whether the text is made only of what the number or extension of a "tel:" URI may hold:
+// digits, the visual separators "-" "." "(" ")", "*" and "#", and a leading "+".
+bool TelUriNumber(std::string_view t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '.' || c == '(' || c == ')' || c == '*' ||
+          c == '#' || (c == '+' && i == 0)))
+      return false;
+  }
+  return !t.empty();
+}
+
 bool HasUpper(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -1045,7 +1057,7 @@ struct Candidate {
   int rank = 0;
   const VCardProperty* prop = nullptr;  // for its type words in the notes
   std::string value;                    // one line; empty for an address
-  std::string ext;                      // a phone's extension from a "tel:" URI
+  std::string ext;                      // a phone's extension ("tel:" URI or text value)
   std::size_t address = 0;              // an address's place in the card's list of addresses
 };
 
@@ -1080,14 +1092,18 @@ std::string LabelOf(const VCardProperty& prop, const VCard& card) {
 }
 
 // The best candidate's value goes to the field; the others of the slot to the person's list.
+// Mobile and fax fields have no extension: a number with one stays in the list.
 void Choose(std::vector<Candidate>& list, Slot slot, const VCard& card, std::string& field,
             std::vector<LabeledValue>& others) {
-  Candidate* best = Best(list, slot);
-  if (best == nullptr) return;
+  Candidate* best = nullptr;
+  for (Candidate& c : list)
+    if (c.slot == slot && (best == nullptr || c.rank > best->rank) &&
+        (slot == Slot::Phone || c.ext.empty()))
+      best = &c;
   for (Candidate& c : list)
     if (c.slot == slot && &c != best)
       others.push_back({LabelOf(*c.prop, card), std::move(c.value), std::move(c.ext)});
-  field = std::move(best->value);
+  if (best != nullptr) field = std::move(best->value);
 }
 
 // CATEGORIES: the tags, split at unescaped commas.
@@ -1246,6 +1262,8 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
             if (StartsWith(ToLowerAscii(p), "ext=")) ext = p.substr(4);
           value.erase(semi);
         }
+      } else {
+        ext = TakeExt(value);  // a text value "555 1000 ext. 12"
       }
       if (value.empty()) continue;
       const unsigned types = TypeFlagsOf(prop, card);
@@ -1254,6 +1272,7 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
       Candidate& c = candidates.emplace_back();
       c.prop = &prop;
       c.value = std::move(value);
+      c.ext = std::move(ext);
       if ((types & kCell) != 0) {
         c.slot = Slot::Mobile;
         c.rank = pref;
@@ -1263,7 +1282,6 @@ ImportedContact ConvertCard(const VCard& card, std::size_t maxFieldBytes, CardRo
       } else {
         c.slot = Slot::Phone;
         c.rank = work + pref - ((types & kPager) != 0 ? 4 : 0);
-        c.ext = std::move(ext);
       }
     } else if (n == "EMAIL") {
       std::string value = LineText(prop.value);
@@ -1469,6 +1487,8 @@ class CardWriter {
     Text("ROLE", p.role);
     Text("BDAY", p.birthday);
   }
+  // A number with its extension: in 4.0 a "tel:" URI with ";ext=" where the number is one a
+  // URI can hold, else (and in 3.0) a text value ending in " ext. " and the extension.
   void Phone(const LabeledValue& v, bool workFax = false) {
     if (v.value.empty()) return;
     const std::string& l = v.label;
@@ -1480,7 +1500,13 @@ class CardWriter {
                         : l == kPhoneOther || !PlainWord(l) || l.find(',') != std::string::npos
                             ? "voice"
                             : l;
-    Text("TEL;TYPE=" + Cased(types), v.value);
+    if (v.ext.empty()) {
+      Text("TEL;TYPE=" + Cased(types), v.value);
+    } else if (v4_ && TelUriNumber(v.value) && TelUriNumber(v.ext)) {
+      Line("TEL;VALUE=uri;TYPE=" + types, "tel:" + v.value + ";ext=" + v.ext);
+    } else {
+      Text("TEL;TYPE=" + Cased(types), v.value + std::string(kExtMark) + v.ext);
+    }
   }
   void Email(const LabeledValue& v) {
     if (v.value.empty()) return;
@@ -1537,7 +1563,7 @@ std::string WriteVCard(const ClientRecord& rec, VCardVersion version, const Clie
     w.Name(main, contact);
   w.Organisation(client, main.department);
   w.Details(main);
-  w.Phone({std::string(kPhoneWork), rec[Field::Phone], {}});
+  w.Phone({std::string(kPhoneWork), rec[Field::Phone], rec[Field::Ext]});
   w.Phone({std::string(kPhoneMobile), rec[Field::Mobile], {}});
   w.Phone({std::string(kPhoneFax), rec[Field::Fax], {}}, true);
   for (const LabeledValue& v : main.phones) w.Phone(v);
@@ -1557,7 +1583,7 @@ std::string WriteVCard(const ClientRecord& rec, VCardVersion version, const Clie
     w.Line("CATEGORIES", tags);
   }
   w.Text("NOTE", rec[Field::Notes]);
-  w.Text(kExtProperty, rec[Field::Ext]);
+  if (rec[Field::Phone].empty()) w.Text(kExtProperty, rec[Field::Ext]);  // no TEL to hold it
   w.Text(kGatekeeperProperty, rec[Field::Gatekeeper]);
   w.Text(kFlagProperty, rec[Field::FollowFlag]);
   const int followDay = FollowDay(rec[Field::FollowDate]);

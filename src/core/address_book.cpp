@@ -22,9 +22,12 @@ void AppendWord(std::string& out, const std::string& word) {
 bool IsKind(const LabeledValue& v, std::string_view kind) { return EqualsNoCase(v.label, kind); }
 
 // Takes the first value of the kind out of values; "" (and no extension) when there is none.
-LabeledValue TakeFirst(std::vector<LabeledValue>& values, std::string_view kind) {
-  const auto at = std::find_if(values.begin(), values.end(),
-                               [&](const LabeledValue& v) { return IsKind(v, kind); });
+// A value with an extension is passed over when the field it goes to has none (noExt).
+LabeledValue TakeFirst(std::vector<LabeledValue>& values, std::string_view kind,
+                       bool noExt = false) {
+  const auto at = std::find_if(values.begin(), values.end(), [&](const LabeledValue& v) {
+    return IsKind(v, kind) && (!noExt || v.ext.empty());
+  });
   if (at == values.end()) return {};
   LabeledValue found = std::move(*at);
   values.erase(at);
@@ -104,8 +107,8 @@ Person SplitMainContact(const Person& whole, ClientRecord& rec) {
   }
   rec[Field::Phone] = phone.value;
   rec[Field::Ext] = phone.ext;
-  rec[Field::Mobile] = TakeFirst(rest.phones, kPhoneMobile).value;
-  rec[Field::Fax] = TakeFirst(rest.phones, kPhoneFax).value;
+  rec[Field::Mobile] = TakeFirst(rest.phones, kPhoneMobile, true).value;
+  rec[Field::Fax] = TakeFirst(rest.phones, kPhoneFax, true).value;
   if (rest.emails.empty()) {
     rec[Field::Email].clear();
   } else {
@@ -210,23 +213,24 @@ std::string_view KindOf(std::string_view line, std::size_t& rest) {
   return word;
 }
 
-// Takes an extension off the end of a number: " x12", " ext 12", " ext. 12".
+}  // namespace
+
 std::string TakeExt(std::string& number) {
   const std::string lower = ToLowerAscii(number);
-  for (std::string_view mark : {" ext. ", " ext.", " ext ", " x"}) {
+  for (std::string_view mark :
+       {kExtMark, std::string_view(" ext."), std::string_view(" ext "), std::string_view(" x")}) {
     const std::size_t at = lower.rfind(mark);
     if (at == std::string::npos) continue;
     std::string ext = Trim(std::string_view(number).substr(at + mark.size()));
-    if (ext.empty() ||
-        !std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
+    // After the full mark any extension stands; after a shorter one only digits do.
+    const bool digits =
+        std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (ext.empty() || (mark != kExtMark && !digits)) continue;
     number = Trim(std::string_view(number).substr(0, at));
     return ext;
   }
   return std::string();
 }
-
-}  // namespace
 
 std::vector<LabeledValue> ParseLabeledLines(std::string_view text, bool phones,
                                             std::string_view fallback) {

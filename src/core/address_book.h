@@ -99,6 +99,11 @@ std::string JoinTags(const std::vector<std::string>& tags);
 std::string FormatLabeledLines(const std::vector<LabeledValue>& values);
 std::vector<LabeledValue> ParseLabeledLines(std::string_view text, bool phones,
                                             std::string_view fallback);
+// Between a number and its extension where one text holds both ("555 1000 ext. 12").
+inline constexpr std::string_view kExtMark = " ext. ";
+// Takes an extension off the end of a number and returns it: " ext. " and whatever follows
+// it, or digits after " x", " ext" or " ext."; "" (the number unchanged) when it ends in none.
+std::string TakeExt(std::string& number);
 // Whether the text is a birthday the program keeps: "", "YYYY-MM-DD" or "--MM-DD".
 bool ValidBirthday(std::string_view text);
 

@@ -75,19 +75,21 @@ constexpr const char* kTags =
 constexpr const char* kTagged =
     "SELECT DISTINCT RecNum FROM CardValues WHERE Kind = 'tag' AND Value = ? COLLATE NOCASE "
     "ORDER BY RecNum";
-// Quick find's texts: every person's name, title, role and department, and every value.
-constexpr const char* kAllTexts =
-    "SELECT RecNum, group_concat(Text, char(10)) FROM (SELECT RecNum, FullName || char(10) || "
-    "Prefix || ' ' || Given || ' ' || Additional || ' ' || Family || ' ' || Suffix || char(10) "
-    "|| Title || char(10) || Role || char(10) || Department AS Text FROM People UNION ALL "
-    "SELECT RecNum, Value || ' ' || City || ' ' || Region || ' ' || Zip || ' ' || Country FROM "
-    "CardValues UNION ALL SELECT RecNum, Country FROM Cards) GROUP BY RecNum";
-constexpr const char* kTextsOf =
-    "SELECT group_concat(Text, char(10)) FROM (SELECT FullName || char(10) || Prefix || ' ' || "
-    "Given || ' ' || Additional || ' ' || Family || ' ' || Suffix || char(10) || Title || "
-    "char(10) || Role || char(10) || Department AS Text FROM People WHERE RecNum = ?1 UNION ALL "
-    "SELECT Value || ' ' || City || ' ' || Region || ' ' || Zip || ' ' || Country FROM "
-    "CardValues WHERE RecNum = ?1 UNION ALL SELECT Country FROM Cards WHERE RecNum = ?1)";
+// Quick find's texts: every person's name, title, role and department, every value and the
+// client's country, each table read straight through (no sorting for a grouping), joined by
+// client in C++.
+#define VT_PERSON_TEXT                                                                            \
+  "SELECT RecNum, FullName || char(10) || Prefix || ' ' || Given || ' ' || Additional || ' ' || " \
+  "Family || ' ' || Suffix || char(10) || Title || char(10) || Role || char(10) || Department "   \
+  "FROM People"
+#define VT_VALUE_TEXT                                                                          \
+  "SELECT RecNum, Value || ' ' || City || ' ' || Region || ' ' || Zip || ' ' || Country FROM " \
+  "CardValues"
+#define VT_COUNTRY_TEXT "SELECT RecNum, Country FROM Cards"
+constexpr const char* kAllTexts[] = {VT_PERSON_TEXT, VT_VALUE_TEXT, VT_COUNTRY_TEXT};
+constexpr const char* kTextsOf[] = {VT_PERSON_TEXT " WHERE RecNum = ?1 ORDER BY Position",
+                                    VT_VALUE_TEXT " WHERE RecNum = ?1 ORDER BY Id",
+                                    VT_COUNTRY_TEXT " WHERE RecNum = ?1"};
 
 constexpr const char* kMoveToTrash[] = {
     "INSERT INTO DeletedCards (Entry, " VT_CARD_COLUMNS ") SELECT ?1, " VT_CARD_COLUMNS
@@ -359,14 +361,19 @@ StoreResult CardStore::Tagged(const std::string& tag, std::vector<int>& recNums)
 StoreResult CardStore::TextsByClient(std::unordered_map<int, std::string>& out) {
   out.clear();
   if (!Ready()) return NotReady();
-  Statement st(store_.handle(), kAllTexts);
-  if (!st.ok()) return store_.Failed();
-  int rc;
-  while ((rc = st.Step()) == SQLITE_ROW)
-    out.emplace(sqlite3_column_int(st.get(), 0), Column(st, 1));
-  if (rc != SQLITE_DONE) {
-    out.clear();
-    return store_.Failed();
+  for (const char* sql : kAllTexts) {
+    Statement st(store_.handle(), sql);
+    if (!st.ok()) return store_.Failed();
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+      std::string& text = out[sqlite3_column_int(st.get(), 0)];
+      if (!text.empty()) text += '\n';
+      text += Column(st, 1);
+    }
+    if (rc != SQLITE_DONE) {
+      out.clear();
+      return store_.Failed();
+    }
   }
   return {};
 }
@@ -374,11 +381,20 @@ StoreResult CardStore::TextsByClient(std::unordered_map<int, std::string>& out) 
 StoreResult CardStore::TextOf(int recNum, std::string& out) {
   out.clear();
   if (!Ready()) return NotReady();
-  Statement st(store_.handle(), kTextsOf);
-  if (!st.ok()) return store_.Failed();
-  st.Bind(1, static_cast<int64_t>(recNum));
-  if (st.Step() != SQLITE_ROW) return store_.Failed();
-  out = Column(st, 0);
+  for (const char* sql : kTextsOf) {
+    Statement st(store_.handle(), sql);
+    if (!st.ok()) return store_.Failed();
+    st.Bind(1, static_cast<int64_t>(recNum));
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+      if (!out.empty()) out += '\n';
+      out += Column(st, 1);
+    }
+    if (rc != SQLITE_DONE) {
+      out.clear();
+      return store_.Failed();
+    }
+  }
   return {};
 }
 

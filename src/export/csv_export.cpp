@@ -53,9 +53,61 @@ std::optional<std::string> DayText(int64_t day) {
 
 }  // namespace
 
-std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, ActivityStore* history) {
+bool NeedsCard(const std::vector<int>& fieldNumbers) {
+  return std::any_of(fieldNumbers.begin(), fieldNumbers.end(),
+                     [](int k) { return k >= kCountryField && k <= kPeopleField; });
+}
+
+std::string PeopleText(const ClientRecord& rec, const ClientCard& card) {
+  std::string out;
+  auto add = [&](const Person& p) {
+    std::string line = DisplayName(p);
+    if (!p.title.empty()) line += (line.empty() ? "(" : " (") + p.title + ")";
+    std::string reach;
+    for (const LabeledValue& v : p.phones) {
+      if (v.value.empty() && v.ext.empty()) continue;
+      if (!reach.empty()) reach += ", ";
+      reach += v.value;
+      if (!v.ext.empty()) reach += " x" + v.ext;
+      if (!v.label.empty() && v.label != kPhoneWork) reach += " (" + v.label + ")";
+    }
+    for (const LabeledValue& v : p.emails) {
+      if (v.value.empty()) continue;
+      if (!reach.empty()) reach += ", ";
+      reach += v.value;
+    }
+    if (!reach.empty()) line += (line.empty() ? "" : ": ") + reach;
+    if (line.empty()) return;
+    if (!out.empty()) out += '\n';
+    out += line;
+  };
+  add(MainContact(rec, card));
+  for (const Person& p : card.people)
+    if (!p.main) add(p);
+  return out;
+}
+
+std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, ActivityStore* history,
+                             const ClientCard* card) {
   if (k >= 1 && k <= kFieldCount)
     return k == kFollowDateField ? CsvFollowDate(rec.at(k)) : rec.at(k);
+  if (k >= kCountryField && k <= kPeopleField) {
+    if (card == nullptr) return {};
+    switch (k) {
+      case kCountryField: return card->country;
+      case kWebSitesField: {
+        std::string sites;
+        for (const LabeledValue& w : card->websites) {
+          if (w.value.empty()) continue;
+          if (!sites.empty()) sites += '\n';
+          sites += w.value;
+        }
+        return sites;
+      }
+      case kTagsField: return JoinTags(card->tags);
+      default: return PeopleText(rec, *card);
+    }
+  }
   if ((k != kLastActivityDateField && k != kLastActivityField) || history == nullptr) return {};
   Activity last;
   if (!history->NewestContact(recNum, last).ok()) return {};
@@ -174,12 +226,18 @@ int CsvExporter::ExportToFile(const std::string& path, const CsvExportJob& job) 
 
   int written = 0;
   ClientRecord rec;
+  ClientCard card;
+  // A file whose card tables are not there yet has no card data: those fields stay empty.
+  const bool withCard = job.cards != nullptr && job.cards->Ready() && NeedsCard(job.fieldNumbers);
   for (size_t r = 0; r < job.rowValues.size() && err == 0 && refused.empty(); ++r) {
     const int recNum = static_cast<int>(RecNumOf(job.rowValues[r]));
-    if (!store_.ReadClient(recNum, rec).ok()) continue;  // left out
+    if (!store_.ReadClient(recNum, rec).ok()) continue;             // left out
+    if (withCard && !job.cards->Load(recNum, card).ok()) continue;  // left out, as the client
     for (size_t i = 0; i < job.fieldNumbers.size(); ++i) {
       if (i != 0) line += ',';
-      AppendCsvValue(line, ExportFieldValue(job.fieldNumbers[i], rec, recNum, job.history),
+      AppendCsvValue(line,
+                     ExportFieldValue(job.fieldNumbers[i], rec, recNum, job.history,
+                                      withCard ? &card : nullptr),
                      job.formulasAsText);
     }
     if (!endLine()) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/activity_store.h"
+#include "core/address_book.h"
+#include "core/card_store.h"
 #include "core/client_store.h"
 #include "core/messages.h"
 
@@ -35,19 +37,30 @@ CsvEncoding CsvEncodingFromKey(std::string_view key);
 
 struct CsvExportJob {
   std::vector<std::string> headerNames;  // HeaderNames() of the template in use
-  std::vector<int> fieldNumbers;         // FieldNumbers(), 1..16 each
+  std::vector<int> fieldNumbers;         // FieldNumbers(), 1..kExportFieldCount each
   std::vector<int> rowValues;            // hidden row values: RecNum, negated when past due
   bool omitHeader = false;               // "Omit Header Row"
   // Where the "Last Activity" fields (17, 18) come from; none: they are empty.
   ActivityStore* history = nullptr;
+  // Where the card's fields (19 to 22) come from; none: they are empty. Read only when a card
+  // field is chosen.
+  CardStore* cards = nullptr;
   CsvEncoding encoding = CsvEncoding::Utf8;
   bool formulasAsText = true;  // "Keep Formulas as Text": see AppendCsvValue
 };
 
-// The text of export field k (1..18) of a client: its stored field (Followup Date as
-// CsvFollowDate), or for 17 and 18 the local day and "Kind: text" of its newest entry in the
-// history ("" when it has none). "" for any other number.
-std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, ActivityStore* history);
+// The text of export field k of a client: its stored field (Followup Date as CsvFollowDate);
+// for 17 and 18 the local day and "Kind: text" of its newest entry in the history ("" when it
+// has none); for 19 to 22 from its card: the country of its address, its web sites one a
+// line, its tags ("Gold, Trade show") and its people (PeopleText). "" for any other number.
+std::string ExportFieldValue(int k, const ClientRecord& rec, int recNum, ActivityStore* history,
+                             const ClientCard* card = nullptr);
+// Whether any of the fields comes from the client's card.
+bool NeedsCard(const std::vector<int>& fieldNumbers);
+// Everyone at the client, the main contact first, one a line: "Name (Title): numbers,
+// e-mails", a number with its extension (" x12") and, other than a work number, its kind
+// ("555 2000 (mobile)").
+std::string PeopleText(const ClientRecord& rec, const ClientCard& card);
 
 // true when a spreadsheet would read value as a formula: it starts with =, +, -, @, a tab or
 // a carriage return.

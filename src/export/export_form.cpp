@@ -535,17 +535,21 @@ void ExportForm::FillGrid() {
   const int rows = p_.store.IsOpen() ? tk.RowCount(MainWindow::kForm, MainWindow::kList) : 0;
   int loaded = 0;
   ClientRecord sample;
+  ClientCard card;
+  const bool withCard = p_.cards.Ready() && NeedsCard(numbers);
   for (int r = selectedOnly ? tk.NextSelected(MainWindow::kForm, MainWindow::kList, -1) : 0;
        r >= 0 && r < rows && loaded < kSampleCount;
        r = selectedOnly ? tk.NextSelected(MainWindow::kForm, MainWindow::kList, r) : r + 1) {
     // Past-due rows carry their RecNum negated.
     const int64_t recNum = RecNumOf(tk.RowValue(MainWindow::kForm, MainWindow::kList, r));
     if (recNum > INT32_MAX || !LoadClient(p_.store, p_, static_cast<int>(recNum), sample)) continue;
+    if (withCard && !p_.cards.Load(static_cast<int>(recNum), card).ok()) card = ClientCard();
     const int column = kFirstSampleColumn + loaded;
     ++loaded;
     for (size_t i = 0; i < numbers.size(); ++i) {
       tk.SetCell(kForm, kGrid, static_cast<int>(i), column,
-                 ExportFieldValue(numbers[i], sample, static_cast<int>(recNum), &p_.history));
+                 ExportFieldValue(numbers[i], sample, static_cast<int>(recNum), &p_.history,
+                                  withCard ? &card : nullptr));
     }
   }
   tk.SetRedraw(kForm, kGrid, true);
@@ -666,6 +670,7 @@ void ExportForm::Export() {
   job.rowValues = p_.Module<MainWindow>().ListRecNums(p_.settings.SelectedOnly);
   job.omitHeader = p_.settings.OmitHeader;
   job.history = &p_.history;
+  job.cards = &p_.cards;
   job.formulasAsText = tk.Check(kForm, kFormulasAsText);
   const int encoding = tk.CurrentRow(kForm, kEncoding);
   job.encoding = encoding >= 0 && encoding < kEncodingCount ? static_cast<CsvEncoding>(encoding)

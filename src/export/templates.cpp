@@ -19,7 +19,8 @@ using xp::ShowFileError;
 const std::array<const char*, kExportFieldCount> ExportFieldNames = {
     "Client",        "Address",       "City",   "State",  "Zip Code",           "Contact",
     "Phone",         "Extension",     "Fax",    "Mobile", "Gatekeeper",         "Email",
-    "Followup Flag", "Followup Date", "Action", "Notes",  "Last Activity Date", "Last Activity"};
+    "Followup Flag", "Followup Date", "Action", "Notes",  "Last Activity Date", "Last Activity",
+    "Country",       "Web Sites",     "Tags",   "People"};
 
 namespace {
 

@@ -17,26 +17,31 @@
 
 namespace vt {
 
-constexpr int kExportFieldCount = 18;
+constexpr int kExportFieldCount = 22;
 // The standard names of the exportable fields; fields 1 to 16 are those of ClientRecord, 17
-// and 18 come from the client's history (the day and the text of its newest entry).
+// and 18 come from the client's history (the day and the text of its newest entry), 19 to 22
+// from its card (core/address_book.h).
 extern const std::array<const char*, kExportFieldCount> ExportFieldNames;
 constexpr int kFollowDateField = 14;
 constexpr int kLastActivityDateField = 17;
 constexpr int kLastActivityField = 18;
+constexpr int kCountryField = 19;
+constexpr int kWebSitesField = 20;
+constexpr int kTagsField = 21;
+constexpr int kPeopleField = 22;
 
 inline constexpr std::string_view kTemplateSeparator = "\xC3\x97";  // × between fields
 inline constexpr std::string_view kEntrySeparator = "\xC2\xB0";     // ° after a field number
 inline constexpr const char* kCreateNewTemplate = "Create New Template";
 
-// 1..18 for a standard name (exact comparison), 0 for anything else.
+// 1..kExportFieldCount for a standard name (exact comparison), 0 for anything else.
 int ExportFieldNumber(std::string_view standardName);
-// The standard name of field 1..16; "" outside that range.
+// The standard name of field 1..kExportFieldCount; "" outside that range.
 std::string StandardFieldName(int number);
 
 // Field entries: "007°" or "001°Company".
 std::string MakeFieldEntry(int number, std::string_view newName = {});
-// The field number of an entry (its first three characters), 0 when they are no number 1..16.
+// The field number of an entry (its first three characters), 0 when they are no field's.
 int EntryFieldNumber(std::string_view entry);
 // The new column name of an entry: the text after its first ° up to a second ° or the end.
 std::string EntryNewName(std::string_view entry);

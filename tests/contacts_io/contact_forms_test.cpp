@@ -171,14 +171,17 @@ TEST_F(ContactFormsTest, CsvColumnsAreGuessedChosenAndKeptForNextTime) {
     EXPECT_EQ(x.Rows(kCI, CI::kColumnList),
               (std::vector<std::vector<std::string>>{
                   {"Company", "Client", "Beta GmbH", "Gamma AG", ""},
-                  {"First Name", "Contact", "Eva", "Tom", ""},
-                  {"Last Name", "Contact", "Braun", "Klein", ""},
+                  {"First Name", "First Name", "Eva", "Tom", ""},
+                  {"Last Name", "Last Name", "Braun", "Klein", ""},
                   {"Mobile Phone", "Mobile", "0170 1", "0170 2", ""},
                   {"Remarks 2", "(not imported)", "call in May", "", ""}}));
     // The unknown column is given to the notes.
     x.ClickRow(kCI, CI::kColumnList, 4);
     x.SelectRows(kCI, CI::kColumnList, {4});
     EXPECT_EQ(x.CurrentRow(kCI, CI::kFieldChoice), 0);
+    // The card's places are offered after the client's fields.
+    EXPECT_EQ(x.RowCount(kCI, CI::kFieldChoice), kLastTarget + 1);
+    EXPECT_EQ(x.RowTexts(kCI, CI::kFieldChoice).at(kJobTitle), "Job Title");
     x.ChooseItem(kCI, CI::kFieldChoice, static_cast<int>(Field::Notes));
     EXPECT_EQ(x.Cell(kCI, CI::kColumnList, 4, CI::kColumnField), "Notes");
     x.Click(kCI, CI::kNext);

@@ -289,14 +289,17 @@ TEST_F(ContactImportTest, PeopleAndTagsComeBackFromTheirOwnExport) {
   main.given = "Ann";
   main.title = "Buyer";
   main.birthday = "--04-01";
-  main.phones = {{"home", "555 2222", ""}};
+  main.phones = {{"home", "555 2222", "5"}, {"mobile", "555 4444", "6"}};
   Person bob;
   bob.fullName = "Bob Roe";
   bob.family = "Roe";
   bob.given = "Bob";
   bob.title = "Owner";
   bob.department = "Sales";
-  bob.phones = {{"mobile", "555 7777", ""}, {"pager", "555 9", ""}};
+  bob.phones = {{"mobile", "555 7777", ""},
+                {"work", "+1-217-555-0142", "12"},
+                {"fax", "555 8", "3"},
+                {"pager", "555 9", ""}};
   bob.emails = {{"home", "bob@home.test", ""}};
   bob.note = "Plays golf";
   bob.kept = "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n";
@@ -363,9 +366,11 @@ TEST_F(ContactImportTest, PeopleAndTagsComeBackFromTheirOwnExport) {
 // A mail program's CSV export with two people of one firm gives one client with both.
 TEST_F(ContactImportTest, TwoPeopleOfOneFirmInACsvAreOneClient) {
   const CsvTable table = ReadCsv(
-      "Company,Name,Business Phone,E-mail Address,Notes\r\n"
-      "Acme,Ann Lee,555 1000,ann@acme.test,First\r\n"
-      "ACME,Bob Roe,555 2000,bob@acme.test,Second\r\n");
+      "Company,First Name,Last Name,Job Title,Business Phone,Home Phone,E-mail Address,"
+      "E-mail 2 Address,Web Page,Categories,Business Country/Region,Notes\r\n"
+      "Acme,Ann,Lee,Buyer,555 1000,,ann@acme.test,,https://acme.test,Gold,USA,First\r\n"
+      "ACME,Bob,Roe,Owner,555 2000,555 2001,bob@acme.test,bob@home.test,,Trade show,,"
+      "Second\r\n");
   const ContactList list = ContactsFromCsv(table, GuessMapping(table.rows[0]), true, 1u << 20);
   ContactImportHooks hooks;
   const ContactImportResult r =
@@ -380,11 +385,24 @@ TEST_F(ContactImportTest, TwoPeopleOfOneFirmInACsvAreOneClient) {
   CardStore cards(store);
   ClientCard card;
   ASSERT_TRUE(cards.Load(1, card).ok());
-  ASSERT_EQ(card.people.size(), 1u);
-  EXPECT_EQ(card.people[0].fullName, "Bob Roe");
-  EXPECT_EQ(card.people[0].phones, (std::vector<LabeledValue>{{"work", "555 2000", ""}}));
-  EXPECT_EQ(card.people[0].emails.at(0).value, "bob@acme.test");
-  EXPECT_EQ(card.people[0].note, "Second");
+  // Every value of the file has its place: Ann's parts on her main-contact person, Bob whole,
+  // the web site, the country and both rows' tags on the client.
+  EXPECT_EQ(card.country, "USA");
+  EXPECT_EQ(card.tags, (std::vector<std::string>{"Gold", "Trade show"}));
+  EXPECT_EQ(card.websites.at(0).value, "https://acme.test");
+  ASSERT_EQ(card.people.size(), 2u);
+  EXPECT_TRUE(card.people[0].main);
+  EXPECT_EQ(card.people[0].title, "Buyer");
+  EXPECT_EQ(card.people[0].given, "Ann");
+  const Person& bob = card.people[1];
+  EXPECT_EQ(DisplayName(bob), "Bob Roe");
+  EXPECT_EQ(bob.family, "Roe");
+  EXPECT_EQ(bob.title, "Owner");
+  EXPECT_EQ(bob.phones,
+            (std::vector<LabeledValue>{{"work", "555 2000", ""}, {"home", "555 2001", ""}}));
+  EXPECT_EQ(bob.emails, (std::vector<LabeledValue>{{"work", "bob@acme.test", ""},
+                                                   {"other", "bob@home.test", ""}}));
+  EXPECT_EQ(bob.note, "Second");
 }
 
 }  // namespace

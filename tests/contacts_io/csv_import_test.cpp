@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,19 +142,21 @@ TEST(CsvMapping, HeadersOfCommonExports) {
         "Business Street 2", "Business City", "Business State", "Business Postal Code",
         "Business Fax", "Business Phone", "Business Phone 2", "Mobile Phone", "E-mail Address",
         "E-mail 2 Address", "Notes", "Assistant's Name", "Home Street"},
-       {_, P, P, P, C, A, A, Ci, S, Z, F, Ph, _, M, E, _, N, G, _}},
+       {kNamePrefix, kGivenName, kMiddleName, kFamilyName, C, A, A, Ci, S, Z, F, Ph, kOtherPhone, M,
+        E, kOtherEmail, N, G, kHomeStreet}},
       {"web mail with a full name column",
        {"Name", "Given Name", "Family Name", "E-mail 1 - Value", "Phone 1 - Value",
         "Organization 1 - Name", "Address 1 - Street", "Address 1 - City"},
-       {P, _, _, E, Ph, C, A, Ci}},
+       {P, kGivenName, kFamilyName, E, Ph, C, A, Ci}},
       {"another CRM, odd spacing and case",
        {"  COMPANY NAME ", "contact", "Telephone", "Cell", "email", "ZIP", "Country", "Ext."},
-       {C, P, Ph, M, E, Z, _, X}},
+       {C, P, Ph, M, E, Z, kClientCountry, X}},
       {"this program's own CSV export",
        {"Client", "Address", "City", "State", "Zip Code", "Contact", "Phone", "Extension", "Fax",
         "Mobile", "Gatekeeper", "Email", "Followup Flag", "Followup Date", "Action", "Notes"},
        {C, A, Ci, S, Z, P, Ph, X, F, M, G, E, FF, FD, Ac, N}},
       {"accented German headers", {"Firma", "Stra\u00dfe", "PLZ", "Ort"}, {C, A, Z, Ci}},
+      {"unknown headers", {"Company", "Shoe Size"}, {C, _}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,6 +167,8 @@ TEST(CsvMapping, HeadersOfCommonExports) {
   EXPECT_EQ(MappingField("zip"), static_cast<int>(Field::Zip));
   EXPECT_EQ(MappingField("None"), kNotImported);
   EXPECT_EQ(MappingField("Nonsense"), -1);
+  EXPECT_EQ(MappingText(kJobTitle), "Job Title");
+  EXPECT_EQ(MappingField("home phone"), kHomePhone);
 }
 
 TEST(CsvMapping, RowsBecomeClients) {
@@ -194,7 +199,81 @@ TEST(CsvMapping, RowsBecomeClients) {
 }
 
 // The numbered phone, e-mail and address columns of a web mail export go by each row's types;
-// what no field takes is kept in the notes.
+// what no field of the row takes is kept on the card.
+// Columns the client's row has no field for go to the row's person and the client's card.
+TEST(CsvMapping, ColumnsWithoutARowFieldGoToTheCard) {
+  struct Case {
+    const char* header;
+    const char* value;
+    std::function<bool(const ImportedContact&)> landed;
+  };
+  auto person = [](const ImportedContact& c) {
+    return c.card.people.empty() ? Person() : c.card.people.front();
+  };
+  const std::vector<Case> cases = {
+      {"Job Title", "Buyer", [&](auto& c) { return person(c).title == "Buyer"; }},
+      {"Department", "Sales", [&](auto& c) { return person(c).department == "Sales"; }},
+      {"Organization 1 - Title", "Buyer", [&](auto& c) { return person(c).title == "Buyer"; }},
+      {"Title", "Dr.", [&](auto& c) { return person(c).prefix == "Dr."; }},
+      {"Suffix", "Jr.", [&](auto& c) { return person(c).suffix == "Jr."; }},
+      {"Birthday", "4/1/1970", [&](auto& c) { return person(c).birthday == "1970-04-01"; }},
+      {"Birthday", "--04-01", [&](auto& c) { return person(c).birthday == "--04-01"; }},
+      {"Birthday", "0/0/00", [&](auto& c) { return c.card.people.empty(); }},
+      {"Birthday", "spring",
+       [&](auto& c) {
+         return c.record[Field::Notes] == "Birthday: spring" && c.notes.size() == 1;
+       }},
+      {"Home Phone", "555 1",
+       [&](auto& c) {
+         return person(c).phones == std::vector<LabeledValue>{{"home", "555 1", ""}};
+       }},
+      {"Pager", "555 2",
+       [&](auto& c) {
+         return person(c).phones == std::vector<LabeledValue>{{"pager", "555 2", ""}};
+       }},
+      {"Business Phone 2", "555 3",
+       [&](auto& c) {
+         return person(c).phones == std::vector<LabeledValue>{{"other", "555 3", ""}};
+       }},
+      {"E-mail 2 Address", "a@b.test",
+       [&](auto& c) {
+         return person(c).emails == std::vector<LabeledValue>{{"other", "a@b.test", ""}};
+       }},
+      {"Web Page", "https://acme.test",
+       [&](auto& c) { return c.card.websites.at(0).value == "https://acme.test"; }},
+      {"Country/Region", "France", [&](auto& c) { return c.card.country == "France"; }},
+      {"Categories", "Gold;Trade show, Gold",
+       [&](auto& c) {
+         return c.card.tags == std::vector<std::string>{"Gold", "Trade show"};
+       }},
+      {"Group Membership", "* myContacts ::: Gold",
+       [&](auto& c) {
+         return c.card.tags == std::vector<std::string>{"myContacts", "Gold"};
+       }},
+      {"Home City", "Paris",
+       [&](auto& c) {
+         return c.card.addresses.at(0).city == "Paris" && c.card.addresses.at(0).label == "home";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.header) + ": " + c.value);
+    const std::vector<std::string> header = {"Company", c.header};
+    const ImportedContact got = RowToContact({"Acme", c.value}, GuessMapping(header), 1000);
+    EXPECT_EQ(got.record[Field::Client], "Acme");
+    EXPECT_TRUE(c.landed(got));
+  }
+
+  // First and last name make the contact's name when no column gives it whole, and are kept
+  // as its parts.
+  const std::vector<std::string> header = {"First Name", "Last Name", "Company"};
+  const ImportedContact ann = RowToContact({"Ann", "Lee", "Acme"}, GuessMapping(header), 1000);
+  EXPECT_EQ(ann.record[Field::Contact], "Ann Lee");
+  ASSERT_EQ(ann.card.people.size(), 1u);
+  EXPECT_TRUE(ann.card.people[0].main);
+  EXPECT_EQ(ann.card.people[0].given, "Ann");
+  EXPECT_EQ(ann.card.people[0].family, "Lee");
+}
+
 TEST(CsvMapping, WebMailGroupsGoByTheirTypes) {
   const std::string file =
       "Name,Organization 1 - Name,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,"
@@ -225,9 +304,17 @@ TEST(CsvMapping, WebMailGroupsGoByTheirTypes) {
   EXPECT_EQ(jane[Field::City], "Springfield");
   EXPECT_EQ(jane[Field::State], "IL");
   EXPECT_EQ(jane[Field::Zip], "62701");
-  EXPECT_EQ(jane[Field::Notes],
-            "Phone (home): 555 0101\nPhone (mobile): 555 0103\nE-mail (home): jane@home.example\n"
-            "Country: USA\nAddress (home): 2 Elm Rd, Shelbyville");
+  // What the row has no field for goes to Jane's card: her further numbers and address, and
+  // the country of the address in the row.
+  EXPECT_EQ(jane[Field::Notes], "");
+  const ClientCard& card = list.cards.at(0);
+  EXPECT_EQ(card.country, "USA");
+  EXPECT_EQ(card.addresses,
+            (std::vector<PostalAddress>{{"home", "2 Elm Rd", "Shelbyville", "", "", ""}}));
+  ASSERT_EQ(card.people.size(), 1u);
+  EXPECT_EQ(card.people[0].phones,
+            (std::vector<LabeledValue>{{"home", "555 0101", ""}, {"mobile", "555 0103", ""}}));
+  EXPECT_EQ(card.people[0].emails, (std::vector<LabeledValue>{{"home", "jane@home.example", ""}}));
   EXPECT_EQ(bob[Field::Phone], "555 0200");  // a type of no field of its own: still the phone
   EXPECT_EQ(bob[Field::Notes], "");
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -551,6 +552,64 @@ TEST(VCardWrite, RoundTripKeepsEveryField) {
   EXPECT_NE(v3.find("TEL;TYPE=CELL:0170 555\r\n"), std::string::npos);
   EXPECT_NE(WriteVCard(noContact, VCardVersion::V3).find("N:;;;;\r\n"), std::string::npos);
   EXPECT_EQ(WriteVCard(noContact, VCardVersion::V4).find("\r\nN:"), std::string::npos);
+}
+
+// A phone's extension goes out in the form each version has for it and comes back to the same
+// number and extension, for the client's own phone and for every number of its people.
+TEST(VCardWrite, PhoneExtensionsInTheFormOfEachVersion) {
+  struct Case {
+    VCardVersion version;
+    LabeledValue phone;
+    const char* line;  // the TEL line written for it
+  };
+  const Case cases[] = {
+      {VCardVersion::V4,
+       {"work", "+1-217-555-0142", "12"},
+       "TEL;VALUE=uri;TYPE=work,voice:tel:+1-217-555-0142;ext=12"},
+      {VCardVersion::V4,
+       {"mobile", "(217)555.0199", "3"},
+       "TEL;VALUE=uri;TYPE=cell:tel:(217)555.0199;ext=3"},
+      // A number a URI cannot hold as written, an extension of words: a text value.
+      {VCardVersion::V4, {"home", "0221 12345", "17"}, "TEL;TYPE=home,voice:0221 12345 ext. 17"},
+      {VCardVersion::V4, {"work", "555", "Front desk"}, "TEL;TYPE=work,voice:555 ext. Front desk"},
+      {VCardVersion::V3,
+       {"work", "+1-217-555-0142", "12"},
+       "TEL;TYPE=WORK,VOICE:+1-217-555-0142 ext. 12"},
+      {VCardVersion::V3, {"pager", "555 9", "4"}, "TEL;TYPE=PAGER:555 9 ext. 4"},
+      {VCardVersion::V3, {"home", "555 2", ""}, "TEL;TYPE=HOME,VOICE:555 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ClientRecord rec;
+    rec[Field::Client] = "Acme";
+    rec[Field::Contact] = "Ann Lee";
+    Person bob;
+    bob.fullName = "Bob Roe";
+    bob.phones = {c.phone, {"work", "555 1000", ""}};
+    ClientCard card;
+    card.people = {bob};
+    const std::string text = WriteVCard(rec, c.version, card);
+    EXPECT_NE(text.find(std::string("\r\n") + c.line + "\r\n"), std::string::npos) << text;
+    const std::vector<ImportedContact> got = Contacts(text);
+    ASSERT_EQ(got.size(), 2u);
+    const Person back = MainContact(got[1].record, got[1].card);
+    EXPECT_NE(std::find(back.phones.begin(), back.phones.end(), c.phone), back.phones.end())
+        << text;
+
+    // The client's own phone and extension travel the same way.
+    ClientRecord own = rec;
+    own[Field::Phone] = c.phone.value;
+    own[Field::Ext] = c.phone.ext;
+    const std::vector<ImportedContact> mine = Contacts(WriteVCard(own, c.version));
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].record[Field::Phone], c.phone.value);
+    EXPECT_EQ(mine[0].record[Field::Ext], c.phone.ext);
+  }
+  // An extension without a number keeps the program's own property.
+  ClientRecord extOnly;
+  extOnly[Field::Client] = "Acme";
+  extOnly[Field::Ext] = "5";
+  EXPECT_EQ(Contacts(WriteVCard(extOnly, VCardVersion::V3)).at(0).record, extOnly);
 }
 
 }  // namespace

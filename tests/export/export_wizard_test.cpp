@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/card_store.h"
 #include "core/day_serial.h"
 #include "export/export_form.h"
 #include "export/template_name_form.h"
@@ -444,6 +445,63 @@ TEST_F(ExportWizardTest, ExportFollowsTheMainListOrderAndSelection) {
     h.Close(VT);
   });
   EXPECT_EQ(test::ReadFile(target), "\"Phone\"\r\n\"3\"\r\n\"1\"\r\n");
+}
+
+// The card's fields (country, web sites, tags, people) are offered after the others and
+// written from each client's card; a client without a card gives empty values.
+TEST_F(ExportWizardTest, TheCardFieldsExportCountryWebSitesTagsAndPeople) {
+  ClientRecord acme = MakeClient("Acme", "Ann Lee", "555 1000");
+  acme[Field::Ext] = "12";
+  acme[Field::Email] = "ann@acme.test";
+  const std::vector<int> nums = Seed({acme, MakeClient("Beta")});
+  {
+    ClientStore store;
+    ASSERT_TRUE(store.Open(folder.Str() + "Data/Clients.db3"));
+    ClientCard card;
+    card.country = "USA";
+    card.websites = {{"work", "https://acme.test", ""}, {"home", "https://ann.test", ""}};
+    card.tags = {"Gold", "Trade show"};
+    Person main;
+    main.main = true;
+    main.title = "Buyer";
+    main.phones = {{"mobile", "555 7777", ""}};
+    Person bob;
+    bob.fullName = "Bob Roe";
+    bob.title = "Owner";
+    bob.phones = {{"work", "555 2000", "3"}};
+    bob.emails = {{"work", "bob@acme.test", ""}};
+    Person cy;
+    cy.fullName = "Cy Doe";
+    card.people = {main, bob, cy};
+    ASSERT_TRUE(CardStore(store).Save(nums[0], card).ok());
+  }
+  const std::string target = folder.Str() + "card.csv";
+  RunMain([&](HeadlessToolkit& h) {
+    OpenWizard(h, [&](HeadlessToolkit& x) {
+      const Names available = x.RowTexts(XP, XF::kAvailable);
+      ASSERT_EQ(available.size(), 22u);
+      EXPECT_EQ(Names(available.begin() + 18, available.end()),
+                (Names{"Country", "Web Sites", "Tags", "People"}));
+      ToFields(x, 0);
+      PickFields(x, {0, 18, 19, 20, 21});
+      x.Click(XP, XF::kNext);
+      // The samples show the card's values too.
+      EXPECT_EQ(x.Cell(XP, XF::kGrid, 3, XF::kFirstSampleColumn), "Gold, Trade show");
+      x.Click(XP, XF::kNext);
+      x.AnswerFileDialog(target);
+      x.Click(XP, XF::kBrowse);
+      x.Click(XP, XF::kExport);
+      EXPECT_EQ(x.Text(XP, XF::kExportedValue), "2");
+      x.Click(XP, XF::kNext);
+    });
+    h.Close(VT);
+  });
+  EXPECT_EQ(test::ReadFile(target),
+            "\"Client\",\"Country\",\"Web Sites\",\"Tags\",\"People\"\r\n"
+            "\"Acme\",\"USA\",\"https://acme.test\nhttps://ann.test\",\"Gold, Trade show\","
+            "\"Ann Lee (Buyer): 555 1000 x12, 555 7777 (mobile), ann@acme.test\n"
+            "Bob Roe (Owner): 555 2000 x3, bob@acme.test\nCy Doe\"\r\n"
+            "\"Beta\",\"\",\"\",\"\",\"\"\r\n");
 }
 
 TEST_F(ExportWizardTest, CancelAsksAbortExportAndContinuingKeepsThePage) {

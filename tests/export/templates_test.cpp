@@ -289,14 +289,16 @@ TEST(TemplateFields, LastActivityFieldsAreKnownAndUnknownNumbersAreLeftOutWithAN
   RecordingMessages messages;
   ExportTemplates t("/nonexistent/Exports.dat", messages);
   const std::string x(kTemplateSeparator), o(kEntrySeparator);
-  // 017 and 018 are the history's fields; 019 and 000 belong to no field of this version.
+  // 017 and 018 are the history's fields, 019 to 022 the card's; 023 and 000 belong to no
+  // field of this version.
   t.OpenTemplate("Calls" + x + "/tmp/c.csv" + x + "001" + o + x + "017" + o + "Last call" + x +
-                 "019" + o + "Later field" + x + "018" + o + x + "000" + o);
-  EXPECT_EQ(t.FieldNumbers(), (std::vector<int>{1, 17, 18}));
-  EXPECT_EQ(t.HeaderNames(), (std::vector<std::string>{"Client", "Last call", "Last Activity"}));
+                 "023" + o + "Later field" + x + "018" + o + x + "022" + o + x + "000" + o);
+  EXPECT_EQ(t.FieldNumbers(), (std::vector<int>{1, 17, 18, 22}));
+  EXPECT_EQ(t.HeaderNames(),
+            (std::vector<std::string>{"Client", "Last call", "Last Activity", "People"}));
   EXPECT_EQ(t.SelectedFieldNames(),
-            (std::vector<std::string>{"Client", "Last Activity Date", "Last Activity"}));
-  EXPECT_EQ(t.DroppedEntries, (std::vector<std::string>{"019" + o + "Later field", "000" + o}));
+            (std::vector<std::string>{"Client", "Last Activity Date", "Last Activity", "People"}));
+  EXPECT_EQ(t.DroppedEntries, (std::vector<std::string>{"023" + o + "Later field", "000" + o}));
   EXPECT_EQ(ExportFieldNumber("Last Activity Date"), kLastActivityDateField);
   t.OpenTemplate("");
   EXPECT_TRUE(t.DroppedEntries.empty());
