@@ -340,10 +340,16 @@ void QtToolkit::ConnectSignals(Form& form, Control& c) {
               [click] { click(0); });
       break;
     case Ctl::CheckBox:
-    case Ctl::OptionButton:
-      connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this,
-              [click](bool checked) { click(checked ? 1 : 0); });
+    case Ctl::OptionButton: {
+      // Whatever ticks it (a click, a key, a screen reader's toggle action, which clicks
+      // nothing): the program hears of it once, an option button only when it is chosen.
+      const bool option = c.desc.kind == Ctl::OptionButton;
+      connect(static_cast<QAbstractButton*>(w), &QAbstractButton::toggled, this,
+              [this, click, option](bool checked) {
+                if (programmatic_ == 0 && (checked || !option)) click(checked ? 1 : 0);
+              });
       break;
+    }
     case Ctl::DropDown:
       connect(static_cast<QComboBox*>(w), &QComboBox::currentIndexChanged, this,
               [this, f, ctl](int index) {

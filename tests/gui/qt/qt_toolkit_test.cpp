@@ -2,7 +2,10 @@
 // the form's own events, as the program does.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
@@ -340,6 +343,51 @@ TEST_F(QtToolkitTest, ReportList_TheLastColumnOfUserColumnsFillsTheListButKeepsI
   EXPECT_GT(shownWidth, 30 * 8) << "the last column takes the room the others leave";
   EXPECT_DOUBLE_EQ(readWidth, 5) << "and is remembered at the width it was given";
   EXPECT_DOUBLE_EQ(readOther, 10);
+}
+
+TEST_F(QtToolkitTest, Buttons_AScreenReadersActionDoesWhatAClickDoes) {
+  constexpr int kFirst = 10, kSecond = 11, kCheck = 12;
+  std::vector<std::string> actions;
+  handler.design = [&](const std::string& form) {
+    double y = 1;
+    for (const auto& [kind, id] : {std::pair{Ctl::OptionButton, kFirst},
+                                   {Ctl::OptionButton, kSecond},
+                                   {Ctl::CheckBox, kCheck}}) {
+      ControlSpec b;
+      b.kind = kind;
+      b.id = id;
+      b.caption = "Option " + std::to_string(id);
+      b.rect = {1, y, 20, 1.25};
+      y += 2;
+      tk->AddControl(form, b);
+    }
+    tk->SetCheck(form, kFirst, true);
+  };
+  handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+    if (code != Event::Shown) return;
+    handler.log.clear();
+    // The action a screen reader offers for each, done through the accessibility interface.
+    for (int id : {kSecond, kCheck}) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(tk->ControlWidget(form, id));
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(a->actionInterface(), nullptr);
+      const QStringList names = a->actionInterface()->actionNames();
+      ASSERT_FALSE(names.isEmpty());
+      actions.push_back(names.first().toStdString());
+      a->actionInterface()->doAction(names.first());
+    }
+    // A mouse click on the first option: heard once.
+    static_cast<QAbstractButton*>(tk->ControlWidget(form, kFirst))->click();
+    tk->CloseForm(form);
+  };
+  tk->RunForm(Dialog("AX"));
+  EXPECT_EQ(actions, (std::vector<std::string>{"Toggle", "Toggle"}));
+  std::vector<Seen> clicks;
+  for (const Seen& s : handler.log)
+    if (s.code == Event::Click) clicks.push_back(s);
+  EXPECT_EQ(clicks, (std::vector<Seen>{{"AX", kSecond, Event::Click, 1},
+                                       {"AX", kCheck, Event::Click, 1},
+                                       {"AX", kFirst, Event::Click, 1}}));
 }
 
 TEST_F(QtToolkitTest, TextBox_AProgramTextShowsItsStart) {
