@@ -99,8 +99,13 @@ constexpr CellRect kFollowDateRect{10.0, RowTop(kFollowRow), kColA.field + kColA
                                    kBoxHeight};
 constexpr CellRect kActionLabelRect{kColB.label, RowTop(kFollowRow) + kLabelDrop, kColB.labelWidth,
                                     kLabelHeight};
-constexpr CellRect kActionRect{kColB.field, RowTop(kFollowRow), kRightEdge - kColB.field,
-                               kBoxHeight};
+// The snooze button at the end of the follow-up's row, beside the action.
+constexpr double kSnoozeWidth = 9.5;
+constexpr CellRect kActionRect{kColB.field, RowTop(kFollowRow),
+                               kRightEdge - kColB.field - kSnoozeWidth - 0.5, kBoxHeight};
+constexpr CellRect kSnoozeRect{kRightEdge - kSnoozeWidth,
+                               RowTop(kFollowRow) - (kButtonHeight - kBoxHeight) / 2, kSnoozeWidth,
+                               kButtonHeight};
 constexpr CellRect kSendEmailRect{kColC.field, RowTop(kEmailRow) - (kButtonHeight - kBoxHeight) / 2,
                                   kColC.fieldWidth, kButtonHeight};
 
@@ -162,6 +167,7 @@ constexpr ControlRow kControls[] = {
     {Ctl::CheckBox, CF::kFollowUp, kFollowUpCaption, kFollowUpRect, 0, kRegular},
     {Ctl::DatePicker, CF::kFollowDate, "", kFollowDateRect, 0, kRegular},
     {Ctl::TextBox, CF::kActionBox, "", kActionRect, 0, kRegular},
+    {Ctl::Button, CF::kSnooze, "Snoo&ze...", kSnoozeRect, 0, kRegular},
     {Ctl::TextBox, CF::kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll, kRegular,
      kNotes},
     // The history page lies where the notes are; the notes page shows first.
@@ -333,6 +339,10 @@ void ContactForm::Events(const std::string& /*form*/, int id, Event code, int& v
   switch (id) {
     case kLogButton:
       if (code == Event::Click) LogContact();
+      break;
+    case kSnooze:
+      if (code == Event::Click) SnoozeFollowUp();
+      if (code == Event::Key) SwallowKey(value);
       break;
     case kHistorySwitch:
       if (code == Event::Click) ShowPage(page_ == kHistoryPage ? kNotesPage : kHistoryPage);
@@ -598,6 +608,22 @@ void ContactForm::LogContact() {
   ShowHistory();
 }
 
+// The snooze of the follow-up shown: the client's own edits are saved first, then the store
+// moves the follow-up with its history line, and the form shows where it went.
+void ContactForm::SnoozeFollowUp() {
+  if (!HasClient() || !p_.HasModule<MainWindow>()) return;
+  const auto& snooze = p_.Module<MainWindow>().hooks.snooze;
+  if (!snooze || !SaveEditsFirst()) return;
+  const int recNum = p_.contact.RecNum;
+  if (!snooze({recNum}, kForm, 0)) return;
+  ClientRecord stored;
+  if (p_.store.ReadClient(recNum, stored).ok()) {
+    for (Field f : {Field::FollowFlag, Field::FollowDate, Field::Action}) p_.client[f] = stored[f];
+    state_.ShowCurrentClient();
+  }
+  ShowHistory();
+}
+
 void ContactForm::CorrectEntry() {
   const int row = p_.tk.NextSelected(kForm, kHistoryList, -1);
   if (row < 0 || static_cast<size_t>(row) >= entries_.size() || !p_.HasModule<LogForm>()) return;
@@ -651,7 +677,11 @@ void ContactForm::Enable(ContactControl control, bool enabled) {
     case ContactControl::Previous: id = kToolPrevious; break;
     case ContactControl::Next: id = kToolNext; break;
     case ContactControl::SendEmail: id = kSendEmail; break;
-    case ContactControl::FollowDate: id = kFollowDate; break;
+    case ContactControl::FollowDate:
+      id = kFollowDate;
+      // A follow-up that is on can be snoozed, once the client is in the store.
+      p_.tk.SetEnabled(kForm, kSnooze, enabled && HasClient());
+      break;
     case ContactControl::Action: id = kActionBox; break;
   }
   p_.tk.SetEnabled(kForm, id, enabled);

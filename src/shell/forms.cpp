@@ -58,6 +58,10 @@ void RegisterAgenda(Program& program) {
   program.AddModule(std::make_unique<AgendaForm>(std::move(context)),
                     {AgendaForm::kForm, AgendaForm::kDayForm, AgendaForm::kDateForm});
   main.hooks.agenda = [&program] { program.OpenForm(AgendaForm::kForm, MainWindow::kForm); };
+  main.hooks.snooze = [&program](const std::vector<int>& recNums, const std::string& parent,
+                                 int item) {
+    return program.Module<AgendaForm>().Snooze(recNums, parent, item);
+  };
 }
 
 // The sync account and the sync running behind the main window.

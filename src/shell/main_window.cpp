@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "agenda/agenda_form.h"
 #include "backup/restore.h"
 #include "core/day_serial.h"
 #include "core/form_names.h"
@@ -1012,12 +1013,23 @@ void MainWindow::SelectPressedRow() {
 void MainWindow::ShowListPopup() {
   SelectPressedRow();
   const bool any = p_.tk.SelectedCount(kForm, kList) > 0;
-  int chosen =
-      p_.tk.PopupMenu(kForm, {{kPopupSelectAll, "&Select All"},
-                              {kPopupUnselectAll, "&Unselect All"},
-                              {4002, "-"},
-                              {kPopupPrint, "&Print Clients", CommandAvailable(kPopupPrint)},
-                              {kPopupDelete, "&Delete Clients", any}});
+  std::vector<MenuItem> items = {
+      {kPopupSelectAll, "&Select All"}, {kPopupUnselectAll, "&Unselect All"}, {4002, "-"}};
+  // The snooze of the selected clients' follow-ups, as the agenda's context menu has it.
+  if (hooks.snooze) {
+    for (MenuItem& item : AgendaForm::SnoozeItems(any)) {
+      item.id += kPopupSnooze;
+      items.push_back(std::move(item));
+    }
+    items.push_back({4005, "-"});
+  }
+  items.push_back({kPopupPrint, "&Print Clients", CommandAvailable(kPopupPrint)});
+  items.push_back({kPopupDelete, "&Delete Clients", any});
+  const int chosen = p_.tk.PopupMenu(kForm, items);
+  if (chosen > kPopupSnooze && AgendaForm::IsSnoozeItem(chosen - kPopupSnooze)) {
+    hooks.snooze(ListRecNums(true), kForm, chosen - kPopupSnooze);
+    return;
+  }
   if (chosen != 0) OnCommand(chosen);
 }
 

@@ -44,6 +44,8 @@ class MainWindow : public FormModule {
   // Pop-up menu of the list and shortcuts.
   static constexpr int kPopupSelectAll = 4000, kPopupUnselectAll = 4001, kPopupPrint = 4003,
                        kPopupDelete = 4004;
+  // The snooze items of the pop-up menu: kPopupSnooze + the agenda's snooze item.
+  static constexpr int kPopupSnooze = 4100;
   // Commands of the keyboard shortcuts that no menu item carries.
   static constexpr int kFindCommand = 4010;
   // Items of the header's pop-up menu: one per column, kColumnItem + column.
@@ -111,6 +113,10 @@ class MainWindow : public FormModule {
     std::function<void()> agenda;          // the agenda of follow-ups
     std::function<void()> sync;            // the sync account
     std::function<void()> syncStart;       // the background sync, once the list is shown
+    // Snoozes the follow-ups of recNums over the form named parent: to the day of a snooze item
+    // of the agenda's (0: its snooze menu is shown first); true when any moved.
+    std::function<bool(const std::vector<int>& recNums, const std::string& parent, int item)>
+        snooze;
   };
   Hooks hooks;
 

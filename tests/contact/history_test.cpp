@@ -2,6 +2,7 @@
 // the program writes by itself, played through the headless toolkit.
 #include <gtest/gtest.h>
 
+#include "agenda/agenda_form.h"
 #include "contact/contact_form.h"
 #include "contact/log_form.h"
 #include "core/activity_store.h"
@@ -234,6 +235,53 @@ TEST_F(HistoryTest, EditingTheFollowUpLogsWhatChangedAndNothingElse) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].text, "Follow-up moved from 2026-06-20 to 2026-06-25");
   EXPECT_EQ(entries[0].text, "Follow-up cleared (was 2026-06-25)");
+}
+
+TEST_F(HistoryTest, SnoozeMovesTheFollowUpWithItsEntryAfterSavingTheEdits) {
+  const int acme = Seed({MakeClient("Acme", "", "", DayToSerial(6, 10, 2026), "1")})[0];
+  RunMain([&](HeadlessToolkit& h) {
+    OpenFirst(h, [&](HeadlessToolkit& c) {
+      EXPECT_TRUE(c.Enabled(CD, CF::kSnooze));
+      // An unsaved edit is saved first ("&Yes, Save It"), then the follow-up moves to next
+      // month, and the form shows where it went with nothing left to save.
+      c.Type(CD, CF::kPhoneBox, "555-0100");
+      AnswerMsgBox(c, 1);
+      c.AnswerPopup(AgendaForm::kMenuNextMonth);
+      c.Click(CD, CF::kSnooze);
+      int month = 0, day = 0, year = 0;
+      c.GetDate(CD, CF::kFollowDate, month, day, year);
+      EXPECT_EQ(DayToSerial(month, day, year), DayToSerial(7, 15, 2026));
+      EXPECT_FALSE(c.Enabled(CD, CF::kToolSave));
+      EXPECT_EQ(c.Cell(VT, MainWindow::kList, 0, MainWindow::kFollowUpColumn), "2026-07-15");
+      // "Continue Editing" leaves the follow-up where it is.
+      c.Type(CD, CF::kPhoneBox, "555-0199");
+      AnswerMsgBox(c, 3);
+      c.Click(CD, CF::kSnooze);
+      // A date of the user's choice.
+      c.Click(CD, CF::kToolSave);
+      c.OnForm("AS", [](HeadlessToolkit& d) {
+        d.PickDate("AS", AgendaForm::kDatePicker, 9, 1, 2026);
+        d.Click("AS", AgendaForm::kDateOk);
+      });
+      c.AnswerPopup(AgendaForm::kMenuDate);
+      c.Click(CD, CF::kSnooze);
+      // Without a follow-up there is nothing to snooze.
+      c.Click(CD, CF::kFollowUp);
+      EXPECT_FALSE(c.Enabled(CD, CF::kSnooze));
+      c.Click(CD, CF::kFollowUp);
+      AnswerMsgBox(c, 2);  // "&No, Don't Save"
+      c.Click(CD, CF::kToolDone);
+    });
+    h.Close(VT);
+  });
+  const ClientRecord rec = Stored(acme);
+  EXPECT_EQ(rec[Field::Phone], "555-0199");
+  EXPECT_EQ(rec[Field::FollowDate], std::to_string(DayToSerial(9, 1, 2026)));
+  std::vector<std::string> texts;
+  for (const Activity& a : Entries(acme)) texts.push_back(a.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Follow-up moved from 2026-07-15 to 2026-09-01",
+                                             "Follow-up moved from 2026-06-10 to 2026-07-15"}));
+  ExpectAllAnswersUsed(tk);
 }
 
 // Starts nothing; says the mail program started.
