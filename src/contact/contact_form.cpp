@@ -12,6 +12,7 @@
 #include "core/help_topics.h"
 #include "core/store_messages.h"
 #include "core/text_util.h"
+#include "gui/form_place.h"
 #include "gui/form_table.h"
 #include "mail/mapi_mail.h"
 #include "shell/main_window.h"
@@ -38,6 +39,11 @@ constexpr CellRect kNotesRect{1.5, 17.0, 49.5, 8.75};
 constexpr CellRect kHistoryListRect{1.5, 17.0, 49.5, 8.75};
 constexpr CellRect kPeopleListRect{1.5, 17.0, 49.5, 6.75};
 constexpr double kPeopleButtonTop = 24.25, kPeopleButtonWidth = 9.5, kPeopleButtonStep = 10.0;
+// On a larger form the notes, the history and the people take the room; the buttons beside and
+// under them move with the form's edges.
+constexpr unsigned kGrow = style::kGrowWidth | style::kGrowHeight;
+constexpr unsigned kSide = style::kKeepRight;
+constexpr unsigned kUnder = style::kKeepBottom;
 constexpr CellRect PeopleButton(int n) {
   return {1.5 + n * kPeopleButtonStep, kPeopleButtonTop, kPeopleButtonWidth, 1.5};
 }
@@ -150,7 +156,9 @@ constexpr const char* kAskDetail = "(Unsaved changes will be permanently lost.){
 constexpr const char* kAskButtons = "*{G,f7}|&Yes, Save It|&No, Don't Save|&Continue Editing";
 
 using CF = ContactForm;
-constexpr FormRow kDialog{.title = CF::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
+constexpr FormRow kDialog{.title = CF::kTitle,
+                          .rect = {0, 0, kFormWidth, kFormHeight},
+                          .flags = form::kCentred | form::kResizable};
 constexpr int kRegular = font::kRegular;
 constexpr int kNotes = CF::kNotesPage, kHistory = CF::kHistoryPage, kPeople = CF::kPeoplePage;
 
@@ -159,8 +167,8 @@ constexpr int kNotes = CF::kNotesPage, kHistory = CF::kHistoryPage, kPeople = CF
 constexpr ControlRow kControls[] = {
     {.kind = Ctl::Toolbar, .id = CF::kToolbar},
     // Frames first, so that they lie behind the fields they hold.
-    {Ctl::Frame, CF::kDetailFrame, kDetailCaption, kDetailFrameRect, 0, kRegular},
-    {Ctl::Frame, CF::kNotesFrame, kNotesCaption, kNotesFrameRect, 0, kRegular, kNotes},
+    {Ctl::Frame, CF::kDetailFrame, kDetailCaption, kDetailFrameRect, style::kGrowWidth, kRegular},
+    {Ctl::Frame, CF::kNotesFrame, kNotesCaption, kNotesFrameRect, kGrow, kRegular, kNotes},
     {Ctl::Label, CF::kLabelAction, kActionCaption, kActionLabelRect, style::kRightAligned,
      kRegular},
     {Ctl::Button, CF::kSendEmail, kSendEmailCaption, kSendEmailRect, 0, kRegular},
@@ -168,24 +176,25 @@ constexpr ControlRow kControls[] = {
     {Ctl::DatePicker, CF::kFollowDate, "", kFollowDateRect, 0, kRegular},
     {Ctl::TextBox, CF::kActionBox, "", kActionRect, 0, kRegular},
     {Ctl::Button, CF::kSnooze, "Snoo&ze...", kSnoozeRect, 0, kRegular},
-    {Ctl::TextBox, CF::kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll, kRegular,
-     kNotes},
+    {Ctl::TextBox, CF::kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll | kGrow,
+     kRegular, kNotes},
     // The history page lies where the notes are; the notes page shows first.
-    {Ctl::Frame, CF::kHistoryFrame, kHistoryCaption, kNotesFrameRect, 0, kRegular, kHistory},
-    {Ctl::ReportList, CF::kHistoryList, "", kHistoryListRect, style::kGridLines, kRegular,
+    {Ctl::Frame, CF::kHistoryFrame, kHistoryCaption, kNotesFrameRect, kGrow, kRegular, kHistory},
+    {Ctl::ReportList, CF::kHistoryList, "", kHistoryListRect, style::kGridLines | kGrow, kRegular,
      kHistory},
-    {Ctl::Button, CF::kLogButton, kLogCaption, SideButton(0), 0, kRegular},
-    {Ctl::Button, CF::kHistorySwitch, kShowHistoryCaption, SideButton(1), 0, kRegular},
-    {Ctl::Button, CF::kPeopleSwitch, kShowPeopleCaption, SideButton(2), 0, kRegular},
-    {Ctl::Button, CF::kCorrectEntry, "Co&rrect...", SideButton(3), 0, kRegular, kHistory},
-    {Ctl::Button, CF::kDeleteEntry, "Dele&te", SideButton(4), 0, kRegular, kHistory},
-    {Ctl::Frame, CF::kPeopleFrame, kPeopleCaption, kNotesFrameRect, 0, kRegular, kPeople},
-    {Ctl::ReportList, CF::kPeopleList, "", kPeopleListRect, style::kGridLines, kRegular, kPeople},
-    {Ctl::Button, CF::kAddPerson, "&Add...", PeopleButton(0), 0, kRegular, kPeople},
-    {Ctl::Button, CF::kEditPerson, "&Edit...", PeopleButton(1), 0, kRegular, kPeople},
-    {Ctl::Button, CF::kRemovePerson, "Remo&ve", PeopleButton(2), 0, kRegular, kPeople},
-    {Ctl::Button, CF::kMakeMain, "Make &Main", PeopleButton(3), 0, kRegular, kPeople},
-    {Ctl::Button, CF::kEmailPerson, "E-ma&il", PeopleButton(4), 0, kRegular, kPeople},
+    {Ctl::Button, CF::kLogButton, kLogCaption, SideButton(0), kSide, kRegular},
+    {Ctl::Button, CF::kHistorySwitch, kShowHistoryCaption, SideButton(1), kSide, kRegular},
+    {Ctl::Button, CF::kPeopleSwitch, kShowPeopleCaption, SideButton(2), kSide, kRegular},
+    {Ctl::Button, CF::kCorrectEntry, "Co&rrect...", SideButton(3), kSide, kRegular, kHistory},
+    {Ctl::Button, CF::kDeleteEntry, "Dele&te", SideButton(4), kSide, kRegular, kHistory},
+    {Ctl::Frame, CF::kPeopleFrame, kPeopleCaption, kNotesFrameRect, kGrow, kRegular, kPeople},
+    {Ctl::ReportList, CF::kPeopleList, "", kPeopleListRect, style::kGridLines | kGrow, kRegular,
+     kPeople},
+    {Ctl::Button, CF::kAddPerson, "&Add...", PeopleButton(0), kUnder, kRegular, kPeople},
+    {Ctl::Button, CF::kEditPerson, "&Edit...", PeopleButton(1), kUnder, kRegular, kPeople},
+    {Ctl::Button, CF::kRemovePerson, "Remo&ve", PeopleButton(2), kUnder, kRegular, kPeople},
+    {Ctl::Button, CF::kMakeMain, "Make &Main", PeopleButton(3), kUnder, kRegular, kPeople},
+    {Ctl::Button, CF::kEmailPerson, "E-ma&il", PeopleButton(4), kUnder, kRegular, kPeople},
     // The card's own fields, under the follow-up.
     {Ctl::Label,
      CF::kTagsLabel,
@@ -437,9 +446,9 @@ void ContactForm::OnFieldEvent(int id, Field field, Event code, int& value) {
   }
 }
 
-// Escape does not close the form from a field, and Enter moves on like Tab.
+// Enter moves on like Tab; Escape goes on to close the form from any field, through the same
+// question as Done.
 void ContactForm::SwallowKey(int& value) const {
-  if (value == key::kEscape) value = key::kNone;
   if (value == key::kEnter) value = key::kTab;
 }
 
@@ -454,6 +463,7 @@ void ContactForm::OnLoaded() {
   p_.tk.AddAccelerator(kForm, kLogAccelerator);
   ForgetCardOfNewClient();
   ShowPage(kNotesPage);
+  RestoreFormPlace(p_.tk, p_.paths.IniPath, kForm, kFormWidth, kFormHeight);
 }
 
 void ContactForm::OnClose(int& cancel) {
@@ -461,6 +471,7 @@ void ContactForm::OnClose(int& cancel) {
     cancel = 1;
     return;
   }
+  SaveFormPlace(p_.tk, p_.paths.IniPath, kForm);
   if (!p_.HasModule<MainWindow>()) return;
   MainWindow& main = p_.Module<MainWindow>();
   Toolkit& tk = p_.tk;

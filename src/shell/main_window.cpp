@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/store_messages.h"
 #include "core/text_util.h"
+#include "gui/form_place.h"
 #include "gui/form_table.h"
 #include "shell/program.h"
 #include "trash/trash_form.h"
@@ -51,13 +52,6 @@ const std::vector<int> kStatusPartsWithSync = {14, 12, 14, 16, 18, 26};
 constexpr int kVersionPart = 4, kSyncPart = 5;
 // The window as designed, in cells: also its smallest size.
 constexpr double kDesignWidth = 88, kDesignHeight = 23;  // the toolbar, find box and tag filter fit
-constexpr double kCellPixelsX = 8, kCellPixelsY = 16;    // a character cell in pixels
-
-std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
-  std::vector<PixelRect> out;
-  for (const ScreenArea& a : tk.Screens()) out.push_back({a.x, a.y, a.width, a.height});
-  return out;
-}
 
 const Column kColumns[MainWindow::kColumnCount] = {
     {"Client", 20},     {"Contact", 17},   {"Phone", 10}, {"Ext", 6},
@@ -408,52 +402,10 @@ bool MainWindow::OpenClients() {
 // The size the window had when it closed (never below its design nor beyond the screen it
 // lands on), then its place, kept on whichever screen it was on.
 void MainWindow::RestoreWindowPlace() {
-  Toolkit& tk = p_.tk;
-  const Placement place =
-      ComputeRestore(ReadGeometry(p_.paths.IniPath, kForm), true, kDesignWidth, kDesignHeight);
-  const std::vector<PixelRect> screens = ScreenRects(tk);
-  double width = std::max(place.width, kDesignWidth);
-  double height = std::max(place.height, kDesignHeight);
-  if (place.centre) {
-    if (!screens.empty()) {
-      width = std::min(width, std::max(kDesignWidth, screens.front().width / kCellPixelsX));
-      height = std::min(height, std::max(kDesignHeight, screens.front().height / kCellPixelsY));
-    }
-    tk.ResizeForm(kForm, width, height);
-    tk.CentreForm(kForm);
-    return;
-  }
-  const PixelRect at{static_cast<int>(place.col * kCellPixelsX),
-                     static_cast<int>(place.row * kCellPixelsY), 1, 1};
-  // The screen the saved corner is on (or the nearest) bounds the size.
-  const PixelRect corner = KeepOnScreens(at, screens);
-  for (const PixelRect& s : screens) {
-    if (corner.x >= s.x && corner.x < s.x + s.width && corner.y >= s.y &&
-        corner.y < s.y + s.height) {
-      width = std::min(width, std::max(kDesignWidth, s.width / kCellPixelsX));
-      height = std::min(height, std::max(kDesignHeight, s.height / kCellPixelsY));
-      break;
-    }
-  }
-  tk.ResizeForm(kForm, width, height);
-  int x = 0, y = 0, w = 0, h = 0;
-  tk.FormPixels(kForm, x, y, w, h);
-  const PixelRect kept = KeepOnScreens({at.x, at.y, w, h}, screens);
-  tk.MoveForm(kForm, kept.x / kCellPixelsX, kept.y / kCellPixelsY);
+  RestoreFormPlace(p_.tk, p_.paths.IniPath, kForm, kDesignWidth, kDesignHeight);
 }
 
-// The window's place, kept on the screen that holds most of it, and the size of its inside.
-void MainWindow::SaveWindowPlace() {
-  Toolkit& tk = p_.tk;
-  int x = 0, y = 0, w = 0, h = 0;
-  tk.FormPixels(kForm, x, y, w, h);
-  const PixelRect kept = KeepOnScreens({x, y, w, h}, ScreenRects(tk));
-  SavedGeometry g;
-  g.col = kept.x / kCellPixelsX;
-  g.row = kept.y / kCellPixelsY;
-  tk.ClientSize(kForm, g.width, g.height);
-  WriteGeometry(p_.paths.IniPath, kForm, g);
-}
+void MainWindow::SaveWindowPlace() { SaveFormPlace(p_.tk, p_.paths.IniPath, kForm); }
 
 void MainWindow::OnStarted() {
   if (started_) return;
