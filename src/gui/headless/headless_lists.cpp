@@ -278,8 +278,11 @@ void HeadlessToolkit::SortRows(const std::string& form, int id, int column, bool
   std::vector<size_t> order(c->rows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return descending ? CompareForList(key(c->rows[b]), key(c->rows[a])) < 0
-                      : CompareForList(key(c->rows[a]), key(c->rows[b])) < 0;
+    const std::string& x = key(c->rows[a]);
+    const std::string& y = key(c->rows[b]);
+    // Blank cells go last either way.
+    if (const bool blankX = BlankForList(x); blankX != BlankForList(y)) return !blankX;
+    return descending ? CompareForList(y, x) < 0 : CompareForList(x, y) < 0;
   });
   if (c->desc.kind == Ctl::ReportList) {
     c->sortColumn = column;

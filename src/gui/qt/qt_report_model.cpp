@@ -158,22 +158,29 @@ void ReportModel::Sort(int column, bool descending) {
   // One sort key per row, so 100,000 rows are collated once each, not once per comparison.
   const QCollator collator = ListCollator();
   std::vector<QCollatorSortKey> keys;
+  std::vector<bool> blank;  // blank cells go last either way
   keys.reserve(n);
+  blank.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const auto& cells = rows_[i].cells;
-    keys.push_back(collator.sortKey(static_cast<size_t>(column) < cells.size()
-                                        ? cells[static_cast<size_t>(column)]
-                                        : QString()));
+    const QString cell =
+        static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : QString();
+    keys.push_back(collator.sortKey(cell));
+    blank.push_back(cell.trimmed().isEmpty());
   }
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (descending) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return keys[static_cast<size_t>(b)].compare(keys[static_cast<size_t>(a)]) < 0;
+      const auto x = static_cast<size_t>(a), y = static_cast<size_t>(b);
+      if (blank[x] != blank[y]) return !blank[x];
+      return keys[y].compare(keys[x]) < 0;
     });
   } else {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
+      const auto x = static_cast<size_t>(a), y = static_cast<size_t>(b);
+      if (blank[x] != blank[y]) return !blank[x];
+      return keys[x].compare(keys[y]) < 0;
     });
   }
   std::vector<Row> sorted;
