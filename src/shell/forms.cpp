@@ -112,6 +112,11 @@ void RegisterForms(Program& program) {
   };
   RegisterCalendar(program);
   program.AddModule(std::make_unique<ContactImportForm>(program), {ContactImportForm::kForm});
+  program.Module<MainWindow>().hooks.startupImport = [&program] {
+    if (program.importFile.empty()) return;
+    const std::string path = std::exchange(program.importFile, std::string());
+    program.Module<ContactImportForm>().ImportFile(path, MainWindow::kForm);
+  };
   program.AddModule(std::make_unique<VCardExportForm>(program), {VCardExportForm::kForm});
   program.AddModule(std::make_unique<TrashForm>(program), {TrashForm::kForm});
   RegisterAgenda(program);

@@ -418,6 +418,7 @@ void MainWindow::OnStarted() {
   if (p_.settings.AutoUpdate && hooks.autoUpdateCheck) hooks.autoUpdateCheck();
   if (hooks.reminders) hooks.reminders();
   if (hooks.syncStart) hooks.syncStart();
+  if (hooks.startupImport) hooks.startupImport();
   p_.tk.SetFocus(kForm, kList);
 }
 

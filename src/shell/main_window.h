@@ -113,6 +113,7 @@ class MainWindow : public FormModule {
     std::function<void()> agenda;          // the agenda of follow-ups
     std::function<void()> sync;            // the sync account
     std::function<void()> syncStart;       // the background sync, once the list is shown
+    std::function<void()> startupImport;   // the import of a file given on the command line
     // Snoozes the follow-ups of recNums over the form named parent: to the day of a snooze item
     // of the agenda's (0: its snooze menu is shown first); true when any moved.
     std::function<bool(const std::vector<int>& recNums, const std::string& parent, int item)>
