@@ -171,11 +171,11 @@ constexpr ControlRow kControls[] = {
     {Ctl::Frame, CF::kNotesFrame, kNotesCaption, kNotesFrameRect, kGrow, kRegular, kNotes},
     {Ctl::Label, CF::kLabelAction, kActionCaption, kActionLabelRect, style::kRightAligned,
      kRegular},
-    {Ctl::Button, CF::kSendEmail, kSendEmailCaption, kSendEmailRect, 0, kRegular},
+    {Ctl::Button, CF::kSendEmail, kSendEmailCaption, kSendEmailRect, kSide, kRegular},
     {Ctl::CheckBox, CF::kFollowUp, kFollowUpCaption, kFollowUpRect, 0, kRegular},
     {Ctl::DatePicker, CF::kFollowDate, "", kFollowDateRect, 0, kRegular},
-    {Ctl::TextBox, CF::kActionBox, "", kActionRect, 0, kRegular},
-    {Ctl::Button, CF::kSnooze, "Snoo&ze...", kSnoozeRect, 0, kRegular},
+    {Ctl::TextBox, CF::kActionBox, "", kActionRect, style::kGrowWidth, kRegular},
+    {Ctl::Button, CF::kSnooze, "Snoo&ze...", kSnoozeRect, kSide, kRegular},
     {Ctl::TextBox, CF::kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll | kGrow,
      kRegular, kNotes},
     // The history page lies where the notes are; the notes page shows first.
@@ -224,13 +224,13 @@ constexpr ControlRow kControls[] = {
      CF::kCountryLabel,
      "Country:",
      {kColC.label, RowTop(kCardRow) + kLabelDrop, kColC.labelWidth, kLabelHeight},
-     style::kRightAligned,
+     style::kRightAligned | kSide,
      kRegular},
     {Ctl::TextBox,
      CF::kCountryBox,
      "",
      {kColC.field, RowTop(kCardRow), kColC.fieldWidth, kBoxHeight},
-     0,
+     kSide,
      kRegular},
 };
 static_assert(DistinctIds(kControls));
@@ -247,12 +247,19 @@ static_assert([] {
   return true;
 }());
 
+// On a wider form the third column keeps to the right edge and the long boxes between take the
+// room.
+constexpr unsigned Anchor(const FieldPlace& f) {
+  if (f.column.field == kColC.field) return style::kKeepRight;
+  return f.box == CF::kAddressBox || f.box == CF::kEmailBox ? style::kGrowWidth : 0u;
+}
+
 constexpr ControlRow LabelRow(const FieldPlace& f) {
   return {Ctl::Label,
           f.label,
           f.caption,
           {f.column.label, RowTop(f.row) + kLabelDrop, f.column.labelWidth, kLabelHeight},
-          style::kRightAligned,
+          style::kRightAligned | (Anchor(f) & style::kKeepRight),
           kRegular};
 }
 
@@ -261,7 +268,7 @@ constexpr ControlRow BoxRow(const FieldPlace& f) {
           f.box,
           "",
           {f.column.field, RowTop(f.row), f.width, kBoxHeight},
-          f.box == CF::kStateBox ? style::kUpperCase : 0u,
+          (f.box == CF::kStateBox ? style::kUpperCase : 0u) | Anchor(f),
           kRegular};
 }
 

@@ -98,7 +98,7 @@ constexpr ControlRow kResultsControls[] = {
     {Ctl::Button, FF::kHelp, "&Help", kHelpRect, 0, kRegular},
     {Ctl::Button, FF::kRollForward, "&Roll Forward", kRollForwardRect, 0, kRegular},
     {Ctl::CheckBox, FF::kRollAll, FF::kRollAllCaption, kRollAllRect, 0, kRegular},
-    {Ctl::Label, FF::kRollDayLabel, "Roll forward &to:", kRollDayLabelRect, style::kRightAligned,
+    {Ctl::Label, FF::kRollDayLabel, "Roll forward to:", kRollDayLabelRect, style::kRightAligned,
      kRegular},
     {Ctl::DatePicker, FF::kRollDay, "", kRollDayRect, 0, kRegular},
     {Ctl::Button, FF::kSnooze, "Snoo&ze...", kSnoozeRect, 0, kRegular},

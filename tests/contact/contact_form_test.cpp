@@ -760,6 +760,8 @@ TEST_F(ContactFormTest, TheFormGrowsTheNotesTakeTheRoomAndItComesBackAsItWasLeft
       const CellRect log = c.ControlRect(CD, CF::kLogButton);
       const CellRect add = c.ControlRect(CD, CF::kAddPerson);
       const CellRect client = c.ControlRect(CD, CF::kClientBox);
+      const CellRect address = c.ControlRect(CD, CF::kAddressBox);
+      const CellRect zip = c.ControlRect(CD, CF::kZipBox);
       c.UserResize(CD, design.width + 30, design.height + 12);
       // The notes, the history and the people take the room; the buttons beside them keep to
       // the right edge and those under the people to the bottom; the fields stay.
@@ -771,6 +773,8 @@ TEST_F(ContactFormTest, TheFormGrowsTheNotesTakeTheRoomAndItComesBackAsItWasLeft
       EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kLogButton).row, log.row);
       EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kAddPerson).row, add.row + 12);
       EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kClientBox).width, client.width);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kAddressBox).width, address.width + 30);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kZipBox).col, zip.col + 30);
       c.MoveForm(CD, 20, 6);
       c.Click(CD, CF::kToolDone);
     });
