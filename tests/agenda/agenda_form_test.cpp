@@ -259,8 +259,8 @@ TEST_F(AgendaFormTest, TheChartsCountDueContactsAndQuietClients) {
       Seed({Due("Acme", D(-5)), Due("Beta", D(0)), Due("Cora", D(0)), MakeClient("Dunn")});
   Run([&](HeadlessToolkit& h) {
     const int64_t now = UtcSeconds(clock.Now());
-    Activity call{0, ids[0], now - 3600, ActivityKind::Call, "rang", 0, {}};
-    Activity old{0, ids[1], now - 70 * 86400, ActivityKind::Meeting, "met", 0, {}};
+    Activity call{0, ids[0], now - 3600, ActivityKind::Call, "rang", 0, {}, {}, 0};
+    Activity old{0, ids[1], now - 70 * 86400, ActivityKind::Meeting, "met", 0, {}, {}, 0};
     ASSERT_TRUE(program->history.Add(call).ok());
     ASSERT_TRUE(program->history.Add(old).ok());
     OnAgenda(h, [&](HeadlessToolkit& a) {
