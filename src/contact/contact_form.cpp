@@ -590,7 +590,7 @@ void ContactForm::ShowHistory() {
       const int r = tk.AddRow(kForm, kHistoryList, FormatMoment(a.at), static_cast<int32_t>(a.id));
       tk.SetCell(kForm, kHistoryList, r, 1, KindCaption(a.kind));
       // One line per entry in the list; the whole text is in the correction dialog.
-      std::string line = a.text;
+      std::string line = EntryLine(a);
       for (char& ch : line)
         if (ch == '\n' || ch == '\r') ch = ' ';
       // The follow-up a logged contact set goes with it.

@@ -8,6 +8,7 @@
 
 #include "agenda/agenda_form.h"
 #include "backup/restore.h"
+#include "contact/log_form.h"
 #include "core/day_serial.h"
 #include "core/form_names.h"
 #include "core/ini_file.h"
@@ -100,6 +101,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
        "&Contact",
        {{kMenuNew, "&New"},
         {kMenuEdit, "&Edit"},
+        {kMenuLog, "&Log..."},
         {9015, "-"},
         {kMenuPrint, "&Print"},
         {kMenuEmail, "E&mail"},
@@ -351,6 +353,7 @@ void MainWindow::OnLoaded() {
   tk.AddAccelerator(kForm, "CTRL+F," + std::to_string(kFindCommand));
   tk.AddAccelerator(kForm, "CTRL+N," + std::to_string(kMenuNew));
   tk.AddAccelerator(kForm, "CTRL+E," + std::to_string(kMenuEdit));
+  tk.AddAccelerator(kForm, "CTRL+L," + std::to_string(kMenuLog));
   tk.AddAccelerator(kForm, "CTRL+P," + std::to_string(kMenuPrint));
   tk.AddAccelerator(kForm, "CTRL+Z," + std::to_string(kMenuUndoDelete));
   tk.AddAccelerator(kForm, "CTRL+G," + std::to_string(kMenuAgenda));
@@ -439,6 +442,7 @@ bool MainWindow::CommandAvailable(int id) const {
   switch (id) {
     case kMenuEdit:
     case kMenuNew: return p_.HasForm(kContactForm);
+    case kMenuLog: return p_.HasModule<LogForm>() && p_.store.HistoryReady();
     case kMenuPrint:
     case kPopupPrint: return p_.HasForm(kPrintForm);
     case kMenuEmail: return static_cast<bool>(hooks.emailSelected);
@@ -481,6 +485,7 @@ void MainWindow::OnCommand(int id) {
       OpenFormFromMain(kPrintForm);
       break;
     case kMenuEmail: hooks.emailSelected(); break;
+    case kMenuLog: LogSelected(); break;
     case kMenuDelete:
     case kPopupDelete: DeleteSelectedClients(); break;
     case kMenuUndoDelete: UndoDelete(); break;
@@ -542,6 +547,16 @@ void MainWindow::OnCommand(int id) {
     case kFindCommand: p_.tk.SetFocus(kForm, kFind); break;
     default: break;
   }
+}
+
+// The log dialog for the one selected client; a follow-up it sets reaches the list through the
+// store's change notice.
+void MainWindow::LogSelected() {
+  Toolkit& tk = p_.tk;
+  if (tk.SelectedCount(kForm, kList) != 1) return;
+  const int row = tk.NextSelected(kForm, kList, -1);
+  (void)p_.Module<LogForm>().LogContact(RecNumOf(tk.RowValue(kForm, kList, row)), kForm);
+  p_.helpContext = kMainHelpContext;
 }
 
 void MainWindow::RequestClose() { p_.tk.CloseForm(kForm); }
@@ -911,6 +926,7 @@ void MainWindow::UpdateSelectionState() {
   const int n = tk.SelectedCount(kForm, kList);
   tk.SetStatusText(kForm, kStatus, 1, "\tSelected: " + std::to_string(n));
   SetCommandEnabled(kMenuEdit, kToolEdit, n == 1 && CommandAvailable(kMenuEdit));
+  tk.SetEnabled(kForm, kMenuLog, n == 1 && CommandAvailable(kMenuLog));
   SetCommandEnabled(kMenuDelete, kToolDelete, n >= 1);
   bool email = n >= 1 && p_.settings.EmailValid && CommandAvailable(kMenuEmail) &&
                hooks.allHaveEmail && hooks.allHaveEmail(ListRecNums(true));
@@ -967,7 +983,10 @@ void MainWindow::ShowListPopup() {
   SelectPressedRow();
   const bool any = p_.tk.SelectedCount(kForm, kList) > 0;
   std::vector<MenuItem> items = {
-      {kPopupSelectAll, "&Select All"}, {kPopupUnselectAll, "&Unselect All"}, {4002, "-"}};
+      {kPopupSelectAll, "&Select All"},
+      {kPopupUnselectAll, "&Unselect All"},
+      {4002, "-"},
+      {kMenuLog, "&Log...", p_.tk.SelectedCount(kForm, kList) == 1 && CommandAvailable(kMenuLog)}};
   // The snooze of the selected clients' follow-ups, as the agenda's context menu has it.
   if (hooks.snooze) {
     for (MenuItem& item : AgendaForm::SnoozeItems(any)) {

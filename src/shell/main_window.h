@@ -31,6 +31,8 @@ class MainWindow : public FormModule {
   // Menus and their items.
   static constexpr int kMenuContact = 9000, kMenuNew = 9005, kMenuEdit = 9010, kMenuPrint = 9020,
                        kMenuEmail = 9025, kMenuDelete = 9035, kMenuExit = 9045;
+  // Logs a call, meeting, e-mail or note with the selected client, without its contact form.
+  static constexpr int kMenuLog = 9012;
   static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110, kMenuImport = 9120,
                        kMenuExport = 9125, kMenuCalendarExport = 9127, kMenuBackup = 9135,
                        kMenuRestore = 9140, kMenuImportContacts = 9122, kMenuExportVCard = 9128,
@@ -128,6 +130,7 @@ class MainWindow : public FormModule {
   void RestoreWindowPlace();
   void SaveWindowPlace();
   void OnCommand(int id);
+  void LogSelected();
   void OnHeaderClick(int column);
   void ShowColumnsMenu();
   void DescribeForScreenReaders();

@@ -54,7 +54,7 @@ TEST_F(ListSnoozeTest, TheContextMenuSnoozesTheSelectedClientsAndTheListFollows)
     const std::vector<MenuItem>& menu = h.PopupsShown().back();
     std::vector<std::string> captions;
     for (const MenuItem& item : menu) captions.push_back(item.caption);
-    EXPECT_EQ(captions, (std::vector<std::string>{"&Select All", "&Unselect All", "-",
+    EXPECT_EQ(captions, (std::vector<std::string>{"&Select All", "&Unselect All", "-", "&Log...",
                                                   "Snooze to &Tomorrow", "Snooze to &Next Week",
                                                   "Snooze to Next &Month", "Snooze to a D&ate…",
                                                   "-", "&Print Clients", "&Delete Clients"}));
