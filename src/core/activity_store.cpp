@@ -447,6 +447,8 @@ StoreResult ActivityStore::Correct(const Activity& a) {
   if (st.Step() != SQLITE_DONE) return store_.Failed();
   if (sqlite3_changes(store_.handle()) == 0)
     return {SQLITE_NOTFOUND, "the entry was not found in the history"};
+  // Another kind or day can change the client's newest contact: whoever shows it follows.
+  store_.Changed(ClientStore::Change::Updated, a.recNum);
   return {};
 }
 

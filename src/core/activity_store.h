@@ -132,7 +132,8 @@ class ActivityStore {
   // the program noted of itself, such as a print); SQLITE_NOTFOUND when it has none.
   StoreResult NewestContact(int recNum, Activity& out);
   StoreResult SetText(int64_t id, const std::string& text);
-  // Writes the kind, moment, text, outcome and minutes of entry a.id (a correction).
+  // Writes the kind, moment, text, outcome and minutes of entry a.id (a correction), told as a
+  // change of client a.recNum.
   StoreResult Correct(const Activity& a);
   StoreResult Remove(int64_t id);
   // Every client's entry texts, one line each, by RecNum: one query for the whole list.
