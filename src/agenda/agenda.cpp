@@ -170,6 +170,8 @@ int SnoozeNextWeek(int today, int firstWeekday) {
   return WeekStart(today, firstWeekday) + kDaysPerWeek;
 }
 
+int SnoozeNextMonth(int today) { return StepPeriod(View::Month, today, 1); }
+
 KeyAction OnKey(Cursor& cursor, int code, const std::vector<DayCell>& cells) {
   const int count = static_cast<int>(cells.size());
   if (count == 0) return KeyAction::None;

@@ -72,9 +72,11 @@ std::vector<DayCell> BuildCells(const std::vector<int>& days, int periodMonth,
 bool LoadEntries(ClientStore& store, int first, int last, std::vector<FollowUpEntry>& out);
 
 // ---- snoozing
-// Tomorrow, and the first day of next week (after today).
+// Tomorrow, the first day of next week (after today), and the same day of next month (its last
+// day when it has fewer days).
 int SnoozeTomorrow(int today);
 int SnoozeNextWeek(int today, int firstWeekday);
+int SnoozeNextMonth(int today);
 
 // ---- the keyboard
 // Where the focus is: a cell, and in it a client (-1: the day itself; shown.size(): its

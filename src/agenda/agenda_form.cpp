@@ -99,6 +99,10 @@ constexpr Rgb kSeriesColors[] = {{0x3a, 0x6e, 0xa5},
 constexpr int kQuietColor = AF::kChartColor + 5;
 constexpr Rgb kQuietRgb{0x9a, 0x9a, 0x9a};
 constexpr const char* kMoveFailure = "move the follow-up";
+constexpr const char* kSnoozeTitle = "Snooze Follow-up";
+constexpr const char* kNoFollowUp =
+    "This client has no follow-up to snooze. Tick \"Follow up\" in its form to set one.";
+constexpr const char* kNoneHasFollowUp = "None of the selected clients has a follow-up to snooze.";
 constexpr const char* kChartsSaved = "Charts Saved";
 constexpr int64_t kSecondsPerDay = 86400;
 
@@ -115,8 +119,7 @@ int AgendaForm::Today() const { return TodaySerial(c_.clock); }
 
 FormSpec AgendaForm::Spec(const std::string& form) const {
   if (form == kDayForm) return FormRow{.title = "Follow-ups", .rect = {0, 0, 60, 20}}.Spec(form);
-  if (form == kDateForm)
-    return FormRow{.title = "Snooze Follow-up", .rect = {0, 0, 28, 7}}.Spec(form);
+  if (form == kDateForm) return FormRow{.title = kSnoozeTitle, .rect = {0, 0, 28, 7}}.Spec(form);
   return FormRow{
       .title = kTitle, .rect = {0, 0, kWidth, kHeight}, .flags = form::kCentred | form::kResizable}
       .Spec(form);
@@ -382,26 +385,14 @@ void AgendaForm::OnGridMenu() {
   const int recNum = d.shown[static_cast<size_t>(hit.item)].recNum;
   cursor_ = {hit.cell, hit.item, false, -1};
   ShowFocus();
-  const int chosen = tk.PopupMenu(kForm, {{kMenuOpen, "&Open"},
-                                          {0, "-"},
-                                          {kMenuTomorrow, "Snooze to &Tomorrow"},
-                                          {kMenuNextWeek, "Snooze to &Next Week"},
-                                          {kMenuDate, "Snooze to a &Date…"}});
-  const int today = Today();
-  switch (chosen) {
-    case kMenuOpen: c_.openClient(recNum, kForm); break;
-    case kMenuTomorrow: Move(recNum, agenda::SnoozeTomorrow(today)); break;
-    case kMenuNextWeek: Move(recNum, agenda::SnoozeNextWeek(today, firstWeekday_)); break;
-    case kMenuDate: {
-      dateStart_ = std::max(d.day, today);
-      dateChosen_ = 0;
-      FormSpec desc = Spec(kDateForm);
-      desc.parent = kForm;
-      tk.RunForm(desc);
-      if (dateChosen_ > 0) Move(recNum, dateChosen_);
-      break;
-    }
-    default: break;
+  std::vector<MenuItem> items = {{kMenuOpen, "&Open"}, {0, "-"}};
+  for (MenuItem& item : SnoozeItems()) items.push_back(std::move(item));
+  const int chosen = tk.PopupMenu(kForm, items);
+  if (chosen == kMenuOpen) {
+    c_.openClient(recNum, kForm);
+  } else if (IsSnoozeItem(chosen)) {
+    if (const int day = SnoozeDay(chosen, kForm, std::max(d.day, Today())); day > 0)
+      Move(recNum, day);
   }
 }
 
@@ -411,6 +402,71 @@ void AgendaForm::Move(int recNum, int day) {
     ShowStoreFailure(c_.messages, kMoveFailure, moved);
     Refresh();  // what the file holds, whatever the drag showed
   }
+}
+
+std::vector<MenuItem> AgendaForm::SnoozeItems(bool enabled) {
+  return {{kMenuTomorrow, "Snooze to &Tomorrow", enabled},
+          {kMenuNextWeek, "Snooze to &Next Week", enabled},
+          {kMenuNextMonth, "Snooze to Next &Month", enabled},
+          {kMenuDate, "Snooze to a D&ate…", enabled}};
+}
+
+bool AgendaForm::IsSnoozeItem(int id) {
+  return id == kMenuTomorrow || id == kMenuNextWeek || id == kMenuNextMonth || id == kMenuDate;
+}
+
+int AgendaForm::SnoozeDay(int item, const std::string& parent, int start) {
+  const int today = Today();
+  switch (item) {
+    case kMenuTomorrow: return agenda::SnoozeTomorrow(today);
+    case kMenuNextWeek: return agenda::SnoozeNextWeek(today, agenda::LocaleFirstWeekday());
+    case kMenuNextMonth: return agenda::SnoozeNextMonth(today);
+    case kMenuDate: {
+      dateStart_ = start > 0 ? start : today;
+      dateChosen_ = 0;
+      FormSpec desc = Spec(kDateForm);
+      desc.parent = parent;
+      c_.tk.RunForm(desc);
+      return dateChosen_;
+    }
+    default: return 0;
+  }
+}
+
+bool AgendaForm::Snooze(const std::vector<int>& recNums, const std::string& parent, int item,
+                        int start) {
+  if (recNums.empty()) return false;
+  if (item == 0) item = c_.tk.PopupMenu(parent, SnoozeItems());
+  const int day = SnoozeDay(item, parent, start);
+  if (day <= 0) return false;
+  const int moved = MoveAll(recNums, day);
+  if (moved == 0)
+    c_.messages.PlainBox(recNums.size() == 1 ? kNoFollowUp : kNoneHasFollowUp, kSnoozeTitle);
+  return moved > 0;
+}
+
+int AgendaForm::MoveAll(const std::vector<int>& recNums, int day) {
+  ClientStore& store = c_.store;
+  // One batch, so that the list and the calendar hear of the whole snooze once.
+  const bool batch = store.BeginBatch() == SQLITE_OK;
+  int moved = 0;
+  StoreResult failed;
+  for (const int recNum : recNums) {
+    const StoreResult r = c_.history.MoveFollowUp(recNum, day);
+    if (r.ok()) {
+      ++moved;
+    } else if (r.code != SQLITE_NOTFOUND) {  // not found: no follow-up to move
+      failed = r;
+      break;
+    }
+  }
+  if (batch && failed.ok() && store.CommitBatch() != SQLITE_OK) failed = store.Failed();
+  if (!failed.ok()) {
+    if (store.InBatch()) (void)store.RollbackBatch();
+    ShowStoreFailure(c_.messages, kMoveFailure, failed);
+    return -1;
+  }
+  return moved;
 }
 
 void AgendaForm::OpenDay(int cell) {

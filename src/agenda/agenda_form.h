@@ -52,8 +52,9 @@ class AgendaForm : public FormModule {
                        kQuietList = 175, kQuietLabel = 180, kSaveCharts = 185;
   // Layers: the calendar and the charts.
   static constexpr int kCalendarLayer = 1, kChartsLayer = 2;
-  // Items of the context menu of a client.
-  static constexpr int kMenuOpen = 1, kMenuTomorrow = 2, kMenuNextWeek = 3, kMenuDate = 4;
+  // Items of the context menu of a client; the snooze items are those of every snooze menu.
+  static constexpr int kMenuOpen = 1, kMenuTomorrow = 2, kMenuNextWeek = 3, kMenuDate = 4,
+                       kMenuNextMonth = 5;
   // Controls of the day list and of the date dialog.
   static constexpr int kDayList = 100, kDayClose = 105;
   static constexpr int kDatePicker = 100, kDateOk = 105, kDateCancel = 110;
@@ -65,6 +66,17 @@ class AgendaForm : public FormModule {
   FormSpec Spec(const std::string& form) const override;
   void Design(const std::string& form) override;
   void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
+
+  // ---- the snooze, which the contact form, the scan results and the main list use too
+  // The snooze items of a menu: tomorrow, next week, next month, a date.
+  static std::vector<MenuItem> SnoozeItems(bool enabled = true);
+  static bool IsSnoozeItem(int id);
+  // Moves the follow-ups of recNums to the day of the snooze item chosen (0: the snooze menu is
+  // shown over the form named parent first; the date dialog starts at start, or today), each
+  // with its history line, as one change. Clients without a follow-up are left as they are.
+  // true when anything moved; a failure is shown and moves nothing.
+  bool Snooze(const std::vector<int>& recNums, const std::string& parent, int item = 0,
+              int start = 0);
 
   // ---- what a test or the shell reads
   agenda::View view() const { return view_; }
@@ -88,6 +100,11 @@ class AgendaForm : public FormModule {
   void OpenDay(int cell);
   // Moves the follow-up of recNum to day; a failure is shown and nothing changes.
   void Move(int recNum, int day);
+  // The day a snooze item moves to (the date dialog over parent for a date); 0 for none.
+  int SnoozeDay(int item, const std::string& parent, int start);
+  // Moves the follow-ups of recNums to day in one batch: the number moved, -1 after a failure
+  // (shown; nothing moved).
+  int MoveAll(const std::vector<int>& recNums, int day);
   int Today() const;
 
   AgendaContext c_;

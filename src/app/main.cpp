@@ -7,11 +7,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "calendar/calendar_form.h"
@@ -31,9 +33,10 @@
 
 namespace {
 
-// The command line: the place of data and settings, help and version. Qt's own options
-// (-platform, -display, ...) have already been taken out by the application object.
-vt::PathOptions ReadOptions(const QCoreApplication& app) {
+// The command line: the place of data and settings, help and version, and a contact file to
+// import (what the desktop passes for a vCard or CSV file opened with the program). Qt's own
+// options (-platform, -display, ...) have already been taken out by the application object.
+vt::PathOptions ReadOptions(const QCoreApplication& app, std::string* importFile = nullptr) {
   QCommandLineParser parser;
   parser.setApplicationDescription("Ventaro: a client manager for salespeople.");
   parser.addHelpOption();
@@ -44,7 +47,17 @@ vt::PathOptions ReadOptions(const QCoreApplication& app) {
                                 "dir");
   parser.addOption(portable);
   parser.addOption(data);
+  parser.addPositionalArgument("file", "A vCard or CSV file to import (Import Contacts).",
+                               "[file]");
   parser.process(app);  // --help, --version and mistakes end the program here
+
+  const QStringList files = parser.positionalArguments();
+  if (files.size() > 1) {
+    std::fputs("ventaro: give one file to import\n", stderr);
+    std::exit(2);
+  }
+  if (importFile != nullptr && !files.isEmpty())
+    *importFile = QDir::cleanPath(QDir::current().absoluteFilePath(files.front())).toStdString();
 
   vt::PathOptions options;
   options.portable = parser.isSet(portable);
@@ -94,7 +107,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Describe();
   QGuiApplication::setDesktopFileName(kDesktopEntry);
-  const vt::PathOptions options = ReadOptions(app);
+  std::string importFile;
+  const vt::PathOptions options = ReadOptions(app, &importFile);
 
   vt::QtToolkit toolkit;
   vt::QtInstanceGuard instance;
@@ -121,6 +135,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(icon);
 
   vt::Program program(toolkit, clock, services, std::move(paths));
+  program.importFile = importFile;
   // Reports show their messages through the program's own boxes, so the output comes after it.
   vt::qt::QtPrintOutput printOutput(program);
   program.services.printOutput = &printOutput;

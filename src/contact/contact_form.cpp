@@ -12,6 +12,7 @@
 #include "core/help_topics.h"
 #include "core/store_messages.h"
 #include "core/text_util.h"
+#include "gui/form_place.h"
 #include "gui/form_table.h"
 #include "mail/mapi_mail.h"
 #include "shell/main_window.h"
@@ -38,6 +39,11 @@ constexpr CellRect kNotesRect{1.5, 17.0, 49.5, 8.75};
 constexpr CellRect kHistoryListRect{1.5, 17.0, 49.5, 8.75};
 constexpr CellRect kPeopleListRect{1.5, 17.0, 49.5, 6.75};
 constexpr double kPeopleButtonTop = 24.25, kPeopleButtonWidth = 9.5, kPeopleButtonStep = 10.0;
+// On a larger form the notes, the history and the people take the room; the buttons beside and
+// under them move with the form's edges.
+constexpr unsigned kGrow = style::kGrowWidth | style::kGrowHeight;
+constexpr unsigned kSide = style::kKeepRight;
+constexpr unsigned kUnder = style::kKeepBottom;
 constexpr CellRect PeopleButton(int n) {
   return {1.5 + n * kPeopleButtonStep, kPeopleButtonTop, kPeopleButtonWidth, 1.5};
 }
@@ -99,8 +105,13 @@ constexpr CellRect kFollowDateRect{10.0, RowTop(kFollowRow), kColA.field + kColA
                                    kBoxHeight};
 constexpr CellRect kActionLabelRect{kColB.label, RowTop(kFollowRow) + kLabelDrop, kColB.labelWidth,
                                     kLabelHeight};
-constexpr CellRect kActionRect{kColB.field, RowTop(kFollowRow), kRightEdge - kColB.field,
-                               kBoxHeight};
+// The snooze button at the end of the follow-up's row, beside the action.
+constexpr double kSnoozeWidth = 9.5;
+constexpr CellRect kActionRect{kColB.field, RowTop(kFollowRow),
+                               kRightEdge - kColB.field - kSnoozeWidth - 0.5, kBoxHeight};
+constexpr CellRect kSnoozeRect{kRightEdge - kSnoozeWidth,
+                               RowTop(kFollowRow) - (kButtonHeight - kBoxHeight) / 2, kSnoozeWidth,
+                               kButtonHeight};
 constexpr CellRect kSendEmailRect{kColC.field, RowTop(kEmailRow) - (kButtonHeight - kBoxHeight) / 2,
                                   kColC.fieldWidth, kButtonHeight};
 
@@ -145,7 +156,9 @@ constexpr const char* kAskDetail = "(Unsaved changes will be permanently lost.){
 constexpr const char* kAskButtons = "*{G,f7}|&Yes, Save It|&No, Don't Save|&Continue Editing";
 
 using CF = ContactForm;
-constexpr FormRow kDialog{.title = CF::kTitle, .rect = {0, 0, kFormWidth, kFormHeight}};
+constexpr FormRow kDialog{.title = CF::kTitle,
+                          .rect = {0, 0, kFormWidth, kFormHeight},
+                          .flags = form::kCentred | form::kResizable};
 constexpr int kRegular = font::kRegular;
 constexpr int kNotes = CF::kNotesPage, kHistory = CF::kHistoryPage, kPeople = CF::kPeoplePage;
 
@@ -154,32 +167,34 @@ constexpr int kNotes = CF::kNotesPage, kHistory = CF::kHistoryPage, kPeople = CF
 constexpr ControlRow kControls[] = {
     {.kind = Ctl::Toolbar, .id = CF::kToolbar},
     // Frames first, so that they lie behind the fields they hold.
-    {Ctl::Frame, CF::kDetailFrame, kDetailCaption, kDetailFrameRect, 0, kRegular},
-    {Ctl::Frame, CF::kNotesFrame, kNotesCaption, kNotesFrameRect, 0, kRegular, kNotes},
+    {Ctl::Frame, CF::kDetailFrame, kDetailCaption, kDetailFrameRect, style::kGrowWidth, kRegular},
+    {Ctl::Frame, CF::kNotesFrame, kNotesCaption, kNotesFrameRect, kGrow, kRegular, kNotes},
     {Ctl::Label, CF::kLabelAction, kActionCaption, kActionLabelRect, style::kRightAligned,
      kRegular},
-    {Ctl::Button, CF::kSendEmail, kSendEmailCaption, kSendEmailRect, 0, kRegular},
+    {Ctl::Button, CF::kSendEmail, kSendEmailCaption, kSendEmailRect, kSide, kRegular},
     {Ctl::CheckBox, CF::kFollowUp, kFollowUpCaption, kFollowUpRect, 0, kRegular},
     {Ctl::DatePicker, CF::kFollowDate, "", kFollowDateRect, 0, kRegular},
-    {Ctl::TextBox, CF::kActionBox, "", kActionRect, 0, kRegular},
-    {Ctl::TextBox, CF::kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll, kRegular,
-     kNotes},
+    {Ctl::TextBox, CF::kActionBox, "", kActionRect, style::kGrowWidth, kRegular},
+    {Ctl::Button, CF::kSnooze, "Snoo&ze...", kSnoozeRect, kSide, kRegular},
+    {Ctl::TextBox, CF::kNotesBox, "", kNotesRect, style::kMultiLine | style::kVScroll | kGrow,
+     kRegular, kNotes},
     // The history page lies where the notes are; the notes page shows first.
-    {Ctl::Frame, CF::kHistoryFrame, kHistoryCaption, kNotesFrameRect, 0, kRegular, kHistory},
-    {Ctl::ReportList, CF::kHistoryList, "", kHistoryListRect, style::kGridLines, kRegular,
+    {Ctl::Frame, CF::kHistoryFrame, kHistoryCaption, kNotesFrameRect, kGrow, kRegular, kHistory},
+    {Ctl::ReportList, CF::kHistoryList, "", kHistoryListRect, style::kGridLines | kGrow, kRegular,
      kHistory},
-    {Ctl::Button, CF::kLogButton, kLogCaption, SideButton(0), 0, kRegular},
-    {Ctl::Button, CF::kHistorySwitch, kShowHistoryCaption, SideButton(1), 0, kRegular},
-    {Ctl::Button, CF::kPeopleSwitch, kShowPeopleCaption, SideButton(2), 0, kRegular},
-    {Ctl::Button, CF::kCorrectEntry, "Co&rrect...", SideButton(3), 0, kRegular, kHistory},
-    {Ctl::Button, CF::kDeleteEntry, "Dele&te", SideButton(4), 0, kRegular, kHistory},
-    {Ctl::Frame, CF::kPeopleFrame, kPeopleCaption, kNotesFrameRect, 0, kRegular, kPeople},
-    {Ctl::ReportList, CF::kPeopleList, "", kPeopleListRect, style::kGridLines, kRegular, kPeople},
-    {Ctl::Button, CF::kAddPerson, "&Add...", PeopleButton(0), 0, kRegular, kPeople},
-    {Ctl::Button, CF::kEditPerson, "&Edit...", PeopleButton(1), 0, kRegular, kPeople},
-    {Ctl::Button, CF::kRemovePerson, "Remo&ve", PeopleButton(2), 0, kRegular, kPeople},
-    {Ctl::Button, CF::kMakeMain, "Make &Main", PeopleButton(3), 0, kRegular, kPeople},
-    {Ctl::Button, CF::kEmailPerson, "E-ma&il", PeopleButton(4), 0, kRegular, kPeople},
+    {Ctl::Button, CF::kLogButton, kLogCaption, SideButton(0), kSide, kRegular},
+    {Ctl::Button, CF::kHistorySwitch, kShowHistoryCaption, SideButton(1), kSide, kRegular},
+    {Ctl::Button, CF::kPeopleSwitch, kShowPeopleCaption, SideButton(2), kSide, kRegular},
+    {Ctl::Button, CF::kCorrectEntry, "Co&rrect...", SideButton(3), kSide, kRegular, kHistory},
+    {Ctl::Button, CF::kDeleteEntry, "Dele&te", SideButton(4), kSide, kRegular, kHistory},
+    {Ctl::Frame, CF::kPeopleFrame, kPeopleCaption, kNotesFrameRect, kGrow, kRegular, kPeople},
+    {Ctl::ReportList, CF::kPeopleList, "", kPeopleListRect, style::kGridLines | kGrow, kRegular,
+     kPeople},
+    {Ctl::Button, CF::kAddPerson, "&Add...", PeopleButton(0), kUnder, kRegular, kPeople},
+    {Ctl::Button, CF::kEditPerson, "&Edit...", PeopleButton(1), kUnder, kRegular, kPeople},
+    {Ctl::Button, CF::kRemovePerson, "Remo&ve", PeopleButton(2), kUnder, kRegular, kPeople},
+    {Ctl::Button, CF::kMakeMain, "Make &Main", PeopleButton(3), kUnder, kRegular, kPeople},
+    {Ctl::Button, CF::kEmailPerson, "E-ma&il", PeopleButton(4), kUnder, kRegular, kPeople},
     // The card's own fields, under the follow-up.
     {Ctl::Label,
      CF::kTagsLabel,
@@ -209,13 +224,13 @@ constexpr ControlRow kControls[] = {
      CF::kCountryLabel,
      "Country:",
      {kColC.label, RowTop(kCardRow) + kLabelDrop, kColC.labelWidth, kLabelHeight},
-     style::kRightAligned,
+     style::kRightAligned | kSide,
      kRegular},
     {Ctl::TextBox,
      CF::kCountryBox,
      "",
      {kColC.field, RowTop(kCardRow), kColC.fieldWidth, kBoxHeight},
-     0,
+     kSide,
      kRegular},
 };
 static_assert(DistinctIds(kControls));
@@ -232,12 +247,19 @@ static_assert([] {
   return true;
 }());
 
+// On a wider form the third column keeps to the right edge and the long boxes between take the
+// room.
+constexpr unsigned Anchor(const FieldPlace& f) {
+  if (f.column.field == kColC.field) return style::kKeepRight;
+  return f.box == CF::kAddressBox || f.box == CF::kEmailBox ? style::kGrowWidth : 0u;
+}
+
 constexpr ControlRow LabelRow(const FieldPlace& f) {
   return {Ctl::Label,
           f.label,
           f.caption,
           {f.column.label, RowTop(f.row) + kLabelDrop, f.column.labelWidth, kLabelHeight},
-          style::kRightAligned,
+          style::kRightAligned | (Anchor(f) & style::kKeepRight),
           kRegular};
 }
 
@@ -246,7 +268,7 @@ constexpr ControlRow BoxRow(const FieldPlace& f) {
           f.box,
           "",
           {f.column.field, RowTop(f.row), f.width, kBoxHeight},
-          f.box == CF::kStateBox ? style::kUpperCase : 0u,
+          (f.box == CF::kStateBox ? style::kUpperCase : 0u) | Anchor(f),
           kRegular};
 }
 
@@ -333,6 +355,10 @@ void ContactForm::Events(const std::string& /*form*/, int id, Event code, int& v
   switch (id) {
     case kLogButton:
       if (code == Event::Click) LogContact();
+      break;
+    case kSnooze:
+      if (code == Event::Click) SnoozeFollowUp();
+      if (code == Event::Key) SwallowKey(value);
       break;
     case kHistorySwitch:
       if (code == Event::Click) ShowPage(page_ == kHistoryPage ? kNotesPage : kHistoryPage);
@@ -427,9 +453,9 @@ void ContactForm::OnFieldEvent(int id, Field field, Event code, int& value) {
   }
 }
 
-// Escape does not close the form from a field, and Enter moves on like Tab.
+// Enter moves on like Tab; Escape goes on to close the form from any field, through the same
+// question as Done.
 void ContactForm::SwallowKey(int& value) const {
-  if (value == key::kEscape) value = key::kNone;
   if (value == key::kEnter) value = key::kTab;
 }
 
@@ -444,6 +470,7 @@ void ContactForm::OnLoaded() {
   p_.tk.AddAccelerator(kForm, kLogAccelerator);
   ForgetCardOfNewClient();
   ShowPage(kNotesPage);
+  RestoreFormPlace(p_.tk, p_.paths.IniPath, kForm, kFormWidth, kFormHeight);
 }
 
 void ContactForm::OnClose(int& cancel) {
@@ -451,6 +478,7 @@ void ContactForm::OnClose(int& cancel) {
     cancel = 1;
     return;
   }
+  SaveFormPlace(p_.tk, p_.paths.IniPath, kForm);
   if (!p_.HasModule<MainWindow>()) return;
   MainWindow& main = p_.Module<MainWindow>();
   Toolkit& tk = p_.tk;
@@ -562,7 +590,7 @@ void ContactForm::ShowHistory() {
       const int r = tk.AddRow(kForm, kHistoryList, FormatMoment(a.at), static_cast<int32_t>(a.id));
       tk.SetCell(kForm, kHistoryList, r, 1, KindCaption(a.kind));
       // One line per entry in the list; the whole text is in the correction dialog.
-      std::string line = a.text;
+      std::string line = EntryLine(a);
       for (char& ch : line)
         if (ch == '\n' || ch == '\r') ch = ' ';
       // The follow-up a logged contact set goes with it.
@@ -593,6 +621,22 @@ void ContactForm::LogContact() {
     p_.client[Field::FollowFlag] = kFollowUpOn;
     p_.client[Field::FollowDate] = std::to_string(written.followDate);
     p_.client[Field::Action] = written.followAction;
+    state_.ShowCurrentClient();
+  }
+  ShowHistory();
+}
+
+// The snooze of the follow-up shown: the client's own edits are saved first, then the store
+// moves the follow-up with its history line, and the form shows where it went.
+void ContactForm::SnoozeFollowUp() {
+  if (!HasClient() || !p_.HasModule<MainWindow>()) return;
+  const auto& snooze = p_.Module<MainWindow>().hooks.snooze;
+  if (!snooze || !SaveEditsFirst()) return;
+  const int recNum = p_.contact.RecNum;
+  if (!snooze({recNum}, kForm, 0)) return;
+  ClientRecord stored;
+  if (p_.store.ReadClient(recNum, stored).ok()) {
+    for (Field f : {Field::FollowFlag, Field::FollowDate, Field::Action}) p_.client[f] = stored[f];
     state_.ShowCurrentClient();
   }
   ShowHistory();
@@ -651,7 +695,11 @@ void ContactForm::Enable(ContactControl control, bool enabled) {
     case ContactControl::Previous: id = kToolPrevious; break;
     case ContactControl::Next: id = kToolNext; break;
     case ContactControl::SendEmail: id = kSendEmail; break;
-    case ContactControl::FollowDate: id = kFollowDate; break;
+    case ContactControl::FollowDate:
+      id = kFollowDate;
+      // A follow-up that is on can be snoozed, once the client is in the store.
+      p_.tk.SetEnabled(kForm, kSnooze, enabled && HasClient());
+      break;
     case ContactControl::Action: id = kActionBox; break;
   }
   p_.tk.SetEnabled(kForm, id, enabled);

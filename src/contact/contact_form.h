@@ -62,6 +62,8 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
   // The client's tags, web site and country, saved with the client.
   static constexpr int kTagsLabel = 330, kTagsBox = 335, kWebLabel = 340, kWebBox = 345,
                        kCountryLabel = 350, kCountryBox = 355;
+  // The snooze of the follow-up (tomorrow, next week, next month, a date), beside the action.
+  static constexpr int kSnooze = 360;
   static constexpr int kNotesPage = 1, kHistoryPage = 2, kPeoplePage = 3;  // layers
 
   // Colour slots of the focus highlight: text on a light background.
@@ -119,6 +121,7 @@ class ContactForm : public FormModule, private ContactView, private ContactHost 
   void LogContact();
   void CorrectEntry();
   void DeleteEntry();
+  void SnoozeFollowUp();
   void UpdateHistoryButtons();
   bool HasClient() const;
   // People page: the list, and the commands that change the people at once (each a change of

@@ -165,9 +165,8 @@ int ContactState::AskSaveChanges() {
   if (!unsaved_) return 1;
   switch (host_.AskSaveQuestion()) {
     case kAnswerSave:
-      if (!host_.SaveClient()) return 0;
-      unsaved_ = false;
-      return 1;
+      // Saved as the Save command saves, so a form that stays open shows nothing unsaved.
+      return Save() ? 1 : 0;
     case kAnswerDiscard: unsaved_ = false; return 1;
     default:  // "Continue Editing", Escape, the close box or a box that never came up
       return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "core/ini_file.h"
 #include "core/text_util.h"
@@ -302,6 +303,13 @@ void ContactImportForm::OnLoaded() {
   tk.AddAccelerator(kForm, kHelpAccelerator);
   ShowPage(kPageFile);
   tk.SetFocus(kForm, kBrowse);
+  if (!startFile_.empty()) StartReading(std::exchange(startFile_, std::string()));
+}
+
+void ContactImportForm::ImportFile(const std::string& path, const std::string& parent) {
+  startFile_ = path;
+  p_.OpenForm(kForm, parent);
+  startFile_.clear();
 }
 
 void ContactImportForm::Notice(const std::string& title, const std::string& message,

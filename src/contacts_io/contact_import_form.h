@@ -59,6 +59,9 @@ class ContactImportForm : public FormModule {
   void Events(const std::string& form, int id, Event code, int& value, int& cancel) override;
 
   void SetReportInterval(std::chrono::milliseconds interval) { reportInterval_ = interval; }
+  // Opens the wizard over parent with the file at path already being read (a file opened from
+  // the desktop); a file it cannot read is said on its first page, as one browsed to is.
+  void ImportFile(const std::string& path, const std::string& parent);
 
   int page() const { return page_; }
   const std::vector<int>& mapping() const { return mapping_; }
@@ -105,6 +108,7 @@ class ContactImportForm : public FormModule {
 
   int page_ = kPageFile;
   std::string path_;
+  std::string startFile_;  // the file ImportFile gave, read once the wizard is loaded
   ContactFileKind kind_ = ContactFileKind::Unknown;
   std::string bytes_;
   CsvTable table_;

@@ -42,6 +42,17 @@ constexpr const char* kLastContacts =
     "max(a.At) FROM Activities a WHERE a.RecNum = c.RecNum AND a.Kind IN ('created', "
     "'imported')), 0)) AS LastAt FROM Clients c ORDER BY c.Client COLLATE NOCASE";
 constexpr const char* kSetText = "UPDATE Activities SET Text = ? WHERE Id = ?";
+// The outcome and length of a contact, added by version 5.
+constexpr const char* kAddOutcome =
+    "ALTER TABLE Activities ADD COLUMN Outcome TEXT NOT NULL DEFAULT ''";
+constexpr const char* kAddMinutes = "ALTER TABLE Activities ADD COLUMN Minutes INTEGER";
+constexpr const char* kInsertWithOutcome =
+    "INSERT INTO Activities (RecNum, At, Kind, Text, FollowDate, FollowAction, Outcome, Minutes) "
+    "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8 WHERE EXISTS (SELECT 1 FROM Clients WHERE RecNum = ?1)";
+constexpr const char* kCorrect =
+    "UPDATE Activities SET Kind = ?1, At = ?2, Text = ?3, Outcome = ?4, Minutes = ?5 WHERE Id = ?6";
+constexpr const char* kCorrectWithoutOutcome =
+    "UPDATE Activities SET Kind = ?1, At = ?2, Text = ?3 WHERE Id = ?6";
 constexpr const char* kRemove = "DELETE FROM Activities WHERE Id = ?";
 constexpr const char* kTexts =
     "SELECT RecNum, group_concat(Text, char(10)) AS Texts FROM Activities GROUP BY RecNum";
@@ -84,6 +95,8 @@ Activity ReadActivity(const Statement& st) {
   a.text = st.Text("Text");
   a.followDate = static_cast<int>(st.Int("FollowDate"));
   a.followAction = st.Text("FollowAction");
+  a.outcome = st.Text("Outcome");  // "" and 0 in a file of an older version
+  a.minutes = static_cast<int>(st.Int("Minutes"));
   return a;
 }
 
@@ -133,6 +146,15 @@ std::string FollowUpChangeText(const ClientRecord& before, const ClientRecord& a
     return "Follow-up on " + DayOrNone(to) + " now" +
            (action.empty() ? std::string(" without action") : withAction);
   return std::string();
+}
+
+std::string EntryLine(const Activity& a) {
+  std::string line = a.text;
+  std::string more;
+  if (!a.outcome.empty()) more = "outcome: " + a.outcome;
+  if (a.minutes > 0) more += (more.empty() ? "" : "; ") + std::to_string(a.minutes) + " min";
+  if (!more.empty()) line += " (" + more + ")";
+  return line;
 }
 
 std::string RolledForwardText(int from, int to) {
@@ -196,10 +218,14 @@ int UpgradeSchema(sqlite3* db, std::string* why) {
         std::vector<const char*>(std::begin(kCreateCardTables), std::end(kCreateCardTables)), why);
     if (rc != SQLITE_OK) return rc;
   }
-  if (version < kSyncSchemaVersion)
-    return UpgradeTo(
+  if (version < kSyncSchemaVersion) {
+    const int rc = UpgradeTo(
         db, kSyncSchemaVersion,
         std::vector<const char*>(std::begin(kCreateSyncTables), std::end(kCreateSyncTables)), why);
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (version < kOutcomeSchemaVersion)
+    return UpgradeTo(db, kOutcomeSchemaVersion, {kAddOutcome, kAddMinutes}, why);
   return SQLITE_OK;
 }
 
@@ -210,7 +236,8 @@ StoreResult ActivityStore::NotReady() const {
 }
 
 StoreResult ActivityStore::Insert(Activity& a) {
-  Statement st(store_.handle(), kInsert);
+  const bool outcomes = store_.OutcomesReady();
+  Statement st(store_.handle(), outcomes ? kInsertWithOutcome : kInsert);
   if (!st.ok()) return store_.Failed();
   if (a.at == 0) a.at = Now();
   st.Bind(1, static_cast<int64_t>(a.recNum));
@@ -223,6 +250,13 @@ StoreResult ActivityStore::Insert(Activity& a) {
   } else {
     st.BindNull(5);
     st.BindNull(6);
+  }
+  if (outcomes) {
+    st.Bind(7, a.outcome);
+    if (a.minutes > 0)
+      st.Bind(8, static_cast<int64_t>(a.minutes));
+    else
+      st.BindNull(8);
   }
   if (st.Step() != SQLITE_DONE) return store_.Failed();
   if (sqlite3_changes(store_.handle()) == 0)
@@ -262,7 +296,7 @@ StoreResult ActivityStore::AddWithFollowUp(Activity& a) {
     after[Field::FollowDate] = std::to_string(a.followDate);
     after[Field::Action] = a.followAction;
     if (const std::string change = FollowUpChangeText(before, after); !change.empty()) {
-      Activity moved{0, a.recNum, a.at, ActivityKind::FollowUp, change, 0, {}};
+      Activity moved{0, a.recNum, a.at, ActivityKind::FollowUp, change, 0, {}, {}, 0};
       result = Insert(moved);
     }
   }
@@ -303,7 +337,7 @@ StoreResult ActivityStore::MoveFollowUp(int recNum, int day) {
     const std::string change = FollowUpChangeText(before, after);
     moved = !change.empty();
     if (moved && store_.HistoryReady()) {
-      Activity entry{0, recNum, 0, ActivityKind::FollowUp, change, 0, {}};
+      Activity entry{0, recNum, 0, ActivityKind::FollowUp, change, 0, {}, {}, 0};
       result = Insert(entry);
     }
   }
@@ -396,6 +430,30 @@ StoreResult ActivityStore::SetText(int64_t id, const std::string& text) {
   if (st.Step() != SQLITE_DONE) return store_.Failed();
   if (sqlite3_changes(store_.handle()) == 0)
     return {SQLITE_NOTFOUND, "the entry was not found in the history"};
+  return {};
+}
+
+StoreResult ActivityStore::Correct(const Activity& a) {
+  if (!store_.HistoryReady()) return NotReady();
+  const bool outcomes = store_.OutcomesReady();
+  Statement st(store_.handle(), outcomes ? kCorrect : kCorrectWithoutOutcome);
+  if (!st.ok()) return store_.Failed();
+  st.Bind(1, std::string(KindKey(a.kind)));
+  st.Bind(2, a.at);
+  st.Bind(3, a.text);
+  if (outcomes) {
+    st.Bind(4, a.outcome);
+    if (a.minutes > 0)
+      st.Bind(5, static_cast<int64_t>(a.minutes));
+    else
+      st.BindNull(5);
+  }
+  st.Bind(6, a.id);
+  if (st.Step() != SQLITE_DONE) return store_.Failed();
+  if (sqlite3_changes(store_.handle()) == 0)
+    return {SQLITE_NOTFOUND, "the entry was not found in the history"};
+  // Another kind or day can change the client's newest contact: whoever shows it follows.
+  store_.Changed(ClientStore::Change::Updated, a.recNum);
   return {};
 }
 

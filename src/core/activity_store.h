@@ -3,12 +3,14 @@
 // Clients table (which it never changes).
 //
 //   Activities (Id INTEGER PRIMARY KEY, RecNum INTEGER NOT NULL, At INTEGER NOT NULL,
-//               Kind TEXT NOT NULL, Text TEXT NOT NULL, FollowDate INTEGER, FollowAction TEXT)
+//               Kind TEXT NOT NULL, Text TEXT NOT NULL, FollowDate INTEGER, FollowAction TEXT,
+//               Outcome TEXT NOT NULL DEFAULT '', Minutes INTEGER)
 //   index ActivitiesByClient on (RecNum, At)
 //
 // At is the moment of the entry in whole seconds since 1970-01-01 00:00 UTC; it is shown in
 // local time. Kind is one of the keys of KindKey. FollowDate (a DaySerial) and FollowAction
-// are the follow-up that was set with the entry, NULL when none was.
+// are the follow-up that was set with the entry, NULL when none was. Outcome and Minutes (the
+// length of a call or meeting) are what the user noted of a contact, '' and NULL when nothing.
 //
 // PRAGMA user_version holds the schema version: 0 for a file of the Clients table alone,
 // kHistorySchemaVersion once the history is there, kTrashSchemaVersion with the trash. Opening
@@ -35,7 +37,9 @@ inline constexpr int kTrashSchemaVersion = 2;
 inline constexpr int kCardsSchemaVersion = 3;
 // Version 4 what the sync with a server remembers (core/sync_store.h).
 inline constexpr int kSyncSchemaVersion = 4;
-inline constexpr int kSchemaVersion = kSyncSchemaVersion;
+// Version 5 the outcome and length of a logged contact (Activities.Outcome and Minutes).
+inline constexpr int kOutcomeSchemaVersion = 5;
+inline constexpr int kSchemaVersion = kOutcomeSchemaVersion;
 
 enum class ActivityKind {
   // written by the program itself
@@ -69,7 +73,13 @@ struct Activity {
   std::string text;
   int followDate = 0;  // DaySerial of the follow-up set with the entry; 0 for none
   std::string followAction;
+  std::string outcome;  // what came of a contact; "" for nothing noted
+  int minutes = 0;      // how long it took; 0 for not noted
 };
+
+// How an entry reads in one line: its text, then its outcome and length ("Asked for prices
+// (outcome: order in May; 20 min)").
+std::string EntryLine(const Activity& a);
 
 // "YYYY-MM-DD HH:MM" in local time.
 std::string FormatMoment(int64_t seconds);
@@ -122,6 +132,9 @@ class ActivityStore {
   // the program noted of itself, such as a print); SQLITE_NOTFOUND when it has none.
   StoreResult NewestContact(int recNum, Activity& out);
   StoreResult SetText(int64_t id, const std::string& text);
+  // Writes the kind, moment, text, outcome and minutes of entry a.id (a correction), told as a
+  // change of client a.recNum.
+  StoreResult Correct(const Activity& a);
   StoreResult Remove(int64_t id);
   // The client store the history lives in.
   ClientStore& Store() const { return store_; }

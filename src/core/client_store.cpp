@@ -215,6 +215,7 @@ void ClientStore::Close() {
   fill_.reset();
   load_.reset();
   historyReady_ = false;
+  outcomesReady_ = false;
   trashReady_ = false;
   cardsReady_ = false;
   syncReady_ = false;
@@ -306,6 +307,7 @@ StoreResult ClientStore::Open(const std::string& path) {
   trashReady_ = version >= kTrashSchemaVersion;
   cardsReady_ = version >= kCardsSchemaVersion;
   syncReady_ = version >= kSyncSchemaVersion;
+  outcomesReady_ = version >= kOutcomeSchemaVersion;
   struct stat info {};
   fileIdentity_ = ::stat(path.c_str(), &info) == 0
                       ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)

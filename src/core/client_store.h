@@ -134,6 +134,8 @@ class ClientStore {
   bool TrashReady() const { return db_ != nullptr && trashReady_; }
   // Whether the open file keeps people, tags and the other card data (core/card_store.h).
   bool CardsReady() const { return db_ != nullptr && cardsReady_; }
+  // The history keeps the outcome and length of a contact (schema version 5).
+  bool OutcomesReady() const { return db_ != nullptr && outcomesReady_; }
   bool SyncReady() const { return db_ != nullptr && syncReady_; }
   // The open file as the file system knows it ("device:inode"): a value kept from before tells
   // whether another file has been put in its place since (a restore from a backup), as opposed
@@ -300,6 +302,7 @@ class ClientStore {
   bool readOnlyNoticed_ = false;  // openNotes() has said read-only once
   bool upgradeNoticed_ = false;   // openNotes() has told of a failed upgrade once
   bool historyReady_ = false;     // the open file holds the history of contacts
+  bool outcomesReady_ = false;    // ... with the outcome and length of each contact
   bool trashReady_ = false;       // the open file has the trash
   bool syncReady_ = false;        // the open file has the sync tables
   bool cardsReady_ = false;       // the open file has the card tables (its schema is current)

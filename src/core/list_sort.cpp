@@ -25,6 +25,10 @@ int CompareNumbers(std::string_view a, size_t& i, std::string_view b, size_t& j)
 
 }  // namespace
 
+bool BlankForList(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 int CompareForList(std::string_view rawA, std::string_view rawB) {
   const std::string a = FoldForFind(rawA), b = FoldForFind(rawB);
   size_t i = 0, j = 0;

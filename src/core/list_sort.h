@@ -10,4 +10,8 @@ namespace vt {
 // leading zeros compare equal, so a stable sort keeps their earlier order.
 int CompareForList(std::string_view a, std::string_view b);
 
+// A cell with nothing in it but blanks: sorted after every other row, whichever the order, so
+// the rows that have a value come first.
+bool BlankForList(std::string_view text);
+
 }  // namespace vt

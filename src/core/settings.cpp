@@ -72,6 +72,7 @@ SavedGeometry ReadGeometry(const std::string& iniPath, const std::string& formNa
   g.col = LeadingNumber(IniGet(iniPath, formName, "LastCol", "-1"));
   g.width = LeadingNumber(IniGet(iniPath, formName, "FormWid", "0"));
   g.height = LeadingNumber(IniGet(iniPath, formName, "FormHgt", "0"));
+  g.maximized = IniGet(iniPath, kMaximizedSection, formName, "0") == "1";
   return g;
 }
 
@@ -114,7 +115,8 @@ bool WriteGeometry(const std::string& iniPath, const std::string& formName,
   return IniPutAll(iniPath, {{formName, "LastCol", IniNumber(g.col)},
                              {formName, "LastRow", IniNumber(g.row)},
                              {formName, "FormWid", IniNumber(g.width)},
-                             {formName, "FormHgt", IniNumber(g.height)}});
+                             {formName, "FormHgt", IniNumber(g.height)},
+                             {kMaximizedSection, formName, g.maximized ? "1" : "0"}});
 }
 
 PixelRect KeepOnScreens(const PixelRect& outer, const std::vector<PixelRect>& screens) {

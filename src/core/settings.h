@@ -35,7 +35,10 @@ bool SaveSettings(const std::string& iniPath, const Settings& working, Settings&
 // Placement of a form from its saved keys (RestoreGeometry), all in character cells.
 struct SavedGeometry {
   double row = -1, col = -1, width = 0, height = 0;
+  bool maximized = false;  // the place and size above are where it goes back to
 };
+// The section where each form's maximised state is kept, by FormName ("1" maximised).
+inline constexpr const char* kMaximizedSection = "Maximized";
 SavedGeometry ReadGeometry(const std::string& iniPath, const std::string& formName);
 struct Placement {
   bool centre = false;

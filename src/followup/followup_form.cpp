@@ -28,6 +28,10 @@ constexpr const char* kOkButton = "&OK{G,f7}";
 
 constexpr const char* kRollTitle = "Roll Selected Clients Forward";
 constexpr const char* kRollMessage = "Roll the selected clients forward to today's date?{f10}";
+constexpr const char* kRollDayMessage = "Roll the selected clients forward to ";
+constexpr const char* kRollPastTitle = "Roll Forward";
+constexpr const char* kRollPastMessage =
+    "The follow-ups can be rolled forward to today or a later day, not to ";
 constexpr const char* kRollButtons = "*{G,f7}|&Yes, Proceed|&No, Cancel";
 constexpr int kRollProceed = 1;
 constexpr int kRollCancel = 2;
@@ -55,7 +59,12 @@ constexpr CellRect kScanExitRect{20.25, kScanButtonRow, kScanButtonWidth, kButto
 
 // Results form: the list above the bottom row of buttons and the check box.
 constexpr double kResultsButtonRow = 17.0;
-constexpr CellRect kListRect{kMargin, 0.5, 78.0, 16.0};
+constexpr CellRect kListRect{kMargin, 0.5, 78.0, 14.0};
+// Under the list: the day the roll forward moves to, and the snooze.
+constexpr double kRollDayRow = 15.0;
+constexpr CellRect kRollDayLabelRect{kMargin, kRollDayRow + 0.2, 14.0, 1.25};
+constexpr CellRect kRollDayRect{15.0, kRollDayRow, 14.0, 1.5};
+constexpr CellRect kSnoozeRect{30.5, kRollDayRow - 0.125, 11.5, kButtonHeight};
 constexpr CellRect kHelpRect{kMargin, kResultsButtonRow, 8.0, kButtonHeight};
 constexpr CellRect kRollForwardRect{9.5, kResultsButtonRow, 11.5, kButtonHeight};
 constexpr CellRect kRollAllRect{23.0, kResultsButtonRow + 0.25, 29.0, 1.25};
@@ -89,6 +98,10 @@ constexpr ControlRow kResultsControls[] = {
     {Ctl::Button, FF::kHelp, "&Help", kHelpRect, 0, kRegular},
     {Ctl::Button, FF::kRollForward, "&Roll Forward", kRollForwardRect, 0, kRegular},
     {Ctl::CheckBox, FF::kRollAll, FF::kRollAllCaption, kRollAllRect, 0, kRegular},
+    {Ctl::Label, FF::kRollDayLabel, "Roll forward to:", kRollDayLabelRect, style::kRightAligned,
+     kRegular},
+    {Ctl::DatePicker, FF::kRollDay, "", kRollDayRect, 0, kRegular},
+    {Ctl::Button, FF::kSnooze, "Snoo&ze...", kSnoozeRect, 0, kRegular},
     {Ctl::Button, FF::kEdit, "&Edit", kEditRect, 0, kRegular},
     {Ctl::Button, FF::kPrint, "&Print", kPrintRect, 0, kRegular},
     {Ctl::Button, FF::kExit, "E&xit", kExitRect, 0, kRegular},
@@ -265,6 +278,7 @@ void FollowUpForms::ResultsEvents(int id, Event code, int& value) {
   if (code != Event::Click) return;
   switch (id) {
     case kRollForward: OnRollForwardClicked(); break;
+    case kSnooze: SnoozeSelected(); break;
     case kRollAll: state_.RollAllOnExit = tk.Check(kResultsForm, kRollAll); break;
     case kEdit: EditSelected(); break;
     case kPrint: PrintResults(); break;
@@ -282,6 +296,8 @@ void FollowUpForms::OnResultsLoaded() {
   FillScanResults();
   tk.SetEnabled(kResultsForm, kEdit, false);
   tk.SetEnabled(kResultsForm, kRollForward, false);
+  tk.SetEnabled(kResultsForm, kSnooze, false);
+  vt::SetPickerDay(tk, kResultsForm, kRollDay, p_.Today());
   tk.SetEnabled(kResultsForm, kPrint, p_.HasForm(kPrintForm));
   std::string title;
   if (state_.ScanCaller == kScanCallerManual) {
@@ -325,22 +341,30 @@ void FollowUpForms::UpdateButtons() {
   const int n = tk.SelectedCount(kResultsForm, kList);
   tk.SetEnabled(kResultsForm, kEdit, n == 1 && p_.HasForm(kContactForm));
   tk.SetEnabled(kResultsForm, kRollForward, n >= 1);
+  tk.SetEnabled(kResultsForm, kSnooze,
+                n >= 1 && p_.HasModule<MainWindow>() && p_.Module<MainWindow>().hooks.snooze);
 }
 
-int FollowUpForms::RollForward(bool ask) {
+int FollowUpForms::RollForward(bool ask, int day) {
   Toolkit& tk = p_.tk;
   lastRolled_ = 0;
+  const int today = p_.Today();
+  if (day <= 0) day = today;
+  if (day < today) {
+    p_.PlainBox(kRollPastMessage + FormatDay(day) + ".", kRollPastTitle);
+    return 0;
+  }
   if (ask) {
     MarkupArgs box;
     box.parent = kResultsForm;
     box.title = kRollTitle;
-    box.message = kRollMessage;
+    box.message =
+        day == today ? kRollMessage : kRollDayMessage + MarkupLiteral(FormatDay(day)) + "?{f10}";
     box.buttons = kRollButtons;
     box.preset = kRollCancel;
     box.style = "C";
     if (p_.MarkupMsgBox(box) != kRollProceed) return 0;
   }
-  const int today = p_.Today();
   std::vector<int> rows;
   std::vector<int> recNums;
   for (int r = tk.NextSelected(kResultsForm, kList, -1); r >= 0;
@@ -348,7 +372,7 @@ int FollowUpForms::RollForward(bool ask) {
     rows.push_back(r);
     recNums.push_back(RecNumOf(tk.RowValue(kResultsForm, kList, r)));
   }
-  const RollOutcome outcome = RollFollowDates(p_.store, recNums, today, &p_.history);
+  const RollOutcome outcome = RollFollowDates(p_.store, recNums, day, &p_.history);
   for (int i = 0; i < outcome.rolled; ++i) {
     const size_t k = static_cast<size_t>(i);
     tk.SetRowValue(kResultsForm, kList, rows[k], recNums[k]);
@@ -364,11 +388,24 @@ int FollowUpForms::RollForward(bool ask) {
 
 void FollowUpForms::OnRollForwardClicked() {
   // Rows rolled before a failure are shown as they now stand, too.
-  if (RollForward(true) == 1 || lastRolled_ > 0) {
+  if (RollForward(true, GetPickerDay(p_.tk, kResultsForm, kRollDay)) == 1 || lastRolled_ > 0) {
     p_.tk.SetEnabled(kResultsForm, kEdit, false);
     p_.tk.SetEnabled(kResultsForm, kRollForward, false);
     FillScanResults();
   }
+}
+
+// The snooze of the selected rows; the rows then show where their follow-ups went.
+void FollowUpForms::SnoozeSelected() {
+  Toolkit& tk = p_.tk;
+  if (!p_.HasModule<MainWindow>() || !p_.Module<MainWindow>().hooks.snooze) return;
+  std::vector<int> recNums;
+  for (int r = tk.NextSelected(kResultsForm, kList, -1); r >= 0;
+       r = tk.NextSelected(kResultsForm, kList, r))
+    recNums.push_back(RecNumOf(tk.RowValue(kResultsForm, kList, r)));
+  if (!p_.Module<MainWindow>().hooks.snooze(recNums, kResultsForm, 0)) return;
+  FillScanResults();
+  UpdateButtons();
 }
 
 void FollowUpForms::OnExitClicked() {

@@ -32,6 +32,8 @@ class FollowUpForms : public FormModule {
   // Results form controls.
   static constexpr int kList = 100, kEdit = 105, kPrint = 110, kExit = 115, kHelp = 120,
                        kRollForward = 125, kRollAll = 130;
+  // The day the roll forward moves to (today unless the user picks another), and the snooze.
+  static constexpr int kRollDayLabel = 135, kRollDay = 140, kSnooze = 145;
   static constexpr int kColumnCount = 5;
   static constexpr const char* kRollForwardTip = "Roll selected clients followup date forward";
   static constexpr const char* kRollAllCaption = "Roll All Clients Forward to Today's Date";
@@ -52,9 +54,10 @@ class FollowUpForms : public FormModule {
   int ScanFollowUps(int start, int end, bool announceNone);
   // (Re)loads the results list from ScanHits.
   void FillScanResults();
-  // Rolls the selected rows of the results list forward to today: 1 when done (or nothing to
-  // do), 0 when the user declined or an update failed (the rows before it stay rolled).
-  int RollForward(bool ask);
+  // Rolls the selected rows of the results list forward to day (0: today): 1 when done (or
+  // nothing to do), 0 when the user declined or an update failed (the rows before it stay
+  // rolled).
+  int RollForward(bool ask, int day = 0);
 
   ScanState& state() { return state_; }
   const ScanSort& sort() const { return sort_; }
@@ -72,6 +75,7 @@ class FollowUpForms : public FormModule {
   void OnResultsLoaded();
   void OnHeaderClick(int column);
   void OnRollForwardClicked();
+  void SnoozeSelected();
   void OnExitClicked();
   void EditSelected();
   void PrintResults();

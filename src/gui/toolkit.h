@@ -118,6 +118,10 @@ constexpr unsigned kGrowHeight = 1u << 14;
 constexpr unsigned kUserColumns = 1u << 15;
 // Text box: what is typed is not shown (a password); its text is never read out.
 constexpr unsigned kPassword = 1u << 16;
+// On a resizable form: the control keeps its distance from the form's right (bottom) edge, so
+// it moves by what the form gains beyond its designed size (buttons beside a growing list).
+constexpr unsigned kKeepRight = 1u << 17;
+constexpr unsigned kKeepBottom = 1u << 18;
 }  // namespace style
 
 // Looks of owner-drawn buttons.
@@ -304,6 +308,10 @@ class Toolkit {
   // The inside of a form, where its controls sit, in cells: its designed size until the user
   // or ResizeForm changes it.
   virtual void ClientSize(const std::string& form, double& width, double& height) const = 0;
+  // Whether a resizable form is maximised, and maximising it (or bringing it back). FormPixels
+  // and ClientSize of a maximised form tell the place and size it goes back to.
+  virtual bool Maximized(const std::string& form) const = 0;
+  virtual void SetMaximized(const std::string& form, bool maximized) = 0;
   virtual void SetFormIcon(const std::string& form, const std::string& path) = 0;
   virtual void BringToFront(const std::string& form) = 0;  // restore and raise
   virtual void ShowLayer(const std::string& form, int layer) = 0;

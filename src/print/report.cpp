@@ -1,6 +1,7 @@
 #include "print/report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -92,8 +93,13 @@ void ReportPage::TitleBlock() {
 
 // ---------------------------------------------------------------------------------------------
 
+// The moment in the form the report's dates have (2009-03-01), with the time of day in 24 hours,
+// so that no other date form stands beside them.
 std::string PrintedStamp(const Clock& clock) {
-  std::string stamp = SystemDateText(clock) + " " + FormatTimeOfDay(clock);
+  const LocalTime now = clock.Now();
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d", now.hour, now.minute);
+  std::string stamp = FormatDay(TodaySerial(clock)) + " " + time;
   if (stamp.size() > static_cast<size_t>(kStampMaxChars)) stamp.resize(kStampMaxChars);
   return stamp;
 }

@@ -58,6 +58,10 @@ void RegisterAgenda(Program& program) {
   program.AddModule(std::make_unique<AgendaForm>(std::move(context)),
                     {AgendaForm::kForm, AgendaForm::kDayForm, AgendaForm::kDateForm});
   main.hooks.agenda = [&program] { program.OpenForm(AgendaForm::kForm, MainWindow::kForm); };
+  main.hooks.snooze = [&program](const std::vector<int>& recNums, const std::string& parent,
+                                 int item) {
+    return program.Module<AgendaForm>().Snooze(recNums, parent, item);
+  };
 }
 
 // The sync account and the sync running behind the main window.
@@ -108,6 +112,11 @@ void RegisterForms(Program& program) {
   };
   RegisterCalendar(program);
   program.AddModule(std::make_unique<ContactImportForm>(program), {ContactImportForm::kForm});
+  program.Module<MainWindow>().hooks.startupImport = [&program] {
+    if (program.importFile.empty()) return;
+    const std::string path = std::exchange(program.importFile, std::string());
+    program.Module<ContactImportForm>().ImportFile(path, MainWindow::kForm);
+  };
   program.AddModule(std::make_unique<VCardExportForm>(program), {VCardExportForm::kForm});
   program.AddModule(std::make_unique<TrashForm>(program), {TrashForm::kForm});
   RegisterAgenda(program);

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "agenda/agenda_form.h"
 #include "backup/restore.h"
+#include "contact/log_form.h"
 #include "core/activity_store.h"
 #include "core/day_serial.h"
 #include "core/form_names.h"
@@ -16,6 +18,7 @@
 #include "core/settings.h"
 #include "core/store_messages.h"
 #include "core/text_util.h"
+#include "gui/form_place.h"
 #include "gui/form_table.h"
 #include "shell/program.h"
 #include "trash/trash_form.h"
@@ -52,13 +55,6 @@ const std::vector<int> kStatusPartsWithSync = {14, 12, 14, 16, 18, 26};
 constexpr int kVersionPart = 4, kSyncPart = 5;
 // The window as designed, in cells: also its smallest size.
 constexpr double kDesignWidth = 88, kDesignHeight = 23;  // the toolbar, find box and tag filter fit
-constexpr double kCellPixelsX = 8, kCellPixelsY = 16;    // a character cell in pixels
-
-std::vector<PixelRect> ScreenRects(const Toolkit& tk) {
-  std::vector<PixelRect> out;
-  for (const ScreenArea& a : tk.Screens()) out.push_back({a.x, a.y, a.width, a.height});
-  return out;
-}
 
 const Column kColumns[MainWindow::kColumnCount] = {
     {"Client", 20},    {"Contact", 17}, {"Phone", 10},        {"Ext", 6},     {"Gatekeeper", 12},
@@ -107,6 +103,7 @@ FormSpec MainWindow::Spec(const std::string& form) const {
        "&Contact",
        {{kMenuNew, "&New"},
         {kMenuEdit, "&Edit"},
+        {kMenuLog, "&Log..."},
         {9015, "-"},
         {kMenuPrint, "&Print"},
         {kMenuEmail, "E&mail"},
@@ -358,6 +355,7 @@ void MainWindow::OnLoaded() {
   tk.AddAccelerator(kForm, "CTRL+F," + std::to_string(kFindCommand));
   tk.AddAccelerator(kForm, "CTRL+N," + std::to_string(kMenuNew));
   tk.AddAccelerator(kForm, "CTRL+E," + std::to_string(kMenuEdit));
+  tk.AddAccelerator(kForm, "CTRL+L," + std::to_string(kMenuLog));
   tk.AddAccelerator(kForm, "CTRL+P," + std::to_string(kMenuPrint));
   tk.AddAccelerator(kForm, "CTRL+Z," + std::to_string(kMenuUndoDelete));
   tk.AddAccelerator(kForm, "CTRL+G," + std::to_string(kMenuAgenda));
@@ -409,52 +407,10 @@ bool MainWindow::OpenClients() {
 // The size the window had when it closed (never below its design nor beyond the screen it
 // lands on), then its place, kept on whichever screen it was on.
 void MainWindow::RestoreWindowPlace() {
-  Toolkit& tk = p_.tk;
-  const Placement place =
-      ComputeRestore(ReadGeometry(p_.paths.IniPath, kForm), true, kDesignWidth, kDesignHeight);
-  const std::vector<PixelRect> screens = ScreenRects(tk);
-  double width = std::max(place.width, kDesignWidth);
-  double height = std::max(place.height, kDesignHeight);
-  if (place.centre) {
-    if (!screens.empty()) {
-      width = std::min(width, std::max(kDesignWidth, screens.front().width / kCellPixelsX));
-      height = std::min(height, std::max(kDesignHeight, screens.front().height / kCellPixelsY));
-    }
-    tk.ResizeForm(kForm, width, height);
-    tk.CentreForm(kForm);
-    return;
-  }
-  const PixelRect at{static_cast<int>(place.col * kCellPixelsX),
-                     static_cast<int>(place.row * kCellPixelsY), 1, 1};
-  // The screen the saved corner is on (or the nearest) bounds the size.
-  const PixelRect corner = KeepOnScreens(at, screens);
-  for (const PixelRect& s : screens) {
-    if (corner.x >= s.x && corner.x < s.x + s.width && corner.y >= s.y &&
-        corner.y < s.y + s.height) {
-      width = std::min(width, std::max(kDesignWidth, s.width / kCellPixelsX));
-      height = std::min(height, std::max(kDesignHeight, s.height / kCellPixelsY));
-      break;
-    }
-  }
-  tk.ResizeForm(kForm, width, height);
-  int x = 0, y = 0, w = 0, h = 0;
-  tk.FormPixels(kForm, x, y, w, h);
-  const PixelRect kept = KeepOnScreens({at.x, at.y, w, h}, screens);
-  tk.MoveForm(kForm, kept.x / kCellPixelsX, kept.y / kCellPixelsY);
+  RestoreFormPlace(p_.tk, p_.paths.IniPath, kForm, kDesignWidth, kDesignHeight);
 }
 
-// The window's place, kept on the screen that holds most of it, and the size of its inside.
-void MainWindow::SaveWindowPlace() {
-  Toolkit& tk = p_.tk;
-  int x = 0, y = 0, w = 0, h = 0;
-  tk.FormPixels(kForm, x, y, w, h);
-  const PixelRect kept = KeepOnScreens({x, y, w, h}, ScreenRects(tk));
-  SavedGeometry g;
-  g.col = kept.x / kCellPixelsX;
-  g.row = kept.y / kCellPixelsY;
-  tk.ClientSize(kForm, g.width, g.height);
-  WriteGeometry(p_.paths.IniPath, kForm, g);
-}
+void MainWindow::SaveWindowPlace() { SaveFormPlace(p_.tk, p_.paths.IniPath, kForm); }
 
 void MainWindow::OnStarted() {
   if (started_) return;
@@ -467,6 +423,7 @@ void MainWindow::OnStarted() {
   if (p_.settings.AutoUpdate && hooks.autoUpdateCheck) hooks.autoUpdateCheck();
   if (hooks.reminders) hooks.reminders();
   if (hooks.syncStart) hooks.syncStart();
+  if (hooks.startupImport) hooks.startupImport();
   p_.tk.SetFocus(kForm, kList);
 }
 
@@ -487,6 +444,7 @@ bool MainWindow::CommandAvailable(int id) const {
   switch (id) {
     case kMenuEdit:
     case kMenuNew: return p_.HasForm(kContactForm);
+    case kMenuLog: return p_.HasModule<LogForm>() && p_.store.HistoryReady();
     case kMenuPrint:
     case kPopupPrint: return p_.HasForm(kPrintForm);
     case kMenuEmail: return static_cast<bool>(hooks.emailSelected);
@@ -529,6 +487,7 @@ void MainWindow::OnCommand(int id) {
       OpenFormFromMain(kPrintForm);
       break;
     case kMenuEmail: hooks.emailSelected(); break;
+    case kMenuLog: LogSelected(); break;
     case kMenuDelete:
     case kPopupDelete: DeleteSelectedClients(); break;
     case kMenuUndoDelete: UndoDelete(); break;
@@ -590,6 +549,16 @@ void MainWindow::OnCommand(int id) {
     case kFindCommand: p_.tk.SetFocus(kForm, kFind); break;
     default: break;
   }
+}
+
+// The log dialog for the one selected client; a follow-up it sets reaches the list through the
+// store's change notice.
+void MainWindow::LogSelected() {
+  Toolkit& tk = p_.tk;
+  if (tk.SelectedCount(kForm, kList) != 1) return;
+  const int row = tk.NextSelected(kForm, kList, -1);
+  (void)p_.Module<LogForm>().LogContact(RecNumOf(tk.RowValue(kForm, kList, row)), kForm);
+  p_.helpContext = kMainHelpContext;
 }
 
 void MainWindow::RequestClose() { p_.tk.CloseForm(kForm); }
@@ -1107,6 +1076,7 @@ void MainWindow::UpdateSelectionState() {
   const int n = tk.SelectedCount(kForm, kList);
   tk.SetStatusText(kForm, kStatus, 1, "\tSelected: " + std::to_string(n));
   SetCommandEnabled(kMenuEdit, kToolEdit, n == 1 && CommandAvailable(kMenuEdit));
+  tk.SetEnabled(kForm, kMenuLog, n == 1 && CommandAvailable(kMenuLog));
   SetCommandEnabled(kMenuDelete, kToolDelete, n >= 1);
   bool email = n >= 1 && p_.settings.EmailValid && CommandAvailable(kMenuEmail) &&
                hooks.allHaveEmail && hooks.allHaveEmail(ListRecNums(true));
@@ -1162,12 +1132,26 @@ void MainWindow::SelectPressedRow() {
 void MainWindow::ShowListPopup() {
   SelectPressedRow();
   const bool any = p_.tk.SelectedCount(kForm, kList) > 0;
-  int chosen =
-      p_.tk.PopupMenu(kForm, {{kPopupSelectAll, "&Select All"},
-                              {kPopupUnselectAll, "&Unselect All"},
-                              {4002, "-"},
-                              {kPopupPrint, "&Print Clients", CommandAvailable(kPopupPrint)},
-                              {kPopupDelete, "&Delete Clients", any}});
+  std::vector<MenuItem> items = {
+      {kPopupSelectAll, "&Select All"},
+      {kPopupUnselectAll, "&Unselect All"},
+      {4002, "-"},
+      {kMenuLog, "&Log...", p_.tk.SelectedCount(kForm, kList) == 1 && CommandAvailable(kMenuLog)}};
+  // The snooze of the selected clients' follow-ups, as the agenda's context menu has it.
+  if (hooks.snooze) {
+    for (MenuItem& item : AgendaForm::SnoozeItems(any)) {
+      item.id += kPopupSnooze;
+      items.push_back(std::move(item));
+    }
+    items.push_back({4005, "-"});
+  }
+  items.push_back({kPopupPrint, "&Print Clients", CommandAvailable(kPopupPrint)});
+  items.push_back({kPopupDelete, "&Delete Clients", any});
+  const int chosen = p_.tk.PopupMenu(kForm, items);
+  if (chosen > kPopupSnooze && AgendaForm::IsSnoozeItem(chosen - kPopupSnooze)) {
+    hooks.snooze(ListRecNums(true), kForm, chosen - kPopupSnooze);
+    return;
+  }
   if (chosen != 0) OnCommand(chosen);
 }
 

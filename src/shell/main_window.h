@@ -33,6 +33,8 @@ class MainWindow : public FormModule {
   // Menus and their items.
   static constexpr int kMenuContact = 9000, kMenuNew = 9005, kMenuEdit = 9010, kMenuPrint = 9020,
                        kMenuEmail = 9025, kMenuDelete = 9035, kMenuExit = 9045;
+  // Logs a call, meeting, e-mail or note with the selected client, without its contact form.
+  static constexpr int kMenuLog = 9012;
   static constexpr int kMenuTools = 9100, kMenuOptions = 9105, kMenuScan = 9110, kMenuImport = 9120,
                        kMenuExport = 9125, kMenuCalendarExport = 9127, kMenuBackup = 9135,
                        kMenuRestore = 9140, kMenuImportContacts = 9122, kMenuExportVCard = 9128,
@@ -46,6 +48,8 @@ class MainWindow : public FormModule {
   // Pop-up menu of the list and shortcuts.
   static constexpr int kPopupSelectAll = 4000, kPopupUnselectAll = 4001, kPopupPrint = 4003,
                        kPopupDelete = 4004;
+  // The snooze items of the pop-up menu: kPopupSnooze + the agenda's snooze item.
+  static constexpr int kPopupSnooze = 4100;
   // Commands of the keyboard shortcuts that no menu item carries.
   static constexpr int kFindCommand = 4010;
   // Items of the header's pop-up menu: one per column, kColumnItem + column.
@@ -117,6 +121,11 @@ class MainWindow : public FormModule {
     std::function<void()> agenda;          // the agenda of follow-ups
     std::function<void()> sync;            // the sync account
     std::function<void()> syncStart;       // the background sync, once the list is shown
+    std::function<void()> startupImport;   // the import of a file given on the command line
+    // Snoozes the follow-ups of recNums over the form named parent: to the day of a snooze item
+    // of the agenda's (0: its snooze menu is shown first); true when any moved.
+    std::function<bool(const std::vector<int>& recNums, const std::string& parent, int item)>
+        snooze;
   };
   Hooks hooks;
 
@@ -127,6 +136,7 @@ class MainWindow : public FormModule {
   void RestoreWindowPlace();
   void SaveWindowPlace();
   void OnCommand(int id);
+  void LogSelected();
   void OnHeaderClick(int column);
   void ShowColumnsMenu();
   void DescribeForScreenReaders();

@@ -157,6 +157,9 @@ class Program : public Handler, public Messages {
   ListRef currentList;
   int helpContext = 100;
   int restoreMode = 0;
+  // A contact file given on the command line (a vCard or CSV file opened from the desktop): the
+  // Import Contacts wizard reads it once the list is shown. "" for none.
+  std::string importFile;
   ProcessLauncher launcher;  // the mail client, the browser and the updater start through it
   // Brings results of helper threads (network, child processes) to the GUI thread while the
   // program lives.

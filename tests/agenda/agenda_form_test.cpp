@@ -173,7 +173,7 @@ TEST_F(AgendaFormTest, TheContextMenuSnoozesToTomorrowNextWeekOrADate) {
       a.RightClickGridItem(AG, AF::kGrid, Cell(D(-10)), 0);
       EXPECT_EQ(FollowDateOf(ids[0]), std::to_string(D(1)));
       ASSERT_FALSE(a.PopupsShown().empty());
-      EXPECT_EQ(a.PopupsShown().back().size(), 5U);
+      EXPECT_EQ(a.PopupsShown().back().size(), 6U);
 
       a.AnswerPopup(AF::kMenuNextWeek);
       a.RightClickGridItem(AG, AF::kGrid, Cell(D(-10)), 0);   // Beta is now first
@@ -188,12 +188,22 @@ TEST_F(AgendaFormTest, TheContextMenuSnoozesToTomorrowNextWeekOrADate) {
       a.RightClickGridItem(AG, AF::kGrid, Cell(D(-10)), 0);
       EXPECT_EQ(FollowDateOf(ids[2]), std::to_string(DayToSerial(7, 2, 2026)));
 
+      // Next month: the same day of the month (15 June to 15 July).
+      a.AnswerPopup(AF::kMenuNextMonth);
+      a.RightClickGridItem(AG, AF::kGrid, Cell(D(1)), 0);
+      EXPECT_EQ(FollowDateOf(ids[0]), std::to_string(DayToSerial(7, 15, 2026)));
+      a.AnswerPopup(AF::kMenuTomorrow);
+      a.Click(AG, AF::kNext);
+      a.RightClickGridItem(AG, AF::kGrid, Cell(DayToSerial(7, 15, 2026)), 0);
+      a.Click(AG, AF::kPrevious);
+      EXPECT_EQ(FollowDateOf(ids[0]), std::to_string(D(1)));
+
       // A cancelled date moves nothing.
       a.OnForm(AS, [](HeadlessToolkit& d) { d.Click(AS, AF::kDateCancel); });
       a.AnswerPopup(AF::kMenuDate);
       a.RightClickGridItem(AG, AF::kGrid, Cell(D(1)), 0);
       EXPECT_EQ(FollowDateOf(ids[0]), std::to_string(D(1)));
-      EXPECT_EQ(HistoryOf(ids[0]).size(), 1U);
+      EXPECT_EQ(HistoryOf(ids[0]).size(), 3U);
     });
   });
 }
@@ -249,8 +259,8 @@ TEST_F(AgendaFormTest, TheChartsCountDueContactsAndQuietClients) {
       Seed({Due("Acme", D(-5)), Due("Beta", D(0)), Due("Cora", D(0)), MakeClient("Dunn")});
   Run([&](HeadlessToolkit& h) {
     const int64_t now = UtcSeconds(clock.Now());
-    Activity call{0, ids[0], now - 3600, ActivityKind::Call, "rang", 0, {}};
-    Activity old{0, ids[1], now - 70 * 86400, ActivityKind::Meeting, "met", 0, {}};
+    Activity call{0, ids[0], now - 3600, ActivityKind::Call, "rang", 0, {}, {}, 0};
+    Activity old{0, ids[1], now - 70 * 86400, ActivityKind::Meeting, "met", 0, {}, {}, 0};
     ASSERT_TRUE(program->history.Add(call).ok());
     ASSERT_TRUE(program->history.Add(old).ok());
     OnAgenda(h, [&](HeadlessToolkit& a) {

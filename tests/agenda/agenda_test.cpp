@@ -277,9 +277,9 @@ TEST_F(AgendaStoreTest, LastContactsAndContactsSince) {
   const int a = Add("Acme", "0", "");
   const int b = Add("Beta", "0", "");
   Add("Cora", "0", "");
-  Activity call{0, a, 1000, ActivityKind::Call, "x", 0, {}};
-  Activity created{0, b, 500, ActivityKind::Created, "", 0, {}};
-  Activity print{0, a, 3000, ActivityKind::Printed, "", 0, {}};
+  Activity call{0, a, 1000, ActivityKind::Call, "x", 0, {}, {}, 0};
+  Activity created{0, b, 500, ActivityKind::Created, "", 0, {}, {}, 0};
+  Activity print{0, a, 3000, ActivityKind::Printed, "", 0, {}, {}, 0};
   ASSERT_TRUE(history.Add(call).ok());
   ASSERT_TRUE(history.Add(created).ok());
   ASSERT_TRUE(history.Add(print).ok());

@@ -711,7 +711,7 @@ TEST_F(ContactFormTest, ClosingAfterARenameRefillsTheListAndSelectsTheClientShow
 
 // ---------------------------------------------------------------- keys, focus and print
 
-TEST_F(ContactFormTest, EnterMovesOnEscapeIsSwallowedAndNotesTakeNewLines) {
+TEST_F(ContactFormTest, EnterMovesOnEscapeClosesFromAnyFieldAndNotesTakeNewLines) {
   RunMain([&](HeadlessToolkit& h) {
     EditNew(h, [&](HeadlessToolkit& c) {
       c.Type(CD, CF::kClientBox, "  Acme  ");
@@ -724,9 +724,14 @@ TEST_F(ContactFormTest, EnterMovesOnEscapeIsSwallowedAndNotesTakeNewLines) {
       EXPECT_EQ(c.BackColor(CD, CF::kAddressBox), CF::kFocusBack);
       EXPECT_FALSE(c.Enabled(CD, CF::kToolNew));  // trimming counted no change of its own
       c.Type(CD, CF::kEmailBox, "ann@acme.com");
-      for (int id :
-           {CF::kAddressBox, CF::kStateBox, CF::kEmailBox, CF::kSendEmail, CF::kFollowUp}) {
-        EXPECT_EQ(c.PressKey(CD, id, key::kEscape), key::kNone) << id;
+      // Escape from any field asks about the unsaved client as Done does; "&Continue
+      // Editing" stays.
+      for (int id : {CF::kAddressBox, CF::kStateBox, CF::kEmailBox, CF::kSendEmail, CF::kFollowUp,
+                     CF::kTagsBox}) {
+        ShownMsgBox shown;
+        AnswerMsgBox(c, 3, &shown);
+        c.PressKey(CD, id, key::kEscape);
+        EXPECT_EQ(shown.title, "Changes Not Saved") << id;
         EXPECT_TRUE(c.IsOpen(CD));
       }
       c.Type(CD, CF::kNotesBox, "first");
@@ -743,6 +748,59 @@ TEST_F(ContactFormTest, EnterMovesOnEscapeIsSwallowedAndNotesTakeNewLines) {
   });
   EXPECT_EQ(tk.Color(CF::kFocusBack), (Rgb{255, 250, 205}));
   EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(ContactFormTest, TheFormGrowsTheNotesTakeTheRoomAndItComesBackAsItWasLeft) {
+  Seed({MakeClient("Acme")});
+  RunMain([&](HeadlessToolkit& h) {
+    EditRow(h, 0, [&](HeadlessToolkit& c) {
+      EXPECT_TRUE(c.FormFlags(CD) & form::kResizable);
+      const CellRect design = c.FormRect(CD);
+      const CellRect notes = c.ControlRect(CD, CF::kNotesBox);
+      const CellRect log = c.ControlRect(CD, CF::kLogButton);
+      const CellRect add = c.ControlRect(CD, CF::kAddPerson);
+      const CellRect client = c.ControlRect(CD, CF::kClientBox);
+      const CellRect address = c.ControlRect(CD, CF::kAddressBox);
+      const CellRect zip = c.ControlRect(CD, CF::kZipBox);
+      c.UserResize(CD, design.width + 30, design.height + 12);
+      // The notes, the history and the people take the room; the buttons beside them keep to
+      // the right edge and those under the people to the bottom; the fields stay.
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kNotesBox).width, notes.width + 30);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kNotesBox).height, notes.height + 12);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kHistoryList).height, notes.height + 12);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kPeopleList).width, notes.width + 30);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kLogButton).col, log.col + 30);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kLogButton).row, log.row);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kAddPerson).row, add.row + 12);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kClientBox).width, client.width);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kAddressBox).width, address.width + 30);
+      EXPECT_DOUBLE_EQ(c.ControlRect(CD, CF::kZipBox).col, zip.col + 30);
+      c.MoveForm(CD, 20, 6);
+      c.Click(CD, CF::kToolDone);
+    });
+    // It opens again where it was left, at the size it had; maximised, it keeps the place it
+    // goes back to.
+    EditRow(h, 0, [&](HeadlessToolkit& c) {
+      const CellRect r = c.FormRect(CD);
+      EXPECT_DOUBLE_EQ(r.width, 62.75 + 30);
+      EXPECT_DOUBLE_EQ(r.height, 26.75 + 12);
+      EXPECT_DOUBLE_EQ(r.col, 20);
+      EXPECT_DOUBLE_EQ(r.row, 6);
+      EXPECT_FALSE(c.Maximized(CD));
+      c.SetMaximized(CD, true);
+      c.PressKey(CD, CF::kClientBox, key::kEscape);  // nothing unsaved: closes at once
+      EXPECT_FALSE(c.IsOpen(CD));
+    });
+    EditRow(h, 0, [&](HeadlessToolkit& c) {
+      EXPECT_TRUE(c.Maximized(CD));
+      EXPECT_DOUBLE_EQ(c.FormRect(CD).col, 20);
+      EXPECT_DOUBLE_EQ(c.FormRect(CD).width, 62.75 + 30);
+      c.Click(CD, CF::kToolDone);
+    });
+    h.Close(VT);
+  });
+  EXPECT_EQ(Ini("CD", "FormWid"), "92.75");
+  EXPECT_EQ(Ini("Maximized", "CD"), "1");
 }
 
 TEST_F(ContactFormTest, PrintOpensThePrintFormOverTheMainWindowAndHelpComesBack) {

@@ -2,6 +2,7 @@
 // the program writes by itself, played through the headless toolkit.
 #include <gtest/gtest.h>
 
+#include "agenda/agenda_form.h"
 #include "contact/contact_form.h"
 #include "contact/log_form.h"
 #include "core/activity_store.h"
@@ -110,6 +111,63 @@ TEST_F(HistoryTest, LogDialogWritesTheEntryAndSetsTheFollowUpInTheSameStep) {
   EXPECT_EQ(rec[Field::Action], "Send prices");
 }
 
+TEST_F(HistoryTest, TheMainListLogsAContactOfAnEarlierDayWithItsOutcomeAndLength) {
+  const std::vector<int> ids = Seed({MakeClient("Acme"), MakeClient("Beta")});
+  RunMain([&](HeadlessToolkit& h) {
+    // Nothing selected: nothing to log.
+    EXPECT_FALSE(h.Enabled(VT, MainWindow::kMenuLog));
+    h.SelectRows(VT, MainWindow::kList, {1});
+    EXPECT_TRUE(h.Enabled(VT, MainWindow::kMenuLog));
+    h.OnForm(LG, [&](HeadlessToolkit& d) {
+      EXPECT_EQ(d.Opened().back().parent, VT);  // no contact form in between
+      int month = 0, day = 0, year = 0;
+      d.GetDate(LG, LF::kWhen, month, day, year);
+      EXPECT_EQ(DayToSerial(month, day, year), Today());  // today unless told otherwise
+      d.ChooseItem(LG, LF::kKind, 0);
+      d.Type(LG, LF::kText, "Asked about the spring range");
+      // A day to come is refused with a reason, and nothing typed is lost.
+      d.PickDate(LG, LF::kWhen, 6, 20, 2026);
+      d.Click(LG, LF::kSave);
+      ASSERT_EQ(d.MessageBoxes().size(), 1u);
+      EXPECT_EQ(d.MessageBoxes()[0].text,
+                "A contact can be logged on today or an earlier day, not on 2026-06-20.");
+      EXPECT_TRUE(d.IsOpen(LG));
+      // So is a length that is no number of minutes.
+      d.PickDate(LG, LF::kWhen, 6, 12, 2026);
+      d.Type(LG, LF::kOutcome, "wants prices");
+      d.Type(LG, LF::kMinutes, "half an hour");
+      d.Click(LG, LF::kSave);
+      ASSERT_EQ(d.MessageBoxes().size(), 2u);
+      EXPECT_EQ(d.MessageBoxes()[1].text,
+                "The length is a whole number of minutes, such as 15 (or nothing). It cannot be "
+                "\"half an hour\".");
+      EXPECT_EQ(d.Text(LG, LF::kText), "Asked about the spring range");
+      d.Type(LG, LF::kMinutes, "30");
+      d.Click(LG, LF::kSave);
+    });
+    h.AnswerPopup(MainWindow::kMenuLog);
+    h.RightClick(VT, MainWindow::kList, 1);
+    // The menu's item does the same for the client selected.
+    h.SelectRows(VT, MainWindow::kList, {0});
+    h.OnForm(LG, [](HeadlessToolkit& d) {
+      d.Type(LG, LF::kText, "Left a message");
+      d.Click(LG, LF::kSave);
+    });
+    h.Click(VT, MainWindow::kMenuLog);
+    h.Close(VT);
+  });
+  const std::vector<Activity> beta = Entries(ids[1]);
+  ASSERT_EQ(beta.size(), 1u);
+  EXPECT_EQ(beta[0].kind, ActivityKind::Call);
+  EXPECT_EQ(FormatMoment(beta[0].at), "2026-06-12 10:30");  // that day, at the time of logging
+  EXPECT_EQ(beta[0].outcome, "wants prices");
+  EXPECT_EQ(beta[0].minutes, 30);
+  const std::vector<Activity> acme = Entries(ids[0]);
+  ASSERT_EQ(acme.size(), 1u);
+  EXPECT_EQ(FormatMoment(acme[0].at), "2026-06-15 10:30");
+  EXPECT_EQ(acme[0].minutes, 0);
+}
+
 TEST_F(HistoryTest, HelpOnTheHistoryPageOpensTheHistoryTopic) {
   Seed({MakeClient("Acme")});
   RunMain([&](HeadlessToolkit& h) {
@@ -155,15 +213,24 @@ TEST_F(HistoryTest, HistoryPageListsNewestFirstAndCorrectsAndDeletesAfterAQuesti
       c.OnForm(LG, [](HeadlessToolkit& d) {
         EXPECT_EQ(d.Title(LG), LF::kCorrectTitle);
         EXPECT_EQ(d.Text(LG, LF::kText), "first call");
-        EXPECT_FALSE(d.Enabled(LG, LF::kKind));
         EXPECT_FALSE(d.Showing(LG, LF::kFollowUp));
+        // A correction can change the kind and the day, and note the outcome and length.
+        EXPECT_TRUE(d.Enabled(LG, LF::kKind));
+        d.ChooseItem(LG, LF::kKind, 1);
+        d.PickDate(LG, LF::kWhen, 6, 3, 2026);
         d.Type(LG, LF::kText, "first call, left a message");
+        d.Type(LG, LF::kOutcome, "call back in May");
+        d.Type(LG, LF::kMinutes, "20");
         d.Click(LG, LF::kSave);
       });
       c.Click(CD, CF::kCorrectEntry);
-      EXPECT_EQ(c.Cell(CD, CF::kHistoryList, 1, 2), "first call, left a message");
+      // Moved to 3 June at its time of day, it is now the newest.
+      EXPECT_EQ(c.Rows(CD, CF::kHistoryList)[0],
+                (std::vector<std::string>{
+                    "2026-06-03 10:00", "Meeting",
+                    "first call, left a message (outcome: call back in May; 20 min)"}));
       // Enter on an entry opens Correct... too.
-      c.ClickRow(CD, CF::kHistoryList, 0);
+      c.ClickRow(CD, CF::kHistoryList, 1);
       std::string opened;
       c.OnForm(LG, [&](HeadlessToolkit& d) {
         opened = d.Title(LG);
@@ -173,13 +240,13 @@ TEST_F(HistoryTest, HistoryPageListsNewestFirstAndCorrectsAndDeletesAfterAQuesti
       EXPECT_EQ(opened, LF::kCorrectTitle);
 
       // "No" keeps the entry; "Yes" deletes it.
-      c.ClickRow(CD, CF::kHistoryList, 0);
+      c.ClickRow(CD, CF::kHistoryList, 1);
       ShownMsgBox asked;
       AnswerMsgBox(c, 2, &asked);
       c.Click(CD, CF::kDeleteEntry);
       EXPECT_EQ(asked.title, "Delete Entry?");
       EXPECT_EQ(c.RowCount(CD, CF::kHistoryList), 2);
-      c.ClickRow(CD, CF::kHistoryList, 0);
+      c.ClickRow(CD, CF::kHistoryList, 1);
       AnswerMsgBox(c, 1);
       c.Click(CD, CF::kDeleteEntry);
       EXPECT_EQ(c.RowCount(CD, CF::kHistoryList), 1);
@@ -234,6 +301,53 @@ TEST_F(HistoryTest, EditingTheFollowUpLogsWhatChangedAndNothingElse) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].text, "Follow-up moved from 2026-06-20 to 2026-06-25");
   EXPECT_EQ(entries[0].text, "Follow-up cleared (was 2026-06-25)");
+}
+
+TEST_F(HistoryTest, SnoozeMovesTheFollowUpWithItsEntryAfterSavingTheEdits) {
+  const int acme = Seed({MakeClient("Acme", "", "", DayToSerial(6, 10, 2026), "1")})[0];
+  RunMain([&](HeadlessToolkit& h) {
+    OpenFirst(h, [&](HeadlessToolkit& c) {
+      EXPECT_TRUE(c.Enabled(CD, CF::kSnooze));
+      // An unsaved edit is saved first ("&Yes, Save It"), then the follow-up moves to next
+      // month, and the form shows where it went with nothing left to save.
+      c.Type(CD, CF::kPhoneBox, "555-0100");
+      AnswerMsgBox(c, 1);
+      c.AnswerPopup(AgendaForm::kMenuNextMonth);
+      c.Click(CD, CF::kSnooze);
+      int month = 0, day = 0, year = 0;
+      c.GetDate(CD, CF::kFollowDate, month, day, year);
+      EXPECT_EQ(DayToSerial(month, day, year), DayToSerial(7, 15, 2026));
+      EXPECT_FALSE(c.Enabled(CD, CF::kToolSave));
+      EXPECT_EQ(c.Cell(VT, MainWindow::kList, 0, MainWindow::kFollowUpColumn), "2026-07-15");
+      // "Continue Editing" leaves the follow-up where it is.
+      c.Type(CD, CF::kPhoneBox, "555-0199");
+      AnswerMsgBox(c, 3);
+      c.Click(CD, CF::kSnooze);
+      // A date of the user's choice.
+      c.Click(CD, CF::kToolSave);
+      c.OnForm("AS", [](HeadlessToolkit& d) {
+        d.PickDate("AS", AgendaForm::kDatePicker, 9, 1, 2026);
+        d.Click("AS", AgendaForm::kDateOk);
+      });
+      c.AnswerPopup(AgendaForm::kMenuDate);
+      c.Click(CD, CF::kSnooze);
+      // Without a follow-up there is nothing to snooze.
+      c.Click(CD, CF::kFollowUp);
+      EXPECT_FALSE(c.Enabled(CD, CF::kSnooze));
+      c.Click(CD, CF::kFollowUp);
+      AnswerMsgBox(c, 2);  // "&No, Don't Save"
+      c.Click(CD, CF::kToolDone);
+    });
+    h.Close(VT);
+  });
+  const ClientRecord rec = Stored(acme);
+  EXPECT_EQ(rec[Field::Phone], "555-0199");
+  EXPECT_EQ(rec[Field::FollowDate], std::to_string(DayToSerial(9, 1, 2026)));
+  std::vector<std::string> texts;
+  for (const Activity& a : Entries(acme)) texts.push_back(a.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Follow-up moved from 2026-07-15 to 2026-09-01",
+                                             "Follow-up moved from 2026-06-10 to 2026-07-15"}));
+  ExpectAllAnswersUsed(tk);
 }
 
 // Starts nothing; says the mail program started.

@@ -150,6 +150,28 @@ TEST_F(ContactFormsTest, VCardPreviewMarksClientsAlreadyThereAndFillsTheirEmptyF
       });
 }
 
+TEST_F(ContactFormsTest, AFileGivenAtStartOpensTheWizardWithItRead) {
+  const std::string path = Write("from the desktop.vcf", kCards);
+  Program& p = NewProgram();
+  p.importFile = path;
+  bool opened = false;
+  tk.OnForm(kCI, [&](HeadlessToolkit& x) {
+    opened = true;
+    EXPECT_EQ(x.Opened().back().parent, VT);
+    Pump(x);
+    EXPECT_EQ(x.Text(kCI, CI::kPathBox), path);
+    EXPECT_EQ(x.Text(kCI, CI::kFileInfo),
+              "A vCard file with 2 contacts. 1 card cannot be imported.");
+    EXPECT_TRUE(x.Enabled(kCI, CI::kNext));
+    AnswerMsgBox(x, kYes);  // "Import Incomplete": quit
+    x.Click(kCI, CI::kCancel);
+  });
+  tk.OnForm(VT, [](HeadlessToolkit& h) { h.Close(VT); });
+  p.Run();
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(p.importFile.empty());  // read once, not at the next start
+}
+
 TEST_F(ContactFormsTest, CsvColumnsAreGuessedChosenAndKeptForNextTime) {
   Seed({MakeClient("Beta GmbH")});
   const std::string path =

@@ -118,12 +118,12 @@ TEST_F(ActivityStoreTest, NewDatabaseHasTheTableItsIndexAndTheVersion) {
 TEST_F(ActivityStoreTest, EntriesComeBackNewestFirstAndCanBeCorrectedAndRemoved) {
   const int acme = Insert("Acme");
   const int beta = Insert("Beta");
-  Activity first{0, acme, 0, ActivityKind::Call, "Spoke to Ann; O'Brien's quote", 0, ""};
+  Activity first{0, acme, 0, ActivityKind::Call, "Spoke to Ann; O'Brien's quote", 0, "", {}, 0};
   ASSERT_TRUE(history.Add(first).ok());
   EXPECT_EQ(first.at, UtcSeconds({2024, 3, 5, 14, 30, 0}));
   clock.Set({2024, 3, 6, 9, 0, 0});
   ASSERT_TRUE(history.Add(beta, ActivityKind::Note, "other client").ok());
-  Activity second{0, acme, 0, ActivityKind::Meeting, "Demo", 0, ""};
+  Activity second{0, acme, 0, ActivityKind::Meeting, "Demo", 0, "", {}, 0};
   ASSERT_TRUE(history.Add(second).ok());
   // Two entries of the same second keep the order they were written in.
   ASSERT_TRUE(history.Add(acme, ActivityKind::Note, "same second").ok());
@@ -163,7 +163,7 @@ TEST_F(ActivityStoreTest, EntriesComeBackNewestFirstAndCanBeCorrectedAndRemoved)
 
 TEST_F(ActivityStoreTest, FollowUpLoggedWithAnEntryIsSetOnTheClientInTheSameStep) {
   const int acme = Insert("Acme");
-  Activity a{0, acme, 0, ActivityKind::Call, "Call back next week", 2460384, "Send prices"};
+  Activity a{0, acme, 0, ActivityKind::Call, "Call back next week", 2460384, "Send prices", {}, 0};
   ASSERT_TRUE(history.AddWithFollowUp(a).ok());
   ClientRecord rec;
   ASSERT_TRUE(store.ReadClient(acme, rec).ok());
@@ -179,7 +179,7 @@ TEST_F(ActivityStoreTest, FollowUpLoggedWithAnEntryIsSetOnTheClientInTheSameStep
   // Each change of follow-up is logged beside its entry, as any other follow-up change is;
   // the same follow-up set again logs nothing more.
   for (const char* text : {"moved", "same again"}) {
-    Activity next{0, acme, 0, ActivityKind::Note, text, 2460390, "Call"};
+    Activity next{0, acme, 0, ActivityKind::Note, text, 2460390, "Call", {}, 0};
     ASSERT_TRUE(history.AddWithFollowUp(next).ok());
   }
   ASSERT_TRUE(history.ForClient(acme, list).ok());
@@ -192,7 +192,7 @@ TEST_F(ActivityStoreTest, FollowUpLoggedWithAnEntryIsSetOnTheClientInTheSameStep
                          "Follow-up moved from " + first + " to " + later + ": Call"}));
 
   // A client that is gone: neither the entry nor anything else is written.
-  Activity orphan{0, 999, 0, ActivityKind::Call, "nobody", 2460384, "x"};
+  Activity orphan{0, 999, 0, ActivityKind::Call, "nobody", 2460384, "x", {}, 0};
   EXPECT_EQ(history.AddWithFollowUp(orphan).code, SQLITE_NOTFOUND);
   EXPECT_EQ(orphan.id, 0);
   EXPECT_EQ(Count("RecNum = 999"), 0);
@@ -278,6 +278,59 @@ TEST(ActivitySchema, OlderDatabaseIsUpgradedAtOpenWithItsClientsUntouched) {
   ASSERT_TRUE(store.Open(path));
   store.Close();
   EXPECT_EQ(ReadFile(path), before);
+}
+
+// A file of version 4 (before contacts had an outcome and a length) keeps its entries when it
+// is upgraded; they read as having none, and what is logged or corrected from then on keeps
+// them. A correction changes the kind and the moment too.
+TEST(ActivitySchema, EntriesOfAVersionFourFileKeepAndGainOutcomeAndLength) {
+  TempFolder dir;
+  const std::string path = dir.File("Clients.db3");
+  FixedClock clock;
+  int acme = 0;
+  {
+    ClientStore store;
+    ASSERT_TRUE(store.Open(path));
+    ClientRecord rec;
+    rec[Field::Client] = "Acme";
+    acme = store.SaveClient(rec, false, 0).recNum;
+    sqlite3* db = test::StoreHandle(store);
+    ASSERT_EQ(Exec(db,
+                   "ALTER TABLE Activities DROP COLUMN Minutes; ALTER TABLE Activities DROP "
+                   "COLUMN Outcome; PRAGMA user_version = 4; INSERT INTO Activities (RecNum, At, "
+                   "Kind, Text) VALUES (" +
+                       std::to_string(acme) + ", 1000, 'call', 'Old call')"),
+              SQLITE_OK);
+  }
+  ClientStore store;
+  ASSERT_TRUE(store.Open(path));
+  EXPECT_EQ(SchemaVersion(test::StoreHandle(store)), kOutcomeSchemaVersion);
+  ASSERT_TRUE(store.OutcomesReady());
+  ActivityStore history(store, clock);
+  std::vector<Activity> entries;
+  ASSERT_TRUE(history.ForClient(acme, entries).ok());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].text, "Old call");
+  EXPECT_EQ(entries[0].outcome, "");
+  EXPECT_EQ(entries[0].minutes, 0);
+
+  Activity met{0, acme, 5000, ActivityKind::Meeting, "Demo", 0, {}, "wants a quote", 45};
+  ASSERT_TRUE(history.Add(met).ok());
+  Activity old = entries[0];
+  old.kind = ActivityKind::Meeting;
+  old.at = 2000;
+  old.outcome = "no answer";
+  old.minutes = 0;
+  ASSERT_TRUE(history.Correct(old).ok());
+  ASSERT_TRUE(history.ForClient(acme, entries).ok());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(EntryLine(entries[0]), "Demo (outcome: wants a quote; 45 min)");
+  EXPECT_EQ(entries[1].kind, ActivityKind::Meeting);
+  EXPECT_EQ(entries[1].at, 2000);
+  EXPECT_EQ(EntryLine(entries[1]), "Old call (outcome: no answer)");
+  Activity newest;
+  ASSERT_TRUE(history.NewestContact(acme, newest).ok());
+  EXPECT_EQ(newest.text, "Demo");
 }
 
 TEST(ActivitySchema, FailedUpgradeLeavesTheFileAsItWasAndTheClientsUsable) {

@@ -191,13 +191,20 @@ TEST(Geometry, SavingClampsOntoTheScreen) {
 TEST(Geometry, WrittenKeysReadBack) {
   TempFolder dir;
   const std::string ini = dir.File("VT3.ini");
-  WriteGeometry(ini, "VT", SavedGeometry{10, 12.5, 100, 37.5});
-  EXPECT_EQ(ReadFile(ini), "[VT]\nLastCol=12.5\nLastRow=10\nFormWid=100\nFormHgt=37.5\n");
-  const SavedGeometry g = ReadGeometry(ini, "vt");
+  WriteGeometry(ini, "VT", SavedGeometry{10, 12.5, 100, 37.5, true});
+  // The maximised state goes in a section of its own, beside the keys older versions know.
+  EXPECT_EQ(ReadFile(ini),
+            "[VT]\nLastCol=12.5\nLastRow=10\nFormWid=100\nFormHgt=37.5\n\n[Maximized]\nVT=1\n");
+  SavedGeometry g = ReadGeometry(ini, "vt");
   EXPECT_DOUBLE_EQ(g.row, 10);
   EXPECT_DOUBLE_EQ(g.col, 12.5);
   EXPECT_DOUBLE_EQ(g.width, 100);
   EXPECT_DOUBLE_EQ(g.height, 37.5);
+  EXPECT_TRUE(g.maximized);
+  WriteGeometry(ini, "VT", SavedGeometry{10, 12.5, 100, 37.5, false});
+  g = ReadGeometry(ini, "VT");
+  EXPECT_FALSE(g.maximized);
+  EXPECT_DOUBLE_EQ(g.width, 100);
 }
 
 TEST(KeepOnScreens, StaysOnTheScreenHoldingMostOfItAndComesBackWhenItsScreenIsGone) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agenda/agenda_form.h"
 #include "contact/contact_form.h"
 #include "core/client_store.h"
 #include "core/day_serial.h"
@@ -384,6 +385,46 @@ TEST_F(FollowUpFormTest, RollingAFutureRowFromAManualScanMovesItBackToToday) {
   EXPECT_EQ(dates.at("Yesterday Co"), std::to_string(Today()));
   EXPECT_EQ(dates.at("Tomorrow Ltd"), std::to_string(Today()));
   EXPECT_EQ(dates.at("Unflagged"), std::to_string(Today() - 3));
+}
+
+TEST_F(FollowUpFormTest, RollForwardMovesToThePickedDayAndSnoozeToTheChosenOne) {
+  SeedDueClients();
+  tk.OnForm(SR, [&](HeadlessToolkit& r) {
+    int month = 0, day = 0, year = 0;
+    r.GetDate(SR, FU::kRollDay, month, day, year);
+    EXPECT_EQ(DayToSerial(month, day, year), Today());  // today unless another day is picked
+    EXPECT_FALSE(r.Enabled(SR, FU::kSnooze));
+
+    // A day before today is refused with a reason and rolls nothing.
+    r.SelectRows(SR, FU::kList, {0});
+    r.PickDate(SR, FU::kRollDay, 6, 1, 2026);
+    r.Click(SR, FU::kRollForward);
+    ASSERT_EQ(r.MessageBoxes().size(), 1u);
+    EXPECT_EQ(r.MessageBoxes()[0].text,
+              "The follow-ups can be rolled forward to today or a later day, not to 2026-06-01.");
+    EXPECT_EQ(StoredDates()["Yesterday Co"], std::to_string(Today() - 1));
+
+    ShownMsgBox shown;
+    AnswerMsgBox(r, 1, &shown);
+    r.PickDate(SR, FU::kRollDay, 6, 18, 2026);
+    r.Click(SR, FU::kRollForward);
+    EXPECT_EQ(shown.message, "Roll the selected clients forward to 2026-06-18?");
+    EXPECT_EQ(StoredDates()["Yesterday Co"], std::to_string(DayToSerial(6, 18, 2026)));
+
+    // The snooze of the selected rows: the rows show where the follow-ups went.
+    // The list is sorted by date: Today Inc comes first now.
+    r.SelectRows(SR, FU::kList, {0});
+    EXPECT_EQ(r.Cell(SR, FU::kList, 0, 0), "Today Inc");
+    EXPECT_TRUE(r.Enabled(SR, FU::kSnooze));
+    r.AnswerPopup(AgendaForm::kMenuTomorrow);
+    r.Click(SR, FU::kSnooze);
+    EXPECT_EQ(StoredDates()["Today Inc"], std::to_string(Today() + 1));
+    EXPECT_EQ(Cells(r, 3), (std::vector<std::string>{Day(1), Day(3)}));
+    EXPECT_EQ(Highlights(r), "..");
+    r.Click(SR, FU::kExit);
+  });
+  RunMain([](HeadlessToolkit& h) { h.Close(VT); });
+  ExpectAllAnswersUsed(tk);
 }
 
 TEST_F(FollowUpFormTest, ExitRollsEveryRowWithoutAQuestionOnlyWhileTheBoxIsTicked) {

@@ -142,7 +142,7 @@ TEST_F(ReportTest, TitleBlock_NameRulePageNoticeAndStamp) {
         {"Pat Doe Clients", 0.5, 0.5, Align::Left, 12, 19},
         {"Page 1", 8, 0.5, Align::Right, 9, 16},
         {kNoticeLine, 0.5, 0.65, Align::Left, 7, 16},
-        {"Printed: 03-01-2009 3:07:05 pm", 8, 0.65, Align::Right, 7, 16},
+        {"Printed: 2009-03-01 15:07", 8, 0.65, Align::Right, 7, 16},
     };
     if (scan) want.push_back({"Scan Results", 4.25, 0.5, Align::Center, 10, 17});
     ExpectItems(doc, page, want, 0, 0.8, scan ? "scan" : "main");
@@ -333,7 +333,7 @@ TEST_F(ReportTest, Paging_NewPageOnlyWhenAnotherClientFollows) {
       for (size_t p = 0; p < doc.pages.size(); ++p) {
         const Page& page = doc.pages[p];
         EXPECT_NE(FindText(page, "Page " + std::to_string(p + 1)), nullptr) << what;
-        EXPECT_NE(FindText(page, "Printed: 03-01-2009 3:07:05 pm"), nullptr) << what;
+        EXPECT_NE(FindText(page, "Printed: 2009-03-01 15:07"), nullptr) << what;
         EXPECT_NE(FindText(page, "Client"), nullptr) << what;  // captions on every page
         auto onPage = NamesAt(page, 0.5);
         EXPECT_FALSE(onPage.empty()) << what;
@@ -678,14 +678,15 @@ TEST_F(ReportTest, LongValues_StayInTheirColumns) {
   }
 }
 
-TEST(PrintedStampTest, DateAndTwelveHourTime) {
+// The stamp's date has the form of the report's own dates (no month-first date beside them).
+TEST(PrintedStampTest, IsoDateAndTwentyFourHourTime) {
   struct Case {
     LocalTime t;
     const char* stamp;
   };
-  for (const Case& c : {Case{{2009, 3, 1, 15, 7, 5}, "03-01-2009 3:07:05 pm"},
-                        Case{{2009, 12, 31, 0, 5, 9}, "12-31-2009 12:05:09 am"},
-                        Case{{2024, 2, 29, 12, 0, 0}, "02-29-2024 12:00:00 pm"}}) {
+  for (const Case& c : {Case{{2009, 3, 1, 15, 7, 5}, "2009-03-01 15:07"},
+                        Case{{2009, 12, 31, 0, 5, 9}, "2009-12-31 00:05"},
+                        Case{{2024, 2, 29, 12, 0, 0}, "2024-02-29 12:00"}}) {
     FixedClock clock(c.t);
     EXPECT_EQ(PrintedStamp(clock), c.stamp);
   }

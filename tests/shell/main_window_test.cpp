@@ -332,6 +332,31 @@ TEST_F(MainWindowTest, TheWindowGrowsTheListTakesTheRoomAndTheSizeComesBackOnIts
   });
 }
 
+TEST_F(MainWindowTest, AMaximisedWindowComesBackMaximisedOverItsNormalPlace) {
+  RunMain([&](HeadlessToolkit& h) {
+    h.UserResize(VT, 100, 30);
+    h.MoveForm(VT, 10, 4);
+    h.SetMaximized(VT, true);
+    h.Close(VT);
+  });
+  EXPECT_EQ(Ini("Maximized", "VT"), "1");
+  EXPECT_EQ(Ini("VT", "FormWid"), "100");  // the size it goes back to
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_TRUE(h.Maximized(VT));
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).width, 100);
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).height, 30);
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).col, 10);
+    h.SetMaximized(VT, false);  // un-maximised by the user
+    h.Close(VT);
+  });
+  EXPECT_EQ(Ini("Maximized", "VT"), "0");
+  RunMain([&](HeadlessToolkit& h) {
+    EXPECT_FALSE(h.Maximized(VT));
+    EXPECT_DOUBLE_EQ(h.FormRect(VT).height, 30);  // no height lost from start to start
+    h.Close(VT);
+  });
+}
+
 TEST_F(MainWindowTest, TitleCarriesTheUserName) {
   struct Case {
     std::string name, title;

@@ -417,6 +417,27 @@ TYPED_TEST(ToolkitContract, SortIsCaseBlindAndStableAndValuesFollowTheirRows) {
   }
 }
 
+TYPED_TEST(ToolkitContract, BlankCellsSortLastWhicheverTheOrder) {
+  for (Ctl kind : {Ctl::ReportList, Ctl::ListBox}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    this->Open({Make(kind, kList, 1)}, [&] {
+      Toolkit& tk = this->tk();
+      if (kind == Ctl::ReportList) tk.SetColumns(kForm, kList, {{"City", 10}});
+      for (const char* city : {"", "Zurich", " ", "Aachen", "Mainz"}) tk.AddRow(kForm, kList, city);
+      auto read = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < tk.RowCount(kForm, kList); ++r)
+          out.push_back(tk.Cell(kForm, kList, r, 0));
+        return out;
+      };
+      tk.SortRows(kForm, kList, 0, false);
+      EXPECT_EQ(read(), (std::vector<std::string>{"Aachen", "Mainz", "Zurich", "", " "}));
+      tk.SortRows(kForm, kList, 0, true);
+      EXPECT_EQ(read(), (std::vector<std::string>{"Zurich", "Mainz", "Aachen", " ", ""}));
+    });
+  }
+}
+
 TYPED_TEST(ToolkitContract, ProgramSelectionRaisesNothingAndReadsBack) {
   this->Open({Make(Ctl::ReportList, kReport, 1, style::kMultiSelect), Make(Ctl::ListBox, kList, 8)},
              [&] {
@@ -689,6 +710,7 @@ TYPED_TEST(ToolkitContract, PlaceRowMovesOneRowToItsSortedPlaceWithItsSelection)
         {2, "Cora", false, 2, "ABCDE"},  // stays
         {1, "Dora", false, 3, "ACDDE"},  // after an equal one
         {0, "Bea", true, 3, "DDCBA"},    // descending: after sorting that way
+        {0, " ", true, 4, "DCBA "},      // a blank goes last, as the sort puts it
     };
     for (const Case& c : cases) {
       if (c.descending) tk.SortRows(kForm, kReport, 0, true);

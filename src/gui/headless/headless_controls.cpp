@@ -98,6 +98,8 @@ CellRect HeadlessToolkit::ControlRect(const std::string& form, int id) const {
   if (const Form* f = AnyForm(form); f && (f->desc.flags & form::kResizable)) {
     if (c->desc.style & style::kGrowWidth) r.width += f->rect.width - f->desc.rect.width;
     if (c->desc.style & style::kGrowHeight) r.height += f->rect.height - f->desc.rect.height;
+    if (c->desc.style & style::kKeepRight) r.col += f->rect.width - f->desc.rect.width;
+    if (c->desc.style & style::kKeepBottom) r.row += f->rect.height - f->desc.rect.height;
   }
   return r;
 }

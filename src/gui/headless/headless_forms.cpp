@@ -197,6 +197,21 @@ void HeadlessToolkit::ClientSize(const std::string& form, double& width, double&
   height = r.height;
 }
 
+bool HeadlessToolkit::Maximized(const std::string& form) const {
+  const Form* f = AnyForm(form);
+  return f != nullptr && f->maximized;
+}
+
+void HeadlessToolkit::SetMaximized(const std::string& form, bool maximized) {
+  Form* f = LiveForm(form);
+  if (!f) return;
+  if (maximized && !(f->desc.flags & form::kResizable)) {
+    Fail("SetMaximized: form \"" + form + "\" cannot be maximised");
+    return;
+  }
+  f->maximized = maximized;
+}
+
 void HeadlessToolkit::UserResize(const std::string& form, double width, double height) {
   Form* f = LiveForm(form);
   if (!f || !f->open || ActiveForm() != form) {

@@ -279,8 +279,11 @@ void HeadlessToolkit::SortRows(const std::string& form, int id, int column, bool
   std::vector<size_t> order(c->rows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return descending ? CompareForList(key(c->rows[b]), key(c->rows[a])) < 0
-                      : CompareForList(key(c->rows[a]), key(c->rows[b])) < 0;
+    const std::string& x = key(c->rows[a]);
+    const std::string& y = key(c->rows[b]);
+    // Blank cells go last either way.
+    if (const bool blankX = BlankForList(x); blankX != BlankForList(y)) return !blankX;
+    return descending ? CompareForList(y, x) < 0 : CompareForList(x, y) < 0;
   });
   if (c->desc.kind == Ctl::ReportList) {
     c->sortColumn = column;
@@ -306,14 +309,18 @@ int HeadlessToolkit::PlaceRow(const std::string& form, int id, int row) {
     return column < r.cells.size() ? r.cells[column] : empty;
   };
   const std::string& mine = text(c->rows[static_cast<size_t>(row)]);
+  const bool blank = BlankForList(mine);  // blank cells go last either way, as in SortRows
+  const auto comesBefore = [&](const std::string& theirs) {
+    if (blank != BlankForList(theirs)) return !blank;
+    const int cmp = CompareForList(mine, theirs);
+    return c->sortDescending ? cmp > 0 : cmp < 0;
+  };
   // Among the other rows, in order, it goes after the last it does not come before.
   int low = 0;
   int high = static_cast<int>(c->rows.size()) - 1;
   while (low < high) {
     const int mid = low + (high - low) / 2;
-    const int cmp =
-        CompareForList(mine, text(c->rows[static_cast<size_t>(mid < row ? mid : mid + 1)]));
-    if (c->sortDescending ? cmp > 0 : cmp < 0)
+    if (comesBefore(text(c->rows[static_cast<size_t>(mid < row ? mid : mid + 1)])))
       high = mid;
     else
       low = mid + 1;

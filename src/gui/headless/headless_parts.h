@@ -160,6 +160,7 @@ struct HeadlessToolkit::Form {
   bool open = true;
   bool shown = false;
   bool closing = false;
+  bool maximized = false;  // rect stays the place it goes back to
   int focus = 0;
   int layer = kFirstLayer;
   std::string icon;

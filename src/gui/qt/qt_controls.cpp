@@ -481,6 +481,10 @@ void QtToolkit::PlaceControl(Form& form, Control& c) {
       r.setWidth(std::max(0, r.width() + form.client->width() - form.design.width()));
     if (c.desc.style & style::kGrowHeight)
       r.setHeight(std::max(0, r.height() + form.client->height() - form.design.height()));
+    if (c.desc.style & style::kKeepRight)
+      r.moveLeft(r.left() + std::max(0, form.client->width() - form.design.width()));
+    if (c.desc.style & style::kKeepBottom)
+      r.moveTop(r.top() + std::max(0, form.client->height() - form.design.height()));
   }
   c.widget->setGeometry(r);
 }
@@ -490,7 +494,9 @@ void QtToolkit::LayoutDocked(Form& form) {
   const int height = form.client->height();
   for (int id : form.order) {
     Control& c = *form.controls.at(id);
-    if (c.widget && !c.Docked() && (c.desc.style & (style::kGrowWidth | style::kGrowHeight))) {
+    if (c.widget && !c.Docked() &&
+        (c.desc.style &
+         (style::kGrowWidth | style::kGrowHeight | style::kKeepRight | style::kKeepBottom))) {
       PlaceControl(form, c);
       continue;
     }

@@ -303,6 +303,14 @@ void QtToolkit::FormPixels(const std::string& form, int& x, int& y, int& width, 
   Form* f = FindForm(form);
   if (!f) return;
   QRect r = f->window->frameGeometry();
+  if (f->window->isMaximized()) {
+    // The frame of the normal place: the normal inside with the frame's margins around it.
+    const QRect inside = f->window->geometry();
+    const QRect normal = f->window->normalGeometry();
+    if (normal.isValid())
+      r = normal.adjusted(r.left() - inside.left(), r.top() - inside.top(),
+                          r.right() - inside.right(), r.bottom() - inside.bottom());
+  }
   x = r.x();
   y = r.y();
   width = r.width();
@@ -333,8 +341,32 @@ void QtToolkit::ClientSize(const std::string& form, double& width, double& heigh
   width = height = 0;
   Form* f = FindForm(form);
   if (!f || !f->client) return;
-  width = static_cast<double>(f->client->width()) / kCellWidth;
-  height = static_cast<double>(f->client->height()) / kCellHeight;
+  int w = f->client->width(), h = f->client->height();
+  if (f->window && f->window->isMaximized()) {
+    // What the client area has when the window is back at its normal size.
+    const QRect normal = f->window->normalGeometry();
+    if (normal.isValid()) {
+      w -= f->window->width() - normal.width();
+      h -= f->window->height() - normal.height();
+    }
+  }
+  width = static_cast<double>(w) / kCellWidth;
+  height = static_cast<double>(h) / kCellHeight;
+}
+
+bool QtToolkit::Maximized(const std::string& form) const {
+  Form* f = FindForm(form);
+  return f != nullptr && f->window != nullptr &&
+         (f->window->windowState() & Qt::WindowMaximized) != 0;
+}
+
+void QtToolkit::SetMaximized(const std::string& form, bool maximized) {
+  Form* f = FindForm(form);
+  if (f == nullptr || f->window == nullptr) return;
+  const Qt::WindowStates state = f->window->windowState();
+  // Before the window is shown, the state takes effect when it is.
+  f->window->setWindowState(maximized ? (state | Qt::WindowMaximized)
+                                      : (state & ~Qt::WindowMaximized));
 }
 
 void QtToolkit::SetFormIcon(const std::string& form, const std::string& path) {

@@ -377,6 +377,9 @@ void QtToolkit::SortRows(const std::string& form, int id, int column, bool desce
   const QCollator collator = qtk::ListCollator();
   auto sortItems = [&collator, descending](std::vector<std::pair<QString, QVariant>>& items) {
     std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+      // Blank items go last either way.
+      if (const bool blank = a.first.trimmed().isEmpty(); blank != b.first.trimmed().isEmpty())
+        return !blank;
       int r = collator.compare(a.first, b.first);
       return descending ? r > 0 : r < 0;
     });

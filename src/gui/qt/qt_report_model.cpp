@@ -167,17 +167,27 @@ void ReportModel::Sort(int column, bool descending) {
   // One sort key per row, so 100,000 rows are collated once each, not once per comparison.
   const QCollator collator = ListCollator();
   std::vector<QCollatorSortKey> keys;
+  std::vector<bool> blank;  // blank cells go last either way
   keys.reserve(n);
-  for (size_t i = 0; i < n; ++i) keys.push_back(collator.sortKey(SortText(rows_[i])));
+  blank.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const QString& cell = SortText(rows_[i]);
+    keys.push_back(collator.sortKey(cell));
+    blank.push_back(cell.trimmed().isEmpty());
+  }
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (descending) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return keys[static_cast<size_t>(b)].compare(keys[static_cast<size_t>(a)]) < 0;
+      const auto x = static_cast<size_t>(a), y = static_cast<size_t>(b);
+      if (blank[x] != blank[y]) return !blank[x];
+      return keys[y].compare(keys[x]) < 0;
     });
   } else {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
+      const auto x = static_cast<size_t>(a), y = static_cast<size_t>(b);
+      if (blank[x] != blank[y]) return !blank[x];
+      return keys[x].compare(keys[y]) < 0;
     });
   }
   std::vector<Row> sorted;
@@ -209,9 +219,11 @@ int ReportModel::Place(int row) {
   // before, found by halving (a few dozen comparisons among a million rows).
   const QCollator collator = ListCollator();
   const QString& text = SortText(rows_[static_cast<size_t>(row)]);
-  const auto comesBefore = [&](int other) {  // other's index among the rows without `row`
-    const int at = other < row ? other : other + 1;
-    const int c = collator.compare(text, SortText(rows_[static_cast<size_t>(at)]));
+  const bool blank = text.trimmed().isEmpty();  // blank cells go last either way, as in Sort
+  const auto comesBefore = [&](int other) {     // other's index among the rows without `row`
+    const QString& theirs = SortText(rows_[static_cast<size_t>(other < row ? other : other + 1)]);
+    if (const bool theirsBlank = theirs.trimmed().isEmpty(); blank != theirsBlank) return !blank;
+    const int c = collator.compare(text, theirs);
     return sortDescending_ ? c > 0 : c < 0;
   };
   int low = 0;

@@ -106,6 +106,8 @@ class QtToolkit : public QObject, public Toolkit {
   void ScreenPixels(int& width, int& height) const override;
   std::vector<ScreenArea> Screens() const override;
   void ClientSize(const std::string& form, double& width, double& height) const override;
+  bool Maximized(const std::string& form) const override;
+  void SetMaximized(const std::string& form, bool maximized) override;
   void SetFormIcon(const std::string& form, const std::string& path) override;
   void BringToFront(const std::string& form) override;
   void ShowLayer(const std::string& form, int layer) override;

@@ -622,6 +622,73 @@ TEST_F(QtToolkitTest, ResizedMainWindowKeepsTheInsideItWasGiven) {
   }
 }
 
+// On a resizable form a growing list takes the room, the buttons kept to the right and bottom
+// edges move with them; a form maximised before it shows comes up maximised, and its inside is
+// still told as the size it goes back to.
+TEST_F(QtToolkitTest, ResizableDialogMovesKeptButtonsAndMaximisesOverItsNormalSize) {
+  constexpr int kSide = 101, kUnder = 102;
+  QRect list, side, under, grownList, grownSide, grownUnder;
+  bool maximized = false;
+  double insideWidth = 0, insideHeight = 0;
+  handler.design = [&](const std::string& form) {
+    ControlSpec c;
+    c.kind = Ctl::ReportList;
+    c.id = kList;
+    c.rect = {1, 1, 20, 10};
+    c.style = style::kGrowWidth | style::kGrowHeight;
+    tk->AddControl(form, c);
+    c.kind = Ctl::Button;
+    c.id = kSide;
+    c.caption = "Side";
+    c.rect = {25, 1, 8, 1.5};
+    c.style = style::kKeepRight;
+    tk->AddControl(form, c);
+    c.id = kUnder;
+    c.caption = "Under";
+    c.rect = {1, 15, 8, 1.5};
+    c.style = style::kKeepBottom;
+    tk->AddControl(form, c);
+  };
+  handler.events = [&](const std::string& form, int, Event code, int&, int&) {
+    if (code == Event::Loaded && form == "RM") tk->SetMaximized(form, true);
+    if (code != Event::Shown) return;
+    if (form == "RB") {
+      tk->ResizeForm(form, 50, 30);
+      QApplication::processEvents();
+      grownList = tk->ControlWidget(form, kList)->geometry();
+      grownSide = tk->ControlWidget(form, kSide)->geometry();
+      grownUnder = tk->ControlWidget(form, kUnder)->geometry();
+      tk->ResizeForm(form, 40, 20);
+      QApplication::processEvents();
+      list = tk->ControlWidget(form, kList)->geometry();
+      side = tk->ControlWidget(form, kSide)->geometry();
+      under = tk->ControlWidget(form, kUnder)->geometry();
+    } else {
+      QApplication::processEvents();
+      maximized = tk->Maximized(form);
+      tk->ClientSize(form, insideWidth, insideHeight);
+    }
+    tk->CloseForm(form);
+  };
+  FormSpec desc = Dialog("RB");
+  desc.flags = form::kResizable | form::kCentred;
+  tk->RunForm(desc);
+  const int dx = grownList.width() - list.width(), dy = grownList.height() - list.height();
+  EXPECT_GT(dx, 0);
+  EXPECT_GT(dy, 0);
+  EXPECT_EQ(grownSide.left() - side.left(), dx);
+  EXPECT_EQ(grownSide.top(), side.top());
+  EXPECT_EQ(grownUnder.top() - under.top(), dy);
+  EXPECT_EQ(grownUnder.left(), under.left());
+
+  desc = Dialog("RM");
+  desc.flags = form::kResizable | form::kCentred;
+  tk->RunForm(desc);
+  EXPECT_TRUE(maximized);
+  EXPECT_NEAR(insideWidth, 40, 0.1);
+  EXPECT_NEAR(insideHeight, 20, 0.1);
+}
+
 TEST(QtStatusBar, APartWhoseTextIsLongerThanItsShareTakesRoomTheOthersDoNotNeed) {
   test::EnsureQtApplication();
   qtk::StatusBarWidget bar(nullptr);
