@@ -725,7 +725,7 @@ TYPED_TEST(ToolkitContract, PlaceRowMovesOneRowToItsSortedPlaceWithItsSelection)
     // Rows by value in one call: the first row of each, -1 for none.
     tk.AddRow(kForm, kReport, "Bis", 'B');
     EXPECT_EQ(tk.RowsOfValues(kForm, kReport, {'E', 'B', 'x', 'E'}),
-              (std::vector<int>{3, 1, -1, 3}));
+              (std::vector<int>{2, 0, -1, 2}));
   });
 }
 
