@@ -179,9 +179,10 @@ StoreResult CardStore::NotReady() const {
 StoreResult CardStore::Load(int recNum, ClientCard& out) {
   out = ClientCard();
   if (!Ready()) return NotReady();
-  sqlite3* db = store_.handle();
   ClientStore::ReadSnapshot snapshot(store_);
-  Statement card(db, kCard);
+  // The statements are prepared once for the store (a client opened, an import joining people
+  // to clients) and left reset after use.
+  Statement& card = store_.Cached(kCard);
   if (!card.ok()) return store_.Failed();
   card.Bind(1, static_cast<int64_t>(recNum));
   int rc = card.Step();
@@ -189,10 +190,10 @@ StoreResult CardStore::Load(int recNum, ClientCard& out) {
     out.uid = Column(card, 0);
     out.country = Column(card, 1);
     out.kept = Column(card, 2);
-  } else if (rc != SQLITE_DONE) {
-    return store_.Failed();
   }
-  Statement people(db, kPeople);
+  card.Reset();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return store_.Failed();
+  Statement& people = store_.Cached(kPeople);
   if (!people.ok()) return store_.Failed();
   people.Bind(1, static_cast<int64_t>(recNum));
   std::vector<int> positions;
@@ -211,7 +212,7 @@ StoreResult CardStore::Load(int recNum, ClientCard& out) {
     out = ClientCard();
     return store_.Failed();
   }
-  Statement values(db, kValues);
+  Statement& values = store_.Cached(kValues);
   if (!values.ok()) return store_.Failed();
   values.Bind(1, static_cast<int64_t>(recNum));
   while ((rc = values.Step()) == SQLITE_ROW) {
@@ -245,17 +246,17 @@ StoreResult CardStore::Load(int recNum, ClientCard& out) {
 }
 
 StoreResult CardStore::Write(int recNum, const ClientCard& card) {
-  sqlite3* db = store_.handle();
   {
-    Statement exists(db, kClientExists);
+    Statement& exists = store_.Cached(kClientExists);
     exists.Bind(1, static_cast<int64_t>(recNum));
     const int rc = exists.Step();
+    exists.Reset();
     if (rc == SQLITE_DONE) return {SQLITE_NOTFOUND, "the client was not found in the database"};
     if (rc != SQLITE_ROW) return store_.Failed();
   }
   if (const int rc = RunAll(store_, kClearCard, recNum, 0); rc != SQLITE_OK) return store_.Failed();
   if (card.Empty()) return {};
-  Statement head(db, kInsertCard);
+  Statement& head = store_.Cached(kInsertCard);
   if (!head.ok()) return store_.Failed();
   head.Bind(1, static_cast<int64_t>(recNum));
   head.Bind(2, card.uid.empty() ? NewUid() : card.uid);
@@ -263,7 +264,7 @@ StoreResult CardStore::Write(int recNum, const ClientCard& card) {
   head.Bind(4, card.kept);
   if (head.Step() != SQLITE_DONE) return store_.Failed();
 
-  Statement value(db, kInsertValue);
+  Statement& value = store_.Cached(kInsertValue);
   if (!value.ok()) return store_.Failed();
   auto addValue = [&](int person, std::string_view kind, const std::string& label,
                       const std::string& text, const std::string& ext,
@@ -289,7 +290,7 @@ StoreResult CardStore::Write(int recNum, const ClientCard& card) {
   for (const std::string& t : card.tags)
     if (!addValue(0, kKindTag, std::string(), t, std::string(), nullptr)) return store_.Failed();
 
-  Statement person(db, kInsertPerson);
+  Statement& person = store_.Cached(kInsertPerson);
   if (!person.ok()) return store_.Failed();
   int position = 0;
   for (const Person& p : card.people) {

@@ -254,6 +254,9 @@ StoreResult ClientStore::Open(const std::string& path) {
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) return FailOpen(db, rc);
   sqlite3_busy_timeout(db, busyTimeoutMs_);
+  // Statement journals (a card saved under its savepoint inside an import's transaction) and
+  // sorts kept in memory rather than in temporary files.
+  sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 
   int64_t schemaObjects = 0;
   {
