@@ -26,19 +26,21 @@ constexpr const char* kSetFollowUp =
 // Newest first; entries of the same second in the order they were written, newest first too.
 constexpr const char* kForClient =
     "SELECT * FROM Activities WHERE RecNum = ? ORDER BY At DESC, Id DESC";
+// The kinds of entry that are contacts with the client (a print, a follow-up move are not).
+#define VT_CONTACT_KINDS "('call', 'meeting', 'email', 'note', 'mailed')"
 constexpr const char* kNewestContact =
-    "SELECT * FROM Activities WHERE RecNum = ? AND Kind IN ('call', 'meeting', 'email', 'note', "
-    "'mailed') ORDER BY At DESC, Id DESC LIMIT 1";
+    "SELECT * FROM Activities WHERE RecNum = ? AND Kind IN " VT_CONTACT_KINDS
+    " ORDER BY At DESC, Id DESC LIMIT 1";
 constexpr const char* kNewestContactTimes =
-    "SELECT RecNum, max(At) FROM Activities WHERE Kind IN ('call', 'meeting', 'email', 'note', "
-    "'mailed') GROUP BY RecNum";
+    "SELECT RecNum, max(At) FROM Activities WHERE Kind IN " VT_CONTACT_KINDS " GROUP BY RecNum";
 constexpr const char* kMoveFollowUp = "UPDATE Clients SET FollowDate = ? WHERE RecNum = ?";
 constexpr const char* kContactsSince =
     "SELECT At, Kind FROM Activities WHERE At >= ? AND Kind IN ('call', 'meeting', 'email', "
     "'note')";
 constexpr const char* kLastContacts =
     "SELECT c.RecNum, c.Client, ifnull((SELECT max(a.At) FROM Activities a WHERE a.RecNum = "
-    "c.RecNum AND a.Kind IN ('call', 'meeting', 'email', 'note', 'mailed')), ifnull((SELECT "
+    "c.RecNum AND a.Kind IN " VT_CONTACT_KINDS
+    "), ifnull((SELECT "
     "max(a.At) FROM Activities a WHERE a.RecNum = c.RecNum AND a.Kind IN ('created', "
     "'imported')), 0)) AS LastAt FROM Clients c ORDER BY c.Client COLLATE NOCASE";
 constexpr const char* kSetText = "UPDATE Activities SET Text = ? WHERE Id = ?";
